@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Sets up, builds a release build, prepares the default data directory and
+# starts the data-entry program on it.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+bash scripts/setup.sh
+cmake --preset release >/dev/null
+cmake --build build -j "$(nproc)"
+data=${KEEPSAKE_DATA:-$top/data}
+if [[ -x build/bin/keepsake ]]; then
+  if [[ ! -d "$data" ]]; then
+    mkdir -p "$data"
+    if [[ -x build/bin/keepsake-sample ]]; then
+      build/bin/keepsake-sample "$data"
+    fi
+  fi
+  cd "$data"
+  exec "$top/build/bin/keepsake" "$data/"
+fi
+echo "The data-entry program is not built yet; programs in build/bin:" >&2
+ls build/bin >&2
