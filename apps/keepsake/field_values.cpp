@@ -1,0 +1,237 @@
+#include "apps/keepsake/field_values.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace zr::keepsake {
+
+namespace {
+
+// Upper-case partners of the code page 437 characters 128..255 (the
+// keyboard layer's starting table); 0 means "no partner".
+constexpr std::array<unsigned char, 128> kUpperHigh = [] {
+  std::array<unsigned char, 128> t{};
+  auto set = [&t](int from, int to) { t[from - 128] = static_cast<unsigned char>(to); };
+  set(129, 154);
+  set(130, 144);
+  set(131, 65);
+  set(132, 142);
+  set(133, 65);
+  set(134, 143);
+  set(135, 128);
+  set(136, 69);
+  set(137, 69);
+  set(138, 69);
+  set(139, 73);
+  set(140, 73);
+  set(141, 73);
+  set(145, 146);
+  set(147, 79);
+  set(148, 153);
+  set(149, 79);
+  set(150, 85);
+  set(151, 85);
+  set(152, 89);
+  set(160, 65);
+  set(161, 73);
+  set(162, 79);
+  set(163, 85);
+  set(164, 165);
+  return t;
+}();
+
+std::string_view TrimRight(std::string_view t) {
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
+}
+
+std::string_view Trim(std::string_view t) {
+  t = TrimRight(t);
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  return t;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads a plain whole number into its stored form (right-aligned in width).
+bool StoredNumber(std::string_view text, int width, std::string* stored, std::string* reason) {
+  std::string_view t = Trim(text);
+  if (t.empty()) {
+    *stored = std::string(width - 1, ' ') + "0";
+    return true;
+  }
+  bool negative = false;
+  if (t.front() == '-' || t.front() == '+') {
+    negative = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  const size_t point = t.find('.');
+  std::string_view whole = t.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? std::string_view() : t.substr(point + 1);
+  const bool digits_ok = std::all_of(whole.begin(), whole.end(), IsDigit) &&
+                         std::all_of(fraction.begin(), fraction.end(), IsDigit) &&
+                         (!whole.empty() || !fraction.empty());
+  if (!digits_ok) {
+    *reason = "not a number";
+    return false;
+  }
+  if (std::any_of(fraction.begin(), fraction.end(), [](char c) { return c != '0'; })) {
+    *reason = "has decimals; the field holds whole numbers";
+    return false;
+  }
+  while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+  if (whole.empty()) whole = "0";
+  if (whole == "0") negative = false;
+  const std::string digits = (negative ? "-" : "") + std::string(whole);
+  if (static_cast<int>(digits.size()) > width) {
+    *reason = "number does not fit (-999999999 to 9999999999)";
+    return false;
+  }
+  *stored = std::string(width - digits.size(), ' ') + digits;
+  return true;
+}
+
+bool StoredDate(std::string_view text, std::string* stored, std::string* reason) {
+  if (Trim(text).empty()) {
+    *stored = std::string(8, ' ');
+    return true;
+  }
+  if (text.size() == 8 && std::all_of(text.begin(), text.end(), IsDigit)) {
+    *stored = std::string(text);
+    return true;
+  }
+  std::string t(text);
+  if (t.size() < 10) t.resize(10, ' ');
+  bool ok = t.size() == 10 && t[2] == '/' && t[5] == '/';
+  std::string positions;
+  for (size_t i = 0; ok && i < t.size(); ++i) {
+    if (i == 2 || i == 5) continue;
+    if (!IsDigit(t[i]) && t[i] != ' ') ok = false;
+    positions.push_back(t[i]);
+  }
+  if (!ok) {
+    *reason = "malformed date (expected ##/##/####)";
+    return false;
+  }
+  *stored = positions;
+  return true;
+}
+
+}  // namespace
+
+unsigned char UpperCp437(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+  if (c >= 128) {
+    const unsigned char u = kUpperHigh[c - 128];
+    return u != 0 ? u : c;
+  }
+  return c;
+}
+
+bool StoreFieldValue(Field f, std::string_view text, ItemRecord* record, std::string* reason) {
+  const FieldSpec& spec = SpecOf(f);
+  std::string stored;
+  if (spec.type == 'N') {
+    if (!StoredNumber(text, spec.length, &stored, reason)) return false;
+  } else if (spec.type == 'C' && f == Field::kDatePurchased) {
+    if (!StoredDate(text, &stored, reason)) return false;
+  } else if (spec.type == 'C') {
+    const std::string_view t = TrimRight(text);
+    if (static_cast<int>(t.size()) > spec.length) {
+      *reason = "too long (" + std::to_string(t.size()) + " characters, at most " +
+                std::to_string(spec.length) + ")";
+      return false;
+    }
+    stored = std::string(t);
+    if (spec.picture.find('U') != std::string_view::npos) {
+      for (char& c : stored) c = static_cast<char>(UpperCp437(static_cast<unsigned char>(c)));
+    }
+  } else {
+    *reason = "not a text field";
+    return false;
+  }
+  record->SetText(f, stored);
+  return true;
+}
+
+std::string PlainFieldValue(const ItemRecord& record, Field f) {
+  const FieldSpec& spec = SpecOf(f);
+  const std::string text = record.Text(f);
+  if (spec.type == 'N') return std::string(Trim(text));
+  if (f == Field::kDatePurchased) {
+    if (Trim(text).empty()) return std::string();
+    std::string shown;
+    size_t next = 0;
+    for (char p : spec.picture) {
+      if (p == '#') {
+        shown.push_back(next < text.size() ? text[next] : ' ');
+        ++next;
+      } else {
+        shown.push_back(p);
+      }
+    }
+    return shown;
+  }
+  return std::string(TrimRight(text));
+}
+
+bool StoreMemoText(std::string_view text, MemoText* memo, std::string* reason) {
+  const int width = memo->shape().width;
+  const int max_lines = memo->line_count();
+  memo->Clear();
+  int line = 0;       // lines produced so far
+  int last_text = 0;  // the last of them that holds text
+  auto put = [&](std::string_view chars) {
+    ++line;
+    if (chars.empty()) return;
+    last_text = line;
+    if (line <= max_lines) memo->SetLine(line, chars);
+  };
+  size_t pos = 0;
+  while (true) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view rest = TrimRight(text.substr(pos, end - pos));
+    if (rest.empty()) put(rest);
+    while (!rest.empty()) {
+      if (static_cast<int>(rest.size()) <= width) {
+        put(rest);
+        break;
+      }
+      // Wrap at the last space that leaves at most width characters.
+      const size_t cut = rest.substr(0, width + 1).rfind(' ');
+      if (cut == std::string_view::npos || TrimRight(rest.substr(0, cut)).empty()) {
+        put(rest.substr(0, width));
+        rest = rest.substr(width);
+      } else {
+        put(TrimRight(rest.substr(0, cut)));
+        rest = rest.substr(cut + 1);
+      }
+    }
+    if (end == text.size()) break;
+    pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+  }
+  if (last_text > max_lines) {
+    memo->Clear();
+    *reason = "memo too long (" + std::to_string(last_text) + " lines of " + std::to_string(width) +
+              ", at most " + std::to_string(max_lines) + ")";
+    return false;
+  }
+  return true;
+}
+
+std::string PlainMemoText(const MemoText& memo) {
+  int last = 0;
+  for (int k = 1; k <= memo.line_count(); ++k) {
+    if (!TrimRight(memo.Line(k)).empty()) last = k;
+  }
+  std::string out;
+  for (int k = 1; k <= last; ++k) {
+    if (k > 1) out.push_back('\n');
+    out.append(TrimRight(memo.Line(k)));
+  }
+  return out;
+}
+
+}  // namespace zr::keepsake

@@ -1,0 +1,53 @@
+// Values from outside the form (an import file) into their stored form, and
+// stored values back into plain text.
+//
+// The form's pictures decide what a field can hold; these rules apply the
+// same pictures to a whole value at once, and refuse a value that cannot be
+// stored as it stands instead of changing it:
+//
+//   character fields  trailing spaces dropped; at most the field's length;
+//                     "U" pictures (TYPE_OF_ITEM, SOURCE_MFR) upper-case
+//                     every letter, accented ones of code page 437 too
+//   numeric fields    a whole number, optional sign, optional fraction of
+//                     zeros ("12.00"); -999999999 to 9999999999; stored
+//                     right-aligned in 10 characters; empty means 0
+//   DATE_PURCHASED    empty, or MM/DD/YYYY as typed on the form (digits or
+//                     spaces in the 8 positions), or the 8 positions alone;
+//                     stored as the 8 positions, no calendar check
+//   MEMOS             lines of at most 30 characters; a longer line is
+//                     wrapped at its last space within the width (or cut at
+//                     the width when it has none); at most 136 lines
+//
+// All texts here are code page 437 bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "apps/keepsake/item_record.h"
+#include "apps/keepsake/memo_text.h"
+
+namespace zr::keepsake {
+
+// Stores text as the value of a character or numeric field. False, with the
+// reason in *reason and the record unchanged, when the value cannot be stored.
+bool StoreFieldValue(Field f, std::string_view text, ItemRecord* record, std::string* reason);
+
+// The plain text of a stored value: character fields without trailing
+// spaces; numbers without padding; the date with its slashes, or empty when
+// blank.
+std::string PlainFieldValue(const ItemRecord& record, Field f);
+
+// Fills memo from text whose lines are separated by line breaks (CR LF, LF
+// or CR). False, with the reason, when it does not fit the memo.
+bool StoreMemoText(std::string_view text, MemoText* memo, std::string* reason);
+
+// The memo as plain text: every line without trailing spaces, lines joined
+// by LF, trailing blank lines dropped (a blank memo gives "").
+std::string PlainMemoText(const MemoText& memo);
+
+// The upper-case form of one code page 437 character (a..z and the accented
+// lower-case letters that have an upper-case partner).
+unsigned char UpperCp437(unsigned char c);
+
+}  // namespace zr::keepsake

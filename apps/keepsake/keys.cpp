@@ -1,0 +1,28 @@
+#include "apps/keepsake/keys.h"
+
+namespace zr::keepsake {
+
+namespace {
+
+int KeyIndex(int j) { return (j >= 1 && j <= kKeyCount) ? j - 1 : 0; }
+
+}  // namespace
+
+const KeyDef& KeyOf(int j) { return kKeyTable[KeyIndex(j)]; }
+
+std::string KeyHook(int /*file*/, int /*key_number*/, std::string_view text) {
+  return std::string(text.substr(0, kMaxKeyText));
+}
+
+std::string BuildKey(const ItemRecord& record, int key_number) {
+  const KeyDef& key = KeyOf(key_number);
+  return KeyHook(1, key.number, record.Text(key.field));
+}
+
+BrowseLayout& BrowseLayouts::For(int key_number) { return layouts_[KeyIndex(key_number)]; }
+
+const BrowseLayout& BrowseLayouts::For(int key_number) const {
+  return layouts_[KeyIndex(key_number)];
+}
+
+}  // namespace zr::keepsake

@@ -1,0 +1,46 @@
+#include "apps/keepsake/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zr::keepsake {
+namespace {
+
+TEST(Keys, DefinitionsMatchTheirFields) {
+  for (int j = 1; j <= kKeyCount; ++j) {
+    const KeyDef& k = KeyOf(j);
+    EXPECT_EQ(k.number, j);
+    EXPECT_EQ(k.name, SpecOf(k.field).name);
+    EXPECT_EQ(k.key_length, SpecOf(k.field).length);
+    EXPECT_TRUE(k.duplicates);
+    EXPECT_EQ(kEditOrder[k.reedit_position - 1], k.field);
+  }
+}
+
+TEST(Keys, BuildKeyIsTheWholeStoredFieldWithoutCaseChange) {
+  ItemRecord r;
+  r.Clear();
+  r.SetText(Field::kTypeOfItem, "ANTIQUE");
+  r.SetText(Field::kSourceMfr, "mixed Case");
+  EXPECT_EQ(BuildKey(r, 1), "ANTIQUE" + std::string(33, ' '));
+  EXPECT_EQ(BuildKey(r, 2), "mixed Case" + std::string(30, ' '));
+  EXPECT_EQ(KeyHook(1, 1, std::string(50, 'k')), std::string(41, 'k'));
+}
+
+TEST(Keys, BrowseLayoutsStartAtDefaultsAndKeepChangesPerKey) {
+  BrowseLayouts layouts;
+  for (int j = 1; j <= 2; ++j) {
+    const BrowseLayout& l = layouts.For(j);
+    EXPECT_EQ(l.column, 20);
+    EXPECT_EQ(l.row, 10);
+    EXPECT_EQ(l.width, 40);
+    EXPECT_EQ(l.height, 11);
+  }
+  layouts.For(2).height = 5;
+  EXPECT_EQ(layouts.For(2).height, 5);
+  EXPECT_EQ(layouts.For(1).height, 11);
+}
+
+}  // namespace
+}  // namespace zr::keepsake

@@ -1,0 +1,85 @@
+#include "apps/keepsake/memo_text.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "apps/keepsake/item_record.h"
+
+namespace zr::keepsake {
+
+namespace {
+
+bool ReadCount(std::string_view digits, int* out) {
+  if (digits.empty() || digits.size() > 3) return false;
+  int v = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+bool ParseMemoPicture(std::string_view picture, MemoShape* shape) {
+  const size_t star = picture.find('*');
+  if (star == std::string_view::npos) return false;
+  const std::string_view width_part = picture.substr(0, star);
+  const std::string_view lines_part = picture.substr(star + 1);
+  int width = 0;
+  const bool all_digits =
+      !width_part.empty() &&
+      std::all_of(width_part.begin(), width_part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (all_digits) {
+    // "30*5": the count applies to the X that completes the picture.
+    if (!ReadCount(width_part, &width)) return false;
+  } else {
+    width = static_cast<int>(width_part.size());
+  }
+  int lines = 0;
+  if (!ReadCount(lines_part, &lines)) return false;
+  if (width < 1 || width > 255 || lines < 1) return false;
+  shape->width = width;
+  shape->lines = lines;
+  return true;
+}
+
+MemoText::MemoText(MemoShape shape)
+    : shape_(shape.width > 0 ? shape : MemoShape{30, 5}),
+      capacity_(kMemoBufferSize - kMemoBufferSize % shape_.width) {
+  buffer_.fill(' ');
+}
+
+std::string_view MemoText::Line(int k) const {
+  if (k < 1 || k > line_count()) return std::string_view();
+  return std::string_view(buffer_.data() + (k - 1) * shape_.width, shape_.width);
+}
+
+void MemoText::SetLine(int k, std::string_view text) {
+  if (k < 1 || k > line_count()) return;
+  char* at = buffer_.data() + (k - 1) * shape_.width;
+  const size_t n = std::min<size_t>(text.size(), shape_.width);
+  std::copy_n(text.data(), n, at);
+  std::fill(at + n, at + shape_.width, ' ');
+}
+
+bool MemoText::IsBlank() const {
+  const std::string_view t = Text();
+  return std::all_of(t.begin(), t.end(), [](char c) { return c == ' '; });
+}
+
+void MemoText::Clear() { buffer_.fill(' '); }
+
+int MemoText::piece_count() const { return (capacity_ + kMemoPieceLength - 1) / kMemoPieceLength; }
+
+std::string_view MemoText::Piece(int i) const {
+  if (i < 1 || i > piece_count()) return std::string_view();
+  const int start = (i - 1) * kMemoPieceLength;
+  return std::string_view(buffer_.data() + start, std::min(kMemoPieceLength, capacity_ - start));
+}
+
+bool operator==(const MemoText& a, const MemoText& b) {
+  return a.shape().width == b.shape().width && a.shape().lines == b.shape().lines &&
+         a.buffer() == b.buffer();
+}
+
+}  // namespace zr::keepsake
