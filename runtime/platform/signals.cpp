@@ -1,0 +1,143 @@
+#include "runtime/platform/signals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zr::platform {
+namespace {
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr size_t kMaxReset = 512;
+
+// Everything the handlers touch. Written outside the handlers only while
+// the corresponding flag is clear.
+struct SignalState {
+  volatile sig_atomic_t watching = 0;
+  volatile sig_atomic_t pending = 0;
+  volatile sig_atomic_t safety_seconds = 0;
+  int wake_read = -1;
+  int wake_write = -1;
+  struct sigaction previous[3];
+  struct sigaction previous_alarm;
+
+  volatile sig_atomic_t terminal_ready = 0;
+  int terminal_fd = -1;
+  termios terminal_saved;
+  char reset[kMaxReset];
+  size_t reset_length = 0;
+};
+
+SignalState g_state;  // process-wide by nature: see signals.h
+
+[[noreturn]] void EmergencyEnd(int signal_number) {
+  if (g_state.terminal_ready) {
+    size_t done = 0;
+    while (done < g_state.reset_length) {
+      const ssize_t n = write(g_state.terminal_fd, g_state.reset + done, g_state.reset_length - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    tcsetattr(g_state.terminal_fd, TCSANOW, &g_state.terminal_saved);
+  }
+  _exit(128 + signal_number);
+}
+
+void OnEndingSignal(int signal_number) {
+  const int saved_errno = errno;
+  if (g_state.pending != 0) EmergencyEnd(signal_number);
+  g_state.pending = signal_number;
+  if (g_state.wake_write >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(g_state.wake_write, &byte, 1);
+  }
+  if (g_state.safety_seconds > 0) alarm(static_cast<unsigned>(g_state.safety_seconds));
+  errno = saved_errno;
+}
+
+void OnSafetyAlarm(int) {
+  if (g_state.pending != 0) EmergencyEnd(g_state.pending);
+}
+
+}  // namespace
+
+SignalWatch::SignalWatch(unsigned safety_seconds) {
+  if (g_state.watching) return;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    g_state.wake_read = fds[0];
+    g_state.wake_write = fds[1];
+  }
+  g_state.pending = 0;
+  g_state.safety_seconds = static_cast<sig_atomic_t>(safety_seconds);
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
+  sigaddset(&action.sa_mask, SIGALRM);
+  // Reads and writes of files go on after a signal; poll and sleeps return
+  // with EINTR all the same, so waits notice the signal.
+  action.sa_flags = SA_RESTART;
+  for (size_t i = 0; i < 3; ++i) sigaction(kEndingSignals[i], &action, &g_state.previous[i]);
+  struct sigaction alarm_action = action;
+  alarm_action.sa_handler = OnSafetyAlarm;
+  sigaction(SIGALRM, &alarm_action, &g_state.previous_alarm);
+  g_state.watching = 1;
+  active_ = true;
+}
+
+SignalWatch::~SignalWatch() {
+  if (!active_) return;
+  alarm(0);
+  for (size_t i = 0; i < 3; ++i) sigaction(kEndingSignals[i], &g_state.previous[i], nullptr);
+  sigaction(SIGALRM, &g_state.previous_alarm, nullptr);
+  g_state.watching = 0;
+  g_state.pending = 0;
+  const int r = g_state.wake_read;
+  const int w = g_state.wake_write;
+  g_state.wake_read = g_state.wake_write = -1;
+  if (r >= 0) close(r);
+  if (w >= 0) close(w);
+}
+
+int SignalPending() { return g_state.pending; }
+
+int SignalWakeFd() { return g_state.watching ? g_state.wake_read : -1; }
+
+bool WaitForSignal(int timeout_ms) {
+  if (g_state.pending != 0) return true;
+  const int fd = SignalWakeFd();
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  while (g_state.pending == 0) {
+    const int r = poll(&p, 1, timeout_ms);
+    if (r > 0) {
+      char drain[64];
+      while (read(fd, drain, sizeof(drain)) > 0) {
+      }
+      continue;
+    }
+    if (r == 0 || errno != EINTR || timeout_ms >= 0) break;
+  }
+  return g_state.pending != 0;
+}
+
+void BeginSignalEnd() { alarm(0); }
+
+void SetEmergencyTerminal(int fd, const termios& saved, std::string_view reset) {
+  g_state.terminal_ready = 0;
+  g_state.terminal_fd = fd;
+  g_state.terminal_saved = saved;
+  g_state.reset_length = reset.size() < kMaxReset ? reset.size() : kMaxReset;
+  std::memcpy(g_state.reset, reset.data(), g_state.reset_length);
+  g_state.terminal_ready = 1;
+}
+
+void ClearEmergencyTerminal() { g_state.terminal_ready = 0; }
+
+}  // namespace zr::platform

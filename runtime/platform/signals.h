@@ -1,0 +1,69 @@
+// The signals that end a program: SIGINT, SIGTERM and SIGHUP.
+//
+// The handlers only take note: the first such signal is recorded (see
+// SignalPending) and wakes anyone waiting on SignalWakeFd(). The program
+// itself ends in order: its waits and long loops ask SignalPending() and,
+// when it is set, the program closes its files, runs its exit steps and
+// ends by that signal (zr::foundation::Runtime::EndIfSignalled does all of
+// this). Waits that block in the kernel (poll, nanosleep) return early with
+// EINTR when a signal arrives, or can add SignalWakeFd() to what they poll.
+//
+// When the program does not get there - a second signal arrives, or the
+// safety time passes after the first one - the handler itself puts the
+// terminal back (the settings given to SetEmergencyTerminal) and ends the
+// process at once with exit code 128 + signal number. The orderly end calls
+// BeginSignalEnd() first, which cancels the safety time.
+//
+// A signal's disposition belongs to the whole process, so this state is the
+// one process-wide thing of the platform layer: at most one SignalWatch
+// exists at a time.
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace zr::platform {
+
+class SignalWatch {
+ public:
+  // Installs the handlers. safety_seconds (0: none) is how long the program
+  // may take, after the first signal, before the handler ends it.
+  explicit SignalWatch(unsigned safety_seconds = 5);
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+  // Puts the earlier handlers back.
+  ~SignalWatch();
+
+  // False when another SignalWatch was active already (this one then does
+  // nothing).
+  bool active() const { return active_; }
+
+ private:
+  bool active_ = false;
+};
+
+// The first ending signal that arrived (SIGINT, SIGTERM or SIGHUP), or 0.
+int SignalPending();
+
+// A descriptor that becomes readable when a signal arrives (-1 when no
+// SignalWatch is active). For poll sets; never read it.
+int SignalWakeFd();
+
+// Waits up to timeout_ms (negative: without limit) for an ending signal;
+// true when one is pending.
+bool WaitForSignal(int timeout_ms);
+
+// Called when the orderly end for a pending signal begins: cancels the
+// safety time. A further signal still ends the process at once.
+void BeginSignalEnd();
+
+// What the handler restores when it must end the process itself: the
+// terminal fd is set back to saved (tcsetattr) after reset (at most 512
+// bytes of control sequences: leave the alternate screen, show the cursor,
+// switch modes off) has been written to it. The console sets this when it
+// takes the terminal and clears it when it gives the terminal back.
+void SetEmergencyTerminal(int fd, const termios& saved, std::string_view reset);
+void ClearEmergencyTerminal();
+
+}  // namespace zr::platform
