@@ -1,0 +1,52 @@
+// The field-editing layer's program-wide state.
+//
+// One FieldState per program, built at the start of the field-editing layer
+// (after the screen layer) and passed to the picture routines and the
+// editors; a test builds a fresh one. It holds:
+//   - the dates: country settings, compact-date positions, numeric
+//     characters and century prefix (dates.h);
+//   - the blank-display switch of FormatValue: off at start; the field
+//     editor turns it off when a field edit begins and on when it ends;
+//   - the field/picture consistency check switch: off, and no program of
+//     this system turns it on;
+//   - the current field colour (ShowField colour 0), which the record form
+//     sets to the AV or IV attribute;
+//   - the start cell of the Pick Character dialog (column 8, row 1);
+//   - the hooks through which the layer reaches the screen and keyboard:
+//     the tone (the keyboard layer's Beep) and the consistency-check notice.
+//     Empty hooks do nothing, so the picture routines work without a screen.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "runtime/fields/dates.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/locale.h"
+
+namespace zr::fields {
+
+struct FieldState {
+  FieldState(const platform::CountryInfo& country, const platform::Clock& clock)
+      : dates(country, clock) {}
+
+  Dates dates;
+  bool blank_display = false;
+  bool check_field_pictures = false;
+  uint8_t field_colour = 0x70;
+  int pick_column = 8;
+  int pick_row = 1;
+
+  // Sounds a tone of the given kind (1: the error tone, 897 Hz for 500 ms).
+  std::function<void(int kind)> beep;
+  // Shows one line of the consistency check on screen line 1 and waits up to
+  // 3 seconds or for a key.
+  std::function<void(std::string_view line)> show_check_line;
+
+  void Beep(int kind) const {
+    if (beep) beep(kind);
+  }
+};
+
+}  // namespace zr::fields
