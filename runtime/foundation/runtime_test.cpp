@@ -1,0 +1,208 @@
+#include "runtime/foundation/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "runtime/foundation/fake_console.h"
+#include "runtime/foundation/test_blocks.h"
+#include "runtime/platform/process.h"
+
+namespace zr::foundation {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Thrown by the test ender instead of ending the test program.
+struct Ended {
+  int code;
+  int signal_number;
+};
+
+class RecordingUi final : public UiHooks {
+ public:
+  void Beep(int kind) override { log += "beep " + std::to_string(kind) + ";"; }
+  void MessageBox(std::string_view title, std::string_view text, int seconds) override {
+    log += std::string(title) + "|" + std::string(text) + "|" + std::to_string(seconds) + ";";
+  }
+  std::string log;
+};
+
+class RuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = (fs::temp_directory_path() /
+            ("zr_runtime_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+               .string();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ + "/bin");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::unique_ptr<Runtime> Make(std::vector<std::string> args, ProgramTraits traits = {}) {
+    StartupInput input;
+    input.args = std::move(args);
+    input.program_path = dir_ + "/bin/keepsake";
+    input.current_directory = dir_;
+    input.environment = platform::Environment({{"ZRPATH", "/z"}, {"PATH", "/usr/bin"}});
+    input.clock = std::make_unique<platform::VirtualClock>(platform::LocalTime{});
+    traits.watch_signals = false;
+    return std::make_unique<Runtime>(std::move(input), traits,
+                                     [](int code, int sig) { throw Ended{code, sig}; });
+  }
+  std::string dir_;
+};
+
+TEST_F(RuntimeTest, StartedAloneRunsWithAPrivateBlock) {
+  auto rt = Make({"/nowhere/", "-LCD"});
+  rt->Start();
+  EXPECT_TRUE(rt->private_block());
+  EXPECT_FALSE(rt->from_menu());
+  EXPECT_EQ(rt->global_space().operator_name(), "********");
+  EXPECT_EQ(rt->global_space().security_level(), 0);
+  EXPECT_EQ(rt->global_space().company_name(), "Fenwick Lane Systems");
+  EXPECT_EQ(rt->global_space().system_name(), "KEEPSAKE");
+  EXPECT_EQ(rt->program_directory(), dir_ + "/bin/");
+  EXPECT_EQ(rt->program_name(), "KEEPSAKE");
+  EXPECT_EQ(rt->search_path().Text(), "/z:/usr/bin:" + dir_ + "/bin/:" + dir_ + "/share/keepsake/");
+  EXPECT_EQ(rt->data_path(), dir_);
+  EXPECT_TRUE(rt->CheckRequiresMenu()) << "the setting is off";
+}
+
+TEST_F(RuntimeTest, StartedFromTheMenuReadsTheBlock) {
+  TestBlocks blocks;
+  platform::SharedBlock* shared = blocks.Make(5);
+  ASSERT_NE(shared, nullptr);
+  ProgramTraits traits;
+  traits.requires_menu = true;
+  auto rt = Make({dir_ + "/", BlockArgumentFor(shared->token())}, traits);
+  rt->Start();
+  EXPECT_TRUE(rt->from_menu());
+  EXPECT_FALSE(rt->private_block());
+  EXPECT_EQ(rt->global_space().security_level(), 5);
+  EXPECT_TRUE(rt->CheckRequiresMenu());
+  EXPECT_TRUE(rt->CheckDataPathArgument());
+  EXPECT_EQ(rt->data_path(), dir_ + "/");
+}
+
+TEST_F(RuntimeTest, FailedChecksBeepAndShowTheirBoxes) {
+  RecordingUi ui;
+  ProgramTraits traits;
+  traits.requires_menu = true;
+  auto rt = Make({dir_ + "/missing/"}, traits);
+  rt->SetUiHooks(&ui);
+  rt->Start();
+  EXPECT_FALSE(rt->CheckDataPathArgument());
+  EXPECT_EQ(rt->data_path(), dir_) << "left unchanged";
+  EXPECT_FALSE(rt->CheckRequiresMenu());
+  EXPECT_EQ(ui.log,
+            "beep 1;ERROR|*** You have supplied an invalid path - Program Aborted ***|4;"
+            "beep 1;ERROR|*** You Must enter the system via a menu - Program Aborted ***|4;");
+}
+
+TEST_F(RuntimeTest, ExitRunsEveryStepNewestFirstIncludingTheLayersOwn) {
+  auto rt = Make({});
+  rt->Start();
+  auto console = std::make_unique<FakeConsole>();
+  FakeConsole* fake = console.get();
+  rt->AttachConsole(std::move(console));
+  ASSERT_NE(rt->cursor(), nullptr);
+  rt->cursor()->ToggleInsertShape();
+  std::string order;
+  rt->exit_steps().Install("screen", [&] {
+    order += "screen;";
+    EXPECT_EQ(fake->restores, 0) << "the console is given back after the layers above";
+  });
+  try {
+    rt->Exit(0);
+    FAIL() << "Exit returned";
+  } catch (const Ended& e) {
+    EXPECT_EQ(e.code, 0);
+    EXPECT_EQ(e.signal_number, 0);
+  }
+  EXPECT_EQ(order, "screen;");
+  EXPECT_EQ(fake->shape, platform::CursorShape::kNormal) << "cursor found at start put back";
+  EXPECT_EQ(fake->restores, 1);
+  EXPECT_EQ(rt->global_block(), nullptr) << "the private block is freed";
+}
+
+TEST_F(RuntimeTest, FindsSupportFilesAlongTheSearchPath) {
+  fs::create_directories(dir_ + "/share/keepsake");
+  { std::ofstream(dir_ + "/share/keepsake/keepsake.man") << "m"; }
+  auto rt = Make({});
+  EXPECT_EQ(rt->FindSupportFile("KEEPSAKE.MAN"), dir_ + "/share/keepsake/keepsake.man");
+  EXPECT_EQ(rt->FindSupportFile("NONE.MAN"), std::nullopt);
+}
+
+// The exit steps on every way out, shown in a child process.
+class ExitStepsChildTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+      const size_t nl = text.find('\n', start);
+      out.push_back(text.substr(start, nl - start));
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+    return out;
+  }
+};
+
+TEST_F(ExitStepsChildTest, ReverseOrderOnNormalEndQuitAndOutOfMemory) {
+  for (const char* how : {"normal", "quit", "memory"}) {
+    platform::ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(child.Start({ZR_FOUNDATION_PROBE, "exit", how}, {}, &error)) << error;
+    const std::string out = child.ReadAll();
+    const platform::ChildProcess::Status status = child.Wait();
+    EXPECT_TRUE(status.exited) << how;
+    EXPECT_EQ(status.code, 0) << how;
+    EXPECT_EQ(Lines(out), (std::vector<std::string>{"step third", "step second", "step first"})) << how;
+  }
+}
+
+TEST_F(ExitStepsChildTest, SigtermClosesFilesThenRunsStepsAndEndsBySignal) {
+  platform::ChildProcess child;
+  std::string error;
+  ASSERT_TRUE(child.Start({ZR_FOUNDATION_PROBE, "exit", "signal"}, {}, &error)) << error;
+  std::string line;
+  ASSERT_TRUE(child.ReadLine(&line));
+  ASSERT_EQ(line, "ready");
+  ASSERT_TRUE(child.Signal(SIGTERM));
+  const std::string out = child.ReadAll();
+  const platform::ChildProcess::Status status = child.Wait();
+  EXPECT_TRUE(status.signalled);
+  EXPECT_EQ(status.signal_number, SIGTERM);
+  EXPECT_EQ(Lines(out), (std::vector<std::string>{"close files", "step third", "step second", "step first"}));
+}
+
+TEST_F(ExitStepsChildTest, ProgramReadsTheLevelOfABlockItWasGiven) {
+  TestBlocks blocks;
+  platform::SharedBlock* shared = blocks.Make(5);
+  ASSERT_NE(shared, nullptr);
+  for (bool given : {true, false}) {
+    platform::ChildProcess child;
+    std::string error;
+    std::vector<std::string> argv = {ZR_FOUNDATION_PROBE, "show", "/tmp/"};
+    if (given) argv.push_back(BlockArgumentFor(shared->token()));
+    ASSERT_TRUE(child.Start(argv, {}, &error)) << error;
+    const std::vector<std::string> lines = Lines(child.ReadAll());
+    EXPECT_EQ(child.Wait().code, 0);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[0], given ? "level=5" : "level=0");
+    EXPECT_EQ(lines[4], given ? "from_menu=1" : "from_menu=0");
+    if (!given) {
+      EXPECT_EQ(lines[1], "operator=********");
+      EXPECT_EQ(lines[3], "company=Fenwick Lane Systems");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zr::foundation
