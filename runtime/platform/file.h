@@ -1,0 +1,93 @@
+// Record files on Linux: open, read and write at an offset, size, commit,
+// byte-range locks, and the process's open-file limit.
+//
+// Every call returns the system's error number (0 for success) instead of
+// errno, mapped as the rest of the system expects it:
+//   ENOENT 2, ENOTDIR/ENAMETOOLONG 3, EMFILE/ENFILE 4,
+//   EACCES/EPERM/EROFS/EISDIR 5, EBADF 6,
+//   ENOMEM 8, EINVAL 12, EAGAIN/EWOULDBLOCK 33 (a lock held by another
+//   station), ENOLCK/ENOSYS/EOPNOTSUPP 1 (locking not available);
+//   a short read (or EIO while reading) 100, a short write, ENOSPC, EDQUOT,
+//   EFBIG (or EIO while writing) 101. Anything else is 1.
+//
+// Locks are open-file-description locks (F_OFD_SETLK / F_OFD_GETLK): they
+// belong to the open file, not to the process, so closing another descriptor
+// of the same file does not drop them, and two opens of one file in the same
+// process lock against each other like two stations do.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zr::platform {
+
+// System error numbers returned by the calls below.
+inline constexpr int kErrInvalidFunction = 1;
+inline constexpr int kErrFileNotFound = 2;
+inline constexpr int kErrPathNotFound = 3;
+inline constexpr int kErrTooManyOpenFiles = 4;
+inline constexpr int kErrAccessDenied = 5;
+inline constexpr int kErrInvalidHandle = 6;
+inline constexpr int kErrNotEnoughMemory = 8;
+inline constexpr int kErrInvalidAccess = 12;
+inline constexpr int kErrLockViolation = 33;
+inline constexpr int kErrReadFault = 100;
+inline constexpr int kErrWriteFault = 101;
+
+// The system's number for an errno value (not for short transfers).
+int MapErrno(int err);
+
+// One open file. Closed by its destructor; movable, not copyable.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Creates the file, or empties an existing one, for reading and writing.
+  int Create(const std::string& path);
+  // Opens an existing file for reading and writing.
+  int Open(const std::string& path);
+  // Opens an existing file for reading only.
+  int OpenReadOnly(const std::string& path);
+  // Closes the file (also when already closed: returns 0 then).
+  int Close();
+  bool is_open() const { return fd_ >= 0; }
+
+  // Reads exactly n bytes at offset; fewer (end of file) is 100.
+  int ReadAt(int64_t offset, void* buffer, size_t n) const;
+  // Writes exactly n bytes at offset; fewer is 101.
+  int WriteAt(int64_t offset, const void* buffer, size_t n);
+  // Size in bytes.
+  int Size(int64_t* size) const;
+  int Truncate(int64_t size);
+  // Commits the file's data and its directory entry while it stays open.
+  int Sync();
+
+  // Locks [offset, offset + length) for writing. 33 when another open file
+  // holds a lock that overlaps it.
+  int Lock(int64_t offset, int64_t length);
+  int Unlock(int64_t offset, int64_t length);
+  // Sets *locked when another open file holds a lock overlapping the range.
+  int TestLock(int64_t offset, int64_t length, bool* locked) const;
+
+ private:
+  int OpenWith(const std::string& path, int flags);
+  int fd_ = -1;
+};
+
+int RemoveFile(const std::string& path);
+int RenameFile(const std::string& from, const std::string& to);
+
+// Raises the soft open-file limit to at least minimum. When the hard limit
+// is lower, the soft limit is raised to the hard limit and the result is 4
+// (too many open files); otherwise 0.
+int RaiseOpenFileLimit(int minimum);
+// The current soft open-file limit.
+int64_t OpenFileLimit();
+
+}  // namespace zr::platform
