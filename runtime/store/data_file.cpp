@@ -1,0 +1,290 @@
+// Data-file operations: records by number, the status record, the free
+// chain, and shared mode's locks and re-reads.
+#include <cstring>
+#include <string>
+
+#include "runtime/store/retry_loop.h"
+#include "runtime/store/store.h"
+
+namespace zr::store {
+
+namespace {
+
+int32_t ClampRecordSize(int size) {
+  if (size > kMaxRecordSize) return kMaxRecordSize;
+  if (size < kMinRecordSize) return kMinRecordSize;
+  return size;
+}
+
+}  // namespace
+
+// ---- One-record transfers ----
+
+bool Store::ReadBytes(DataFile& file, int32_t number, size_t skip, void* buffer) {
+  const int32_t size = file.open_size_;
+  int rc = kCodeReadError;
+  if (number >= 0 && skip < static_cast<size_t>(size)) {
+    const int64_t offset = static_cast<int64_t>(number) * size + static_cast<int64_t>(skip);
+    const size_t length = static_cast<size_t>(size) - skip;
+    rc = 0;
+    if (switches_.shared_mode) {
+      // Locks are advisory here: a region that another station holds reads
+      // as the locked-region error would.
+      bool locked = false;
+      if (file.file_.TestLock(offset, static_cast<int64_t>(length), &locked) == 0 && locked) {
+        rc = kCodeReadError;
+      }
+    }
+    if (rc == 0) rc = file.file_.ReadAt(offset, buffer, length);
+  }
+  return Check(rc, &file, number);
+}
+
+bool Store::ReadRecord(DataFile& file, int32_t number, void* buffer) {
+  return ReadBytes(file, number, 0, buffer);
+}
+
+bool Store::WriteRecord(DataFile& file, int32_t number, const void* buffer) {
+  const int32_t size = file.open_size_;
+  int rc = kCodeWriteError;
+  if (number >= 0) {
+    const int64_t offset = static_cast<int64_t>(number) * size;
+    rc = 0;
+    if (switches_.shared_mode) {
+      bool locked = false;
+      if (file.file_.TestLock(offset, size, &locked) == 0 && locked) rc = kCodeReadError;
+    }
+    if (rc == 0) rc = file.file_.WriteAt(offset, buffer, static_cast<size_t>(size));
+  }
+  return Check(rc, &file, number);
+}
+
+bool Store::StatusRead(DataFile& file) {
+  int64_t bytes = 0;
+  if (!Check(file.file_.Size(&bytes), &file, 0)) return false;
+  const int32_t size = file.open_size_;
+  // A file shorter than one record still has its 20 status bytes read, so
+  // that a record size that differs is found as such.
+  if (bytes < size && bytes >= static_cast<int64_t>(kStatusBytes)) {
+    std::memset(work_.get(), 0, static_cast<size_t>(size));
+    int rc = 0;
+    if (switches_.shared_mode) {
+      bool locked = false;
+      if (file.file_.TestLock(0, size, &locked) == 0 && locked) rc = kCodeReadError;
+    }
+    if (rc == 0) rc = file.file_.ReadAt(0, work_.get(), static_cast<size_t>(bytes));
+    if (!Check(rc, &file, 0)) return false;
+  } else if (!ReadRecord(file, 0, work_.get())) {
+    return false;
+  }
+  file.status_ = DecodeStatus(work_.get());
+  const int64_t records = bytes / size;
+  file.record_count_ = records > INT32_MAX ? INT32_MAX : static_cast<int32_t>(records);
+  return true;
+}
+
+bool Store::StatusWrite(DataFile& file) {
+  const auto size = static_cast<size_t>(file.open_size_);
+  std::memset(work_.get(), 0, size);
+  file.status_.stored_count = file.record_count_;
+  file.status_.record_size = file.open_size_;
+  EncodeStatus(file.status_, work_.get());
+  return WriteRecord(file, 0, work_.get());
+}
+
+// ---- Free chain ----
+
+bool Store::TakeRecordNumber(DataFile& file, int32_t* number) {
+  if (file.status_.free_head == kEndOfChain) {
+    if (file.record_count_ == INT32_MAX) return Check(kCodeWriteError, &file, INT32_MAX);
+    *number = file.record_count_++;
+    return true;
+  }
+  const int32_t head = file.status_.free_head;
+  // A chain that leads to the status record would overwrite it.
+  if (head == 0) return Check(kCodeStatusRecordAltered, &file, 0);
+  if (!ReadRecord(file, head, work_.get())) return false;
+  file.status_.free_head = LoadI32(work_.get());
+  --file.status_.deleted_count;
+  *number = head;
+  return true;
+}
+
+bool Store::FreeRecord(DataFile& file, int32_t number) {
+  StoreI32(work_.get(), file.status_.free_head);
+  if (!WriteRecord(file, number, work_.get())) return false;
+  file.status_.free_head = number;
+  ++file.status_.deleted_count;
+  return true;
+}
+
+// ---- Open, create, close, flush ----
+
+bool Store::OpenOnce(DataFile& file, std::string_view path, int32_t record_size,
+                     int mismatch_code) {
+  file.Clear();
+  file.path_.assign(path);
+  file.name_.assign(path.substr(0, kMaxNameLength));
+  file.open_size_ = record_size;
+  status_ = 0;
+  const int rc = file.file_.Open(file.path_);
+  if (rc != 0) {
+    status_ = rc;
+    success_ = false;
+    return false;
+  }
+  if (!StatusRead(file)) return false;
+  if (file.status_.record_size != record_size && !switches_.record_size_tolerance) {
+    return Check(mismatch_code, &file, 0);
+  }
+  success_ = true;
+  return true;
+}
+
+void Store::CreateDataFile(DataFile& file, std::string_view path, int record_size) {
+  if (!Ready(true)) return;
+  const int32_t size = ClampRecordSize(record_size);
+  Run(RetryKind::kData, [&] {
+    file.Clear();
+    file.path_.assign(path);
+    file.name_.assign(path.substr(0, kMaxNameLength));
+    file.open_size_ = size;
+    status_ = 0;
+    const int rc = file.file_.Create(file.path_);
+    if (rc != 0) {
+      status_ = rc;
+      success_ = false;
+      return;
+    }
+    file.status_ = StatusRecord{kEndOfChain, 0, 0, 0, size};
+    file.record_count_ = 0;
+    if (!StatusWrite(file)) return;
+    file.record_count_ = 1;
+    success_ = true;
+  });
+}
+
+void Store::OpenDataFile(DataFile& file, std::string_view path, int record_size) {
+  if (!Ready(true)) return;
+  const int32_t size = ClampRecordSize(record_size);
+  Run(RetryKind::kData,
+      [&] { OpenOnce(file, path, size, kCodeDifferentRecordSize); });
+}
+
+bool Store::CloseOnce(DataFile& file, const int32_t* spare) {
+  if (switches_.shared_mode && !StatusRead(file)) return false;
+  if (spare != nullptr) file.status_.spare = *spare;
+  if (!StatusWrite(file)) return false;
+  return Check(file.file_.Close(), &file, 0);
+}
+
+bool Store::FlushOnce(DataFile& file, const int32_t* spare) {
+  if (switches_.shared_mode && !StatusRead(file)) return false;
+  if (spare != nullptr) file.status_.spare = *spare;
+  if (!StatusWrite(file)) return false;
+  return Check(file.file_.Sync(), &file, 0);
+}
+
+void Store::CloseDataFile(DataFile& file) {
+  if (!Ready(false)) return;
+  Run(RetryKind::kData, [&] { CloseOnce(file, nullptr); });
+}
+
+void Store::FlushDataFile(DataFile& file) {
+  if (!Ready(false)) return;
+  Run(RetryKind::kData, [&] { FlushOnce(file, nullptr); });
+}
+
+// ---- Records ----
+
+void Store::AddRecord(DataFile& file, int32_t* number, const void* record) {
+  if (!Ready(false)) return;
+  Run(RetryKind::kData, [&] {
+    if (switches_.shared_mode && !StatusRead(file)) return;
+    int32_t n = 0;
+    if (!TakeRecordNumber(file, &n)) return;
+    if (!WriteRecord(file, n, record)) return;
+    *number = n;
+    if (switches_.shared_mode) StatusWrite(file);
+  });
+  if (switches_.data_flush) FlushDataFile(file);
+}
+
+void Store::GetRecord(DataFile& file, int32_t number, void* buffer) {
+  if (!Ready(false)) return;
+  locked_record_ = false;
+  Run(RetryKind::kData, [&] {
+    if (ReadRecord(file, number, buffer)) return;
+    if (!switches_.shared_mode || status_ != kCodeReadError) return;
+    // Another station holds the record's first bytes: the rest of the
+    // record is read, and the status word says the record is locked.
+    ClearPendingFailure();
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    if (!ReadBytes(file, number, 4, bytes + 4)) return;
+    StoreI32(bytes, kLockedStatus);
+    locked_record_ = true;
+  });
+}
+
+void Store::PutRecord(DataFile& file, int32_t number, const void* record) {
+  if (!Ready(false)) return;
+  Run(RetryKind::kData, [&] {
+    if (number == 0) {
+      Check(kCodeStatusRecordAltered, &file, 0);
+      return;
+    }
+    WriteRecord(file, number, record);
+  });
+  if (switches_.data_flush) FlushDataFile(file);
+}
+
+void Store::DeleteRecord(DataFile& file, int32_t number) {
+  if (!Ready(false)) return;
+  Run(RetryKind::kData, [&] {
+    if (number == 0) {
+      Check(kCodeStatusRecordAltered, &file, 0);
+      return;
+    }
+    if (switches_.shared_mode && !StatusRead(file)) return;
+    if (!FreeRecord(file, number)) return;
+    if (switches_.shared_mode) StatusWrite(file);
+  });
+  if (switches_.data_flush) FlushDataFile(file);
+}
+
+int32_t Store::UsedRecords(DataFile& file) {
+  if (Ready(false) && switches_.shared_mode) {
+    Run(RetryKind::kData, [&] { StatusRead(file); });
+  }
+  return file.record_count_ - file.status_.deleted_count - 1;
+}
+
+int32_t Store::FileLength(DataFile& file) {
+  if (Ready(false) && switches_.shared_mode) {
+    Run(RetryKind::kData, [&] { StatusRead(file); });
+  }
+  return file.record_count_;
+}
+
+int16_t Store::LockRecord(DataFile& file, int32_t number, bool unlock) {
+  if (!switches_.shared_mode || pending_ != 0) return 0;
+  const int32_t size = file.open_size_;
+  const int64_t offset = number >= 0 ? static_cast<int64_t>(number) * size : 0;
+  const int64_t length = number >= 0 ? 4 : size;
+  if (unlock) {
+    const int rc = file.file_.Unlock(offset, length);
+    return static_cast<int16_t>(rc == platform::kErrInvalidFunction ? 0 : rc);
+  }
+  const int rc = file.file_.Lock(offset, length);
+  if (rc == platform::kErrInvalidFunction) return 0;  // locking not available
+  if (rc != 0) return static_cast<int16_t>(rc);
+  if (!ReadRecord(file, number >= 0 ? number : 0, work_.get())) {
+    if (status_ != kCodeReadError) return 0;
+    file.file_.Unlock(offset, length);
+    ClearPendingFailure();
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace zr::store

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/store/store.h"
+#include "runtime/store/test_support.h"
+
+namespace zr::store {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::ReadLines;
+
+class DataFileTest : public testing::StoreTest {
+ protected:
+  std::vector<uint8_t> Record(int32_t size, char fill) const {
+    std::vector<uint8_t> r(static_cast<size_t>(size), static_cast<uint8_t>(fill));
+    StoreI32(r.data(), 0);
+    return r;
+  }
+  int32_t Add(DataFile& f, char fill) {
+    int32_t n = -7;
+    store_.AddRecord(f, &n, Record(f.record_size(), fill).data());
+    return n;
+  }
+};
+
+TEST_F(DataFileTest, NewFileIsOneStatusRecord) {
+  DataFile f;
+  store_.CreateDataFile(f, Path("A.DAT"), 94);
+  ASSERT_TRUE(store_.success());
+  EXPECT_EQ(store_.UsedRecords(f), 0);
+  EXPECT_EQ(store_.FileLength(f), 1);
+  const std::vector<uint8_t> bytes = ReadFileBytes(Path("A.DAT"));
+  ASSERT_EQ(bytes.size(), 94u);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    uint8_t want = 0;
+    if (i < 4) want = 0xFF;
+    if (i == 16) want = 94;
+    EXPECT_EQ(bytes[i], want) << "byte " << i;
+  }
+  store_.CloseDataFile(f);
+  // The close writes the record count of 1.
+  EXPECT_EQ(LoadI32(ReadFileBytes(Path("A.DAT")).data() + 12), 1);
+}
+
+TEST_F(DataFileTest, RecordSizesAreBroughtIntoRange) {
+  struct Case {
+    int asked;
+    int32_t used;
+  } cases[] = {{10, 20}, {19, 20}, {20, 20}, {255, 255}, {4096, 4096}, {4097, 4096}, {100000, 4096}};
+  for (const Case& c : cases) {
+    DataFile f;
+    const std::string path = Path("S" + std::to_string(c.asked) + ".DAT");
+    store_.CreateDataFile(f, path, c.asked);
+    ASSERT_TRUE(store_.success());
+    EXPECT_EQ(f.record_size(), c.used) << c.asked;
+    store_.CloseDataFile(f);
+    EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(c.used)) << c.asked;
+  }
+}
+
+TEST_F(DataFileTest, DeletedRecordsAreReusedLastDeletedFirst) {
+  DataFile f;
+  store_.CreateDataFile(f, Path("B.DAT"), 40);
+  EXPECT_EQ(Add(f, 'a'), 1);
+  EXPECT_EQ(Add(f, 'b'), 2);
+  EXPECT_EQ(Add(f, 'c'), 3);
+  store_.DeleteRecord(f, 2);
+  EXPECT_EQ(store_.UsedRecords(f), 2);
+  EXPECT_EQ(store_.FileLength(f), 4);
+  std::vector<uint8_t> r(40);
+  store_.GetRecord(f, 2, r.data());
+  EXPECT_EQ(LoadI32(r.data()), -1);  // no earlier deleted record
+  store_.DeleteRecord(f, 3);
+  store_.GetRecord(f, 3, r.data());
+  EXPECT_EQ(LoadI32(r.data()), 2);  // links to the record deleted before
+  EXPECT_EQ(f.free_head(), 3);
+  EXPECT_EQ(f.deleted_count(), 2);
+  EXPECT_EQ(Add(f, 'd'), 3);
+  EXPECT_EQ(Add(f, 'e'), 2);
+  EXPECT_EQ(Add(f, 'f'), 4);
+  EXPECT_EQ(store_.UsedRecords(f), 4);
+  store_.GetRecord(f, 2, r.data());
+  EXPECT_EQ(r[10], 'e');
+  store_.CloseDataFile(f);
+  EXPECT_FALSE(Failed());
+}
+
+TEST_F(DataFileTest, ChainSurvivesCloseAndOpen) {
+  DataFile f;
+  store_.CreateDataFile(f, Path("C.DAT"), 30);
+  for (char c = 'a'; c < 'f'; ++c) Add(f, c);
+  store_.DeleteRecord(f, 4);
+  store_.DeleteRecord(f, 1);
+  store_.CloseDataFile(f);
+  const std::vector<uint8_t> bytes = ReadFileBytes(Path("C.DAT"));
+  const StatusRecord s = DecodeStatus(bytes.data());
+  EXPECT_EQ(s.free_head, 1);
+  EXPECT_EQ(s.deleted_count, 2);
+  EXPECT_EQ(s.stored_count, 6);
+  EXPECT_EQ(s.record_size, 30);
+  EXPECT_EQ(LoadI32(bytes.data() + 30), 4);
+  EXPECT_EQ(LoadI32(bytes.data() + 4 * 30), -1);
+
+  DataFile g;
+  store_.OpenDataFile(g, Path("C.DAT"), 30);
+  ASSERT_TRUE(store_.success());
+  EXPECT_EQ(store_.UsedRecords(g), 3);
+  EXPECT_EQ(Add(g, 'x'), 1);
+  EXPECT_EQ(Add(g, 'y'), 4);
+  EXPECT_EQ(Add(g, 'z'), 6);
+  store_.CloseDataFile(g);
+  EXPECT_FALSE(Failed());
+}
+
+TEST_F(DataFileTest, RecordCountComesFromTheFileSize) {
+  // A program that ends without closing leaves a stale stored count; the
+  // next open counts the records in the file.
+  {
+    DataFile f;
+    store_.CreateDataFile(f, Path("D.DAT"), 25);
+    Add(f, 'a');
+    Add(f, 'b');
+  }
+  DataFile g;
+  store_.OpenDataFile(g, Path("D.DAT"), 25);
+  ASSERT_TRUE(store_.success());
+  EXPECT_EQ(g.status().stored_count, 0);
+  EXPECT_EQ(store_.FileLength(g), 3);
+  EXPECT_EQ(store_.UsedRecords(g), 2);
+}
+
+TEST_F(DataFileTest, OpenOfAMissingFileReportsTheSystemNumber) {
+  DataFile f;
+  store_.OpenDataFile(f, Path("NONE.DAT"), 40);
+  EXPECT_FALSE(store_.success());
+  EXPECT_EQ(store_.status_code(), 2);
+  EXPECT_EQ(store_.pending_failure(), 0);
+  EXPECT_FALSE(Failed());
+  store_.CreateDataFile(f, Path("NODIR/X.DAT"), 40);
+  EXPECT_FALSE(store_.success());
+  EXPECT_EQ(store_.pending_failure(), 0);
+  EXPECT_FALSE(Failed());
+}
+
+TEST_F(DataFileTest, DifferentRecordSizeFailsUnlessTolerated) {
+  DataFile f;
+  store_.CreateDataFile(f, Path("E.DAT"), 94);
+  Add(f, 'a');
+  store_.CloseDataFile(f);
+
+  DataFile g;
+  store_.OpenDataFile(g, Path("E.DAT"), 100);
+  EXPECT_EQ(store_.status_code(), 1003);
+  ASSERT_EQ(ui_.exit_codes, std::vector<int>{0});
+  EXPECT_EQ(ui_.rows[2], "Data File created with different record size");
+}
+
+TEST_F(DataFileTest, ToleranceTakesTheRequestedSize) {
+  DataFile f;
+  store_.CreateDataFile(f, Path("F.DAT"), 94);
+  store_.CloseDataFile(f);
+  store_.switches().record_size_tolerance = true;
+  DataFile g;
+  store_.OpenDataFile(g, Path("F.DAT"), 100);
+  ASSERT_TRUE(store_.success());
+  EXPECT_EQ(g.record_size(), 100);
+  store_.CloseDataFile(g);
+  EXPECT_EQ(LoadI32(ReadFileBytes(Path("F.DAT")).data() + 16), 100);
+  EXPECT_FALSE(Failed());
+}
+
+TEST_F(DataFileTest, StatusRecordCannotBeAltered) {
+  struct Case {
+    const char* what;
+    bool put;
+  } cases[] = {{"put", true}, {"delete", false}};
+  for (const Case& c : cases) {
+    testing::RecordingUi ui;
+    Store store(clock_, ui);
+    store.set_report_path(Path("ZRIOERR.OR"));
+    DataFile f;
+    const std::string path = Path(std::string(c.what) + ".DAT");
+    store.CreateDataFile(f, path, 50);
+    int32_t n = 0;
+    store.AddRecord(f, &n, Record(50, 'q').data());
+    store.FlushDataFile(f);
+    const std::vector<uint8_t> before = ReadFileBytes(path);
+    if (c.put) {
+      store.PutRecord(f, 0, Record(50, 'z').data());
+    } else {
+      store.DeleteRecord(f, 0);
+    }
+    EXPECT_EQ(store.status_code(), 2000) << c.what;
+    EXPECT_EQ(ReadFileBytes(path), before) << c.what;
+    EXPECT_EQ(ui.exit_codes, std::vector<int>{0}) << c.what;
+    EXPECT_EQ(ui.rows[1], "Database I/O Fatal Error generated at   : 2000") << c.what;
+    EXPECT_EQ(ui.rows[2], "Illegal attempt to alter the STATUS record") << c.what;
+    EXPECT_EQ(ui.rows[3], "Press Any Key to Continue") << c.what;
+    EXPECT_EQ(ui.keys_read, 1) << c.what;
+    const std::vector<std::string> lines = ReadLines(Path("ZRIOERR.OR"));
+    ASSERT_EQ(lines.size(), 6u) << c.what;
+    EXPECT_EQ(lines[0], "Database I/O Fatal Error generated at  9:7:3 3/5/2024");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "ERROR 2000Illegal attempt to alter the STATUS record");
+    EXPECT_EQ(lines[3], "");
+    EXPECT_EQ(lines[4], "File : " + path.substr(0, 66));
+    EXPECT_EQ(lines[5], "Record : 0");
+  }
+}
+
+TEST_F(DataFileTest, GetBeyondTheEndIsAReadError) {
+  DataFile f;
+  store_.CreateDataFile(f, Path("G.DAT"), 60);
+  Add(f, 'a');
+  std::vector<uint8_t> r(60);
+  store_.GetRecord(f, 5, r.data());
+  EXPECT_EQ(store_.status_code(), 100);
+  EXPECT_NE(store_.pending_failure(), 0);
+  EXPECT_EQ(ui_.rows[2], "Disk read error");
+  const std::vector<std::string> lines = ReadLines(Path("ZRIOERR.OR"));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[2], "ERROR 100Disk read error");
+  EXPECT_EQ(lines[5], "Record : 5");
+  // Everything after returns at once while the failure is pending.
+  int32_t n = -3;
+  store_.AddRecord(f, &n, Record(60, 'b').data());
+  EXPECT_EQ(n, -3);
+  store_.ClearPendingFailure();
+  EXPECT_EQ(Add(f, 'c'), 2);
+}
+
+TEST_F(DataFileTest, LongNamesAreCutForReporting) {
+  const std::string name(80, 'N');
+  DataFile f;
+  store_.CreateDataFile(f, Path(name), 40);
+  ASSERT_TRUE(store_.success());
+  EXPECT_EQ(f.name(), Path(name).substr(0, 66));
+  EXPECT_EQ(f.path(), Path(name));
+  EXPECT_EQ(f.name().size(), 66u);
+  store_.CloseDataFile(f);
+  EXPECT_TRUE(std::filesystem::exists(Path(name)));
+}
+
+TEST_F(DataFileTest, FlushWritesTheStatusRecordWhileOpen) {
+  DataFile f;
+  store_.CreateDataFile(f, Path("H.DAT"), 32);
+  Add(f, 'a');
+  Add(f, 'b');
+  store_.DeleteRecord(f, 1);
+  // Without shared mode the status record on disk is stale until flushed.
+  EXPECT_EQ(LoadI32(ReadFileBytes(Path("H.DAT")).data()), -1);
+  store_.FlushDataFile(f);
+  const StatusRecord s = DecodeStatus(ReadFileBytes(Path("H.DAT")).data());
+  EXPECT_EQ(s.free_head, 1);
+  EXPECT_EQ(s.deleted_count, 1);
+  EXPECT_EQ(s.stored_count, 3);
+  EXPECT_TRUE(f.is_open());
+  store_.switches().data_flush = true;
+  Add(f, 'c');
+  EXPECT_EQ(LoadI32(ReadFileBytes(Path("H.DAT")).data() + 4), 0);
+  EXPECT_FALSE(Failed());
+}
+
+}  // namespace
+}  // namespace zr::store

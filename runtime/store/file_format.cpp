@@ -1,0 +1,65 @@
+#include "runtime/store/file_format.h"
+
+namespace zr::store {
+
+bool Page::IsLeaf() const {
+  if (left != 0) return false;
+  for (int i = 1; i <= count; ++i) {
+    if (items[i].child != 0) return false;
+  }
+  return true;
+}
+
+bool DecodePage(const uint8_t* record, int key_length, bool zero_terminated, Page* page) {
+  const int count = record[0];
+  if (count > kPageItems) return false;
+  page->count = count;
+  page->left = LoadI32(record + 1);
+  const size_t key_bytes = static_cast<size_t>(key_length) + 1;
+  for (int i = 1; i <= kPageItems; ++i) {
+    const uint8_t* p = record + ItemOffset(key_length, i);
+    PageItem& item = page->items[i];
+    item.record = LoadI32(p);
+    item.child = LoadI32(p + 4);
+    const uint8_t* key = p + 8;
+    if (i > count) {
+      // Unused slots are kept as they are, so that writing the page back
+      // gives the same bytes.
+      std::memcpy(item.key, key, key_bytes);
+      continue;
+    }
+    if (!zero_terminated) {
+      if (key[0] > key_length) return false;
+      std::memcpy(item.key, key, key_bytes);
+    } else {
+      const void* end = std::memchr(key, 0, key_bytes);
+      if (end == nullptr) return false;
+      const auto length = static_cast<size_t>(static_cast<const uint8_t*>(end) - key);
+      item.key[0] = static_cast<uint8_t>(length);
+      std::memcpy(item.key + 1, key, length);
+    }
+  }
+  return true;
+}
+
+void EncodePage(const Page& page, int key_length, bool zero_terminated, uint8_t* record) {
+  record[0] = static_cast<uint8_t>(page.count);
+  StoreI32(record + 1, page.left);
+  const size_t key_bytes = static_cast<size_t>(key_length) + 1;
+  for (int i = 1; i <= kPageItems; ++i) {
+    uint8_t* p = record + ItemOffset(key_length, i);
+    const PageItem& item = page.items[i];
+    StoreI32(p, item.record);
+    StoreI32(p + 4, item.child);
+    uint8_t* key = p + 8;
+    if (!zero_terminated || i > page.count) {
+      std::memcpy(key, item.key, key_bytes);
+    } else {
+      const size_t length = item.key[0] < key_length ? item.key[0] : static_cast<size_t>(key_length);
+      std::memcpy(key, item.key + 1, length);
+      std::memset(key + length, 0, key_bytes - length);
+    }
+  }
+}
+
+}  // namespace zr::store

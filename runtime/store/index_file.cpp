@@ -1,0 +1,685 @@
+// Index-file operations: the PageStack traffic, the B-tree search, insertion
+// with splits, deletion with borrowing and merging, and walking in key order.
+#include <cstring>
+
+#include "runtime/store/page_stack.h"
+#include "runtime/store/retry_loop.h"
+#include "runtime/store/store.h"
+
+namespace zr::store {
+
+namespace {
+
+int ClampKeyLength(int key_length) {
+  if (key_length > kMaxKeyLength) return kMaxKeyLength;
+  if (key_length < 1) return 1;
+  return key_length;
+}
+
+void CopyKey(const PageItem& item, Key* key) {
+  std::memcpy(key->mutable_bytes(), item.key, static_cast<size_t>(item.key[0]) + 1);
+}
+
+}  // namespace
+
+// What an insertion hands up to the level above.
+struct Store::Growth {
+  bool grew = false;
+  PageItem item;
+};
+
+// ---- Pages between file and PageStack ----
+
+bool Store::Malformed(const DataFile& file, int32_t record) {
+  return Check(kCodeRangeCheck, &file, record);
+}
+
+bool Store::ReadPage(IndexFile& index, int32_t page, Page* into) {
+  if (page <= 0) return Malformed(index.data_, page);
+  if (!ReadRecord(index.data_, page, page_io_.get())) return false;
+  if (!DecodePage(page_io_.get(), index.key_length_, switches_.zero_terminated_keys, into)) {
+    return Malformed(index.data_, page);
+  }
+  return true;
+}
+
+bool Store::WritePage(IndexFile& index, int32_t page, const Page& from) {
+  EncodePage(from, index.key_length_, switches_.zero_terminated_keys, page_io_.get());
+  return WriteRecord(index.data_, page, page_io_.get());
+}
+
+int Store::GetPage(IndexFile& index, int32_t page) {
+  PageStack& ps = *pages_;
+  if (!switches_.shared_mode) {
+    const int found = ps.Find(&index, page);
+    if (found >= 0) {
+      ps.Touch(found);
+      return found;
+    }
+  }
+  const int slot = ps.Oldest();
+  if (ps.owner(slot) != nullptr && ps.changed(slot)) {
+    if (!WritePage(*ps.owner(slot), ps.number(slot), ps.page(slot))) return -1;
+  }
+  ps.Free(slot);
+  if (!ReadPage(index, page, &ps.page(slot))) return -1;
+  index.store_ = this;
+  ps.Assign(slot, &index, page);
+  ps.Touch(slot);
+  return slot;
+}
+
+int Store::NewPage(IndexFile& index, int32_t* page) {
+  PageStack& ps = *pages_;
+  const int slot = ps.Oldest();
+  if (ps.owner(slot) != nullptr && ps.changed(slot)) {
+    if (!WritePage(*ps.owner(slot), ps.number(slot), ps.page(slot))) return -1;
+  }
+  ps.Free(slot);
+  if (switches_.shared_mode && !StatusRead(index.data_)) return -1;
+  int32_t number = 0;
+  if (!TakeRecordNumber(index.data_, &number)) return -1;
+  ps.page(slot) = Page{};
+  index.store_ = this;
+  ps.Assign(slot, &index, number);
+  ps.Touch(slot);
+  *page = number;
+  return slot;
+}
+
+bool Store::MarkChanged(int slot) {
+  PageStack& ps = *pages_;
+  if (!switches_.shared_mode) {
+    ps.set_changed(slot, true);
+    return true;
+  }
+  IndexFile& index = *ps.owner(slot);
+  if (!WritePage(index, ps.number(slot), ps.page(slot))) return false;
+  index.data_.status_.spare = index.root_;
+  return StatusWrite(index.data_);
+}
+
+bool Store::ReturnPage(IndexFile& index, int32_t page) {
+  if (switches_.shared_mode && !StatusRead(index.data_)) return false;
+  if (!FreeRecord(index.data_, page)) return false;
+  index.data_.status_.spare = index.root_;
+  if (!StatusWrite(index.data_)) return false;
+  PageStack& ps = *pages_;
+  for (int i = 0; i < PageStack::kSlots; ++i) {
+    if (ps.owner(i) == &index && ps.number(i) == page) ps.Free(i);
+  }
+  return true;
+}
+
+bool Store::FlushPages(IndexFile& index) {
+  PageStack& ps = *pages_;
+  for (int i = 0; i < PageStack::kSlots; ++i) {
+    if (ps.owner(i) != &index) continue;
+    if (ps.changed(i) && !WritePage(index, ps.number(i), ps.page(i))) return false;
+    ps.Free(i);
+  }
+  index.data_.status_.spare = index.root_;
+  return true;
+}
+
+void Store::DropPages(IndexFile& index) {
+  PageStack& ps = *pages_;
+  for (int i = 0; i < PageStack::kSlots; ++i) {
+    if (ps.owner(i) == &index) ps.Free(i);
+  }
+  index.store_ = nullptr;
+  index.pages_in_stack_ = 0;
+}
+
+bool Store::RefreshRoot(IndexFile& index) {
+  // In shared mode another station may have moved the root.
+  if (!switches_.shared_mode) return true;
+  if (!StatusRead(index.data_)) return false;
+  index.root_ = index.data_.status_.spare;
+  return true;
+}
+
+// ---- Searching ----
+
+int Store::Bisect(const IndexFile& index, const Page& page, const Key& key, int32_t number,
+                  int* hi) const {
+  int lo = 1;
+  int h = page.count;
+  while (lo <= h) {
+    const int k = (lo + h) / 2;
+    const PageItem& item = page.items[k];
+    int c = CompareKeys(key.bytes(), item.key);
+    if (c == 0 && index.duplicates_) {
+      const auto a = static_cast<uint32_t>(number);
+      const auto b = static_cast<uint32_t>(item.record);
+      c = a < b ? -1 : (a > b ? 1 : 0);
+    }
+    if (c <= 0) h = k - 1;
+    if (c >= 0) lo = k + 1;
+  }
+  *hi = h;
+  return lo - h > 1 ? lo - 1 : 0;
+}
+
+bool Store::FindOnce(IndexFile& index, int32_t* number, Key& key) {
+  index.depth_ = 0;
+  int32_t page = index.root_;
+  bool found = false;
+  while (page != 0 && !found) {
+    if (index.depth_ >= kMaxPathDepth) {
+      index.depth_ = 0;
+      return Malformed(index.data_, page);
+    }
+    PathStep& step = index.path_[++index.depth_];
+    step.page = page;
+    const int slot = GetPage(index, page);
+    if (slot < 0) {
+      index.depth_ = 0;
+      return false;
+    }
+    const Page& p = pages_->page(slot);
+    int hi = 0;
+    const int k = Bisect(index, p, key, 0, &hi);
+    if (k > 0) {
+      *number = p.items[k].record;
+      step.position = k;
+      found = true;
+    } else {
+      step.position = hi;
+      page = p.child(hi);
+    }
+  }
+  if (!found && index.depth_ > 0) {
+    while (index.depth_ > 1 && index.path_[index.depth_].position == 0) --index.depth_;
+    if (index.path_[index.depth_].position == 0) index.depth_ = 0;
+  }
+  return found;
+}
+
+void Store::NextOnce(IndexFile& index, int32_t* number, Key* key) {
+  success_ = false;
+  int32_t page = index.root_;
+  if (index.depth_ > 0) {
+    const PathStep& step = index.path_[index.depth_];
+    const int slot = GetPage(index, step.page);
+    if (slot < 0) return;
+    const Page& p = pages_->page(slot);
+    if (step.position > p.count) {
+      index.depth_ = 0;
+      Malformed(index.data_, step.page);
+      return;
+    }
+    page = p.child(step.position);
+  }
+  while (page != 0) {
+    if (index.depth_ >= kMaxPathDepth) {
+      index.depth_ = 0;
+      Malformed(index.data_, page);
+      return;
+    }
+    index.path_[++index.depth_] = PathStep{page, 0};
+    const int slot = GetPage(index, page);
+    if (slot < 0) return;
+    page = pages_->page(slot).left;
+  }
+  if (index.depth_ > 0) {
+    int slot = GetPage(index, index.path_[index.depth_].page);
+    if (slot < 0) return;
+    while (index.depth_ > 1 && index.path_[index.depth_].position >= pages_->page(slot).count) {
+      --index.depth_;
+      slot = GetPage(index, index.path_[index.depth_].page);
+      if (slot < 0) return;
+    }
+    PathStep& step = index.path_[index.depth_];
+    const Page& p = pages_->page(slot);
+    if (step.position < p.count) {
+      ++step.position;
+      *number = p.items[step.position].record;
+      CopyKey(p.items[step.position], key);
+    } else {
+      index.depth_ = 0;
+    }
+  }
+  success_ = index.depth_ > 0;
+}
+
+void Store::PreviousOnce(IndexFile& index, int32_t* number, Key* key) {
+  success_ = false;
+  int32_t page = index.root_;
+  if (index.depth_ > 0) {
+    PathStep& step = index.path_[index.depth_];
+    const int slot = GetPage(index, step.page);
+    if (slot < 0) return;
+    const Page& p = pages_->page(slot);
+    if (step.position > p.count) {
+      index.depth_ = 0;
+      Malformed(index.data_, step.page);
+      return;
+    }
+    if (step.position > 0) --step.position;
+    page = p.child(step.position);
+  }
+  while (page != 0) {
+    if (index.depth_ >= kMaxPathDepth) {
+      index.depth_ = 0;
+      Malformed(index.data_, page);
+      return;
+    }
+    const int slot = GetPage(index, page);
+    if (slot < 0) return;
+    const Page& p = pages_->page(slot);
+    index.path_[++index.depth_] = PathStep{page, p.count};
+    page = p.child(p.count);
+  }
+  if (index.depth_ > 0) {
+    while (index.depth_ > 1 && index.path_[index.depth_].position == 0) --index.depth_;
+    const PathStep& step = index.path_[index.depth_];
+    if (step.position > 0) {
+      const int slot = GetPage(index, step.page);
+      if (slot < 0) return;
+      const Page& p = pages_->page(slot);
+      if (step.position > p.count) {
+        index.depth_ = 0;
+        Malformed(index.data_, step.page);
+        return;
+      }
+      *number = p.items[step.position].record;
+      CopyKey(p.items[step.position], key);
+    } else {
+      index.depth_ = 0;
+    }
+  }
+  success_ = index.depth_ > 0;
+}
+
+// ---- Insertion ----
+
+bool Store::Insert(IndexFile& index, int32_t page, const Key& key, int32_t number, int level,
+                   Growth* growth) {
+  if (page == 0) {
+    growth->grew = true;
+    growth->item.record = number;
+    growth->item.child = 0;
+    std::memcpy(growth->item.key, key.bytes(), key.length() + 1);
+    return true;
+  }
+  if (level > kMaxPathDepth) return Malformed(index.data_, page);
+  int slot = GetPage(index, page);
+  if (slot < 0) return false;
+  int hi = 0;
+  if (Bisect(index, pages_->page(slot), key, number, &hi) > 0) {
+    success_ = false;
+    growth->grew = false;
+    return true;
+  }
+  const int32_t child = pages_->page(slot).child(hi);
+  if (!Insert(index, child, key, number, level + 1, growth)) return false;
+  if (!growth->grew) return true;
+
+  slot = GetPage(index, page);
+  if (slot < 0) return false;
+  Page* a = &pages_->page(slot);
+  if (hi > a->count) return Malformed(index.data_, page);
+  const PageItem handed = growth->item;
+  if (a->count < kPageItems) {
+    for (int i = a->count; i > hi; --i) a->items[i + 1] = a->items[i];
+    a->items[hi + 1] = handed;
+    ++a->count;
+    growth->grew = false;
+    return MarkChanged(slot);
+  }
+
+  // The page is full: split it into itself and a new page B, 18 items
+  // each, and hand the middle item up.
+  int32_t b_number = 0;
+  const int b_slot = NewPage(index, &b_number);
+  if (b_slot < 0) return false;
+  Page* b = &pages_->page(b_slot);
+  PageItem up;
+  if (hi == kHalfPage) {
+    up = handed;
+    for (int i = 1; i <= kHalfPage; ++i) b->items[i] = a->items[kHalfPage + i];
+  } else if (hi < kHalfPage) {
+    up = a->items[kHalfPage];
+    for (int i = kHalfPage - 1; i > hi; --i) a->items[i + 1] = a->items[i];
+    a->items[hi + 1] = handed;
+    for (int i = 1; i <= kHalfPage; ++i) b->items[i] = a->items[kHalfPage + i];
+  } else {
+    up = a->items[kHalfPage + 1];
+    int n = 0;
+    for (int i = kHalfPage + 2; i <= hi; ++i) b->items[++n] = a->items[i];
+    b->items[++n] = handed;
+    for (int i = hi + 1; i <= kPageItems; ++i) b->items[++n] = a->items[i];
+  }
+  a->count = kHalfPage;
+  b->count = kHalfPage;
+  b->left = up.child;
+  up.child = b_number;
+  growth->item = up;
+  growth->grew = true;
+  if (!MarkChanged(b_slot)) return false;
+  return MarkChanged(slot);
+}
+
+void Store::AddOnce(IndexFile& index, int32_t number, Key& key) {
+  key.Cut(static_cast<size_t>(index.key_length_));
+  success_ = true;
+  index.depth_ = 0;
+  if (!RefreshRoot(index)) return;
+  Growth growth;
+  if (!Insert(index, index.root_, key, number, 1, &growth)) return;
+  if (growth.grew) {
+    int32_t root = 0;
+    const int slot = NewPage(index, &root);
+    if (slot < 0) return;
+    Page& r = pages_->page(slot);
+    r.count = 1;
+    r.left = index.root_;
+    r.items[1] = growth.item;
+    index.root_ = root;
+    MarkChanged(slot);
+  }
+  index.depth_ = 0;
+}
+
+// ---- Deletion ----
+
+bool Store::Remove(IndexFile& index, int32_t page, const Key& key, int32_t* number, int level,
+                   bool* underflow) {
+  *underflow = false;
+  if (page == 0) {
+    success_ = false;
+    return true;
+  }
+  if (level > kMaxPathDepth) return Malformed(index.data_, page);
+  const int slot = GetPage(index, page);
+  if (slot < 0) return false;
+  Page& p = pages_->page(slot);
+  int hi = 0;
+  const int k = Bisect(index, p, key, *number, &hi);
+  bool below = false;
+  if (k > 0) {
+    *number = p.items[k].record;
+    const int32_t left = p.child(k - 1);
+    if (left == 0) {
+      for (int i = k; i < p.count; ++i) p.items[i] = p.items[i + 1];
+      --p.count;
+      *underflow = p.count < kHalfPage;
+      return MarkChanged(slot);
+    }
+    if (!RemovePredecessor(index, left, page, k, level + 1, &below)) return false;
+    return below ? Rebalance(index, page, k - 1, underflow) : true;
+  }
+  const int32_t child = p.child(hi);
+  if (!Remove(index, child, key, number, level + 1, &below)) return false;
+  return below ? Rebalance(index, page, hi, underflow) : true;
+}
+
+bool Store::RemovePredecessor(IndexFile& index, int32_t page, int32_t target, int k, int level,
+                              bool* underflow) {
+  *underflow = false;
+  if (level > kMaxPathDepth) return Malformed(index.data_, page);
+  int slot = GetPage(index, page);
+  if (slot < 0) return false;
+  if (pages_->page(slot).count == 0) return Malformed(index.data_, page);
+  const int32_t right = pages_->page(slot).items[pages_->page(slot).count].child;
+  if (right != 0) {
+    bool below = false;
+    if (!RemovePredecessor(index, right, target, k, level + 1, &below)) return false;
+    if (!below) return true;
+    slot = GetPage(index, page);
+    if (slot < 0) return false;
+    return Rebalance(index, page, pages_->page(slot).count, underflow);
+  }
+  // The greatest item of the left subtree takes the place of item k of the
+  // target page, keeping that item's own child.
+  PageItem last = pages_->page(slot).items[pages_->page(slot).count];
+  const int t_slot = GetPage(index, target);
+  if (t_slot < 0) return false;
+  Page& t = pages_->page(t_slot);
+  if (k > t.count) return Malformed(index.data_, target);
+  last.child = t.items[k].child;
+  t.items[k] = last;
+  if (!MarkChanged(t_slot)) return false;
+  slot = GetPage(index, page);
+  if (slot < 0) return false;
+  Page& leaf = pages_->page(slot);
+  if (leaf.count == 0) return Malformed(index.data_, page);
+  --leaf.count;
+  *underflow = leaf.count < kHalfPage;
+  return MarkChanged(slot);
+}
+
+bool Store::Rebalance(IndexFile& index, int32_t parent, int s, bool* underflow) {
+  *underflow = false;
+  int c_slot = GetPage(index, parent);
+  if (c_slot < 0) return false;
+  {
+    const Page& c = pages_->page(c_slot);
+    if (c.count == 0 || s < 0 || s > c.count) return Malformed(index.data_, parent);
+  }
+  const int32_t a_number = pages_->page(c_slot).child(s);
+  const bool right = s < pages_->page(c_slot).count;
+  const int32_t b_number =
+      right ? pages_->page(c_slot).items[s + 1].child : pages_->page(c_slot).child(s - 1);
+  if (a_number == 0 || b_number == 0 || a_number == parent || b_number == parent ||
+      a_number == b_number) {
+    return Malformed(index.data_, parent);
+  }
+  // Three pages at once: each GetPage makes its slot the most recently used,
+  // so the last three taken are three different slots.
+  const int a_slot = GetPage(index, a_number);
+  if (a_slot < 0) return false;
+  const int b_slot = GetPage(index, b_number);
+  if (b_slot < 0) return false;
+  c_slot = GetPage(index, parent);
+  if (c_slot < 0) return false;
+  Page& a = pages_->page(a_slot);
+  Page& b = pages_->page(b_slot);
+  Page& c = pages_->page(c_slot);
+  if (a.count >= kHalfPage) return Malformed(index.data_, a_number);
+
+  if (right) {
+    // B is the right neighbour; item s + 1 of C separates A and B.
+    const int n = a.count;
+    a.items[n + 1] = c.items[s + 1];
+    a.items[n + 1].child = b.left;
+    const int k = (b.count - (kHalfPage - 1)) / 2;
+    if (k > 0) {
+      for (int i = 1; i < k; ++i) a.items[n + 1 + i] = b.items[i];
+      c.items[s + 1] = b.items[k];
+      c.items[s + 1].child = b_number;
+      b.left = b.items[k].child;
+      for (int i = k + 1; i <= b.count; ++i) b.items[i - k] = b.items[i];
+      b.count -= k;
+      a.count = n + k;
+      if (!MarkChanged(a_slot) || !MarkChanged(b_slot)) return false;
+      return MarkChanged(c_slot);
+    }
+    for (int i = 1; i <= b.count; ++i) a.items[n + 1 + i] = b.items[i];
+    a.count = n + 1 + b.count;
+    for (int i = s + 1; i < c.count; ++i) c.items[i] = c.items[i + 1];
+    --c.count;
+    const bool c_below = c.count < kHalfPage;
+    if (!MarkChanged(a_slot) || !MarkChanged(c_slot)) return false;
+    if (!ReturnPage(index, b_number)) return false;
+    *underflow = c_below;
+    return true;
+  }
+
+  // B is the left neighbour; item s of C separates B and A.
+  const int n = a.count;
+  const int m = b.count + 1;
+  const int k = (m - kHalfPage) / 2;
+  if (k > 0) {
+    for (int i = n; i >= 1; --i) a.items[i + k] = a.items[i];
+    a.items[k] = c.items[s];
+    a.items[k].child = a.left;
+    for (int i = 1; i < k; ++i) a.items[i] = b.items[m - k + i];
+    a.left = b.items[m - k].child;
+    c.items[s] = b.items[m - k];
+    c.items[s].child = a_number;
+    b.count = m - k - 1;
+    a.count = n + k;
+    if (!MarkChanged(a_slot) || !MarkChanged(b_slot)) return false;
+    return MarkChanged(c_slot);
+  }
+  b.items[m] = c.items[s];
+  b.items[m].child = a.left;
+  for (int i = 1; i <= n; ++i) b.items[m + i] = a.items[i];
+  b.count = m + n;
+  --c.count;
+  const bool c_below = c.count < kHalfPage;
+  if (!MarkChanged(b_slot) || !MarkChanged(c_slot)) return false;
+  if (!ReturnPage(index, a_number)) return false;
+  *underflow = c_below;
+  return true;
+}
+
+void Store::DeleteOnce(IndexFile& index, int32_t* number, Key& key) {
+  key.Cut(static_cast<size_t>(index.key_length_));
+  success_ = true;
+  index.depth_ = 0;
+  if (!RefreshRoot(index)) return;
+  if (index.root_ == 0) {
+    success_ = false;
+    return;
+  }
+  bool below = false;
+  if (!Remove(index, index.root_, key, number, 1, &below)) return;
+  if (below) {
+    const int slot = GetPage(index, index.root_);
+    if (slot < 0) return;
+    if (pages_->page(slot).count == 0) {
+      const int32_t old_root = index.root_;
+      index.root_ = pages_->page(slot).left;
+      ReturnPage(index, old_root);
+    }
+  }
+  index.depth_ = 0;
+}
+
+// ---- Public operations ----
+
+void Store::CreateIndex(IndexFile& index, std::string_view path, int key_length,
+                        bool duplicates) {
+  if (!Ready(true)) return;
+  const int length = ClampKeyLength(key_length);
+  Run(RetryKind::kData, [&] {
+    DropPages(index);
+    index.duplicates_ = duplicates;
+    index.key_length_ = length;
+    index.root_ = 0;
+    index.depth_ = 0;
+    DataFile& file = index.data_;
+    file.Clear();
+    file.path_.assign(path);
+    file.name_.assign(path.substr(0, kMaxNameLength));
+    file.open_size_ = IndexRecordSize(length);
+    status_ = 0;
+    if (!Check(file.file_.Create(file.path_), &file, 0)) return;
+    file.status_ = StatusRecord{kEndOfChain, 0, 0, 0, file.open_size_};
+    file.record_count_ = 0;
+    if (!StatusWrite(file)) return;
+    file.record_count_ = 1;
+    success_ = true;
+  });
+}
+
+void Store::OpenIndex(IndexFile& index, std::string_view path, int key_length, bool duplicates) {
+  if (!Ready(true)) return;
+  const int length = ClampKeyLength(key_length);
+  Run(RetryKind::kData, [&] {
+    DropPages(index);
+    index.duplicates_ = duplicates;
+    index.key_length_ = length;
+    index.root_ = 0;
+    index.depth_ = 0;
+    if (!OpenOnce(index.data_, path, IndexRecordSize(length), kCodeDifferentKeySize)) return;
+    index.root_ = index.data_.status_.spare;
+  });
+}
+
+void Store::CloseIndex(IndexFile& index) {
+  if (!Ready(false)) return;
+  Run(RetryKind::kData, [&] {
+    if (!FlushPages(index)) return;
+    CloseOnce(index.data_, &index.root_);
+  });
+  index.depth_ = 0;
+}
+
+void Store::FlushIndex(IndexFile& index) {
+  if (!Ready(false)) return;
+  Run(RetryKind::kData, [&] {
+    if (!FlushPages(index)) return;
+    FlushOnce(index.data_, &index.root_);
+  });
+}
+
+void Store::AddKey(IndexFile& index, int32_t number, Key& key) {
+  if (!Ready(true)) return;
+  Run(RetryKind::kKey, [&] { AddOnce(index, number, key); });
+  if (switches_.index_flush && success_) FlushIndex(index);
+}
+
+void Store::DeleteKey(IndexFile& index, int32_t* number, Key& key) {
+  if (!Ready(true)) return;
+  Run(RetryKind::kKey, [&] { DeleteOnce(index, number, key); });
+  if (switches_.index_flush && success_) FlushIndex(index);
+}
+
+void Store::FindKey(IndexFile& index, int32_t* number, Key& key) {
+  if (!Ready(true)) return;
+  key.Cut(static_cast<size_t>(index.key_length_));
+  const Key given = key;
+  Run(RetryKind::kKey, [&] {
+    key = given;
+    success_ = false;
+    if (!RefreshRoot(index)) return;
+    if (FindOnce(index, number, key)) {
+      success_ = true;
+      return;
+    }
+    if (pending_ != 0 || !index.duplicates_) return;
+    // With duplicates the search stops just before the first entry of the
+    // key; the next item tells whether the key is there.
+    NextOnce(index, number, &key);
+    success_ = success_ && key == given;
+  });
+}
+
+void Store::SearchKey(IndexFile& index, int32_t* number, Key& key) {
+  if (!Ready(true)) return;
+  key.Cut(static_cast<size_t>(index.key_length_));
+  const Key given = key;
+  Run(RetryKind::kKey, [&] {
+    key = given;
+    success_ = false;
+    if (!RefreshRoot(index)) return;
+    if (FindOnce(index, number, key)) {
+      success_ = true;
+      return;
+    }
+    if (pending_ != 0) return;
+    NextOnce(index, number, &key);
+  });
+}
+
+void Store::NextKey(IndexFile& index, int32_t* number, Key* key) {
+  if (!Ready(true)) return;
+  Run(RetryKind::kKey, [&] {
+    if (RefreshRoot(index)) NextOnce(index, number, key);
+  });
+}
+
+void Store::PreviousKey(IndexFile& index, int32_t* number, Key* key) {
+  if (!Ready(true)) return;
+  Run(RetryKind::kKey, [&] {
+    if (RefreshRoot(index)) PreviousOnce(index, number, key);
+  });
+}
+
+void Store::ResetKeyPosition(IndexFile& index) { index.depth_ = 0; }
+
+}  // namespace zr::store

@@ -1,0 +1,209 @@
+// The store-wide state: start-up, the retry loop's handler, raising a
+// failure, the report file and the fatal screen.
+#include "runtime/store/store.h"
+
+#include <cstring>
+#include <string>
+
+#include "runtime/store/page_stack.h"
+#include "runtime/store/retry_loop.h"
+
+namespace zr::store {
+
+namespace {
+
+struct CodeEntry {
+  int code;
+  std::string_view text;
+};
+
+constexpr CodeEntry kCodeTexts[] = {
+    {1, "INVALID DOS FUNCTION CODE"},
+    {2, "FILE NOT FOUND"},
+    {3, "PATH NOT FOUND"},
+    {4, "TOO MANY OPEN FILES"},
+    {5, "ACCESS DENIED"},
+    {6, "INVALID HANDLE"},
+    {8, "NOT ENOUGH MEMORY"},
+    {12, "INVALID FILE ACCESS CODE"},
+    {15, "INVALID DRIVE NUMBER"},
+    {16, "CANNOT REMOVE CURRENT DIRECTORY"},
+    {17, "CANNOT RENAME ACROSS DRIVES"},
+    {100, "Disk read error"},
+    {101, "Disk write error"},
+    {102, "File not assigned"},
+    {103, "File not open"},
+    {104, "File not open for input"},
+    {105, "File not open for output"},
+    {106, "Invalid numeric format"},
+    {200, "Division by zero"},
+    {201, "Range check error"},
+    {202, "Stack overflow error"},
+    {203, "Heap overflow error"},
+    {204, "Invalid pointer operation"},
+    {1000, "Record size is greater than max record size"},
+    {1001, "Record size is too small"},
+    {1002, "Key length is greater than max key length"},
+    {1003, "Data File created with different record size"},
+    {1004, "Index File created with different key or page size"},
+    {1005, "Not enough memory for page stack"},
+    {2000, "Illegal attempt to alter the STATUS record"},
+};
+
+constexpr std::string_view kFatalTitle = "Database I/O Fatal Error generated at  ";
+constexpr std::string_view kPressAnyKey = "Press Any Key to Continue";
+constexpr std::string_view kLockedIndexQuestion =
+    "Unexpected Locked Index ?? \"R\"etry or \"A\"bort Program [R/A] : ";
+
+}  // namespace
+
+std::string_view CodeText(int code) {
+  for (const CodeEntry& e : kCodeTexts) {
+    if (e.code == code) return e.text;
+  }
+  return "ERROR UNRECOGNIZED ??";
+}
+
+void Key::Assign(std::string_view text) {
+  const size_t n = text.size() < static_cast<size_t>(kMaxKeyLength) ? text.size()
+                                                                     : static_cast<size_t>(kMaxKeyLength);
+  bytes_[0] = static_cast<uint8_t>(n);
+  std::memcpy(bytes_ + 1, text.data(), n);
+}
+
+void DataFile::Clear() {
+  file_.Close();
+  path_.clear();
+  name_.clear();
+  open_size_ = 0;
+  status_ = StatusRecord{};
+  record_count_ = 0;
+}
+
+IndexFile::~IndexFile() {
+  if (store_ != nullptr && pages_in_stack_ > 0) store_->DropPages(*this);
+}
+
+Store::Store(platform::Clock& clock, FailureUi& ui)
+    : clock_(clock),
+      ui_(ui),
+      work_(new uint8_t[kMaxRecordSize]()),
+      page_io_(new uint8_t[kMaxPageBytes]()),
+      pages_(new PageStack()) {}
+
+Store::~Store() {
+  // Indexes still open lose their pages, as when a program ends without
+  // closing them; they must not reach back into this store.
+  for (int i = 0; i < PageStack::kSlots; ++i) {
+    IndexFile* owner = pages_->owner(i);
+    if (owner != nullptr) {
+      owner->store_ = nullptr;
+      owner->pages_in_stack_ = 0;
+    }
+  }
+}
+
+void Store::ClearPendingFailure() {
+  pending_ = 0;
+  status_ = 0;
+}
+
+void Store::RegisterFatalHook(std::function<void()> hook) {
+  hook_ = std::move(hook);
+  hook_called_ = false;
+}
+
+bool Store::Ready(bool sets_success) {
+  if (pending_ == 0) return true;
+  if (sets_success) success_ = false;
+  return false;
+}
+
+bool Store::Check(int code, const DataFile* file, int32_t record) {
+  status_ = code;
+  if (code == 0) return true;
+  Raise(file, record);
+  return false;
+}
+
+void Store::Raise(const DataFile* file, int32_t record) {
+  if (pending_ != 0 || status_ == 0) return;
+  if (!(switches_.shared_mode && status_ == kCodeReadError)) WriteReport(file, record);
+  const auto low = static_cast<uint8_t>(status_ & 0xFF);
+  // A code whose low byte is 0 must still count as a failure.
+  pending_ = low != 0 ? low : 0xFF;
+}
+
+void Store::WriteReport(const DataFile* file, int32_t record) const {
+  const platform::LocalTime t = clock_.Now();
+  std::string text;
+  text.reserve(256);
+  text += kFatalTitle;
+  text += std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second);
+  text += " ";
+  text += std::to_string(t.month) + "/" + std::to_string(t.day) + "/" + std::to_string(t.year);
+  text += "\n\n";
+  text += "ERROR " + std::to_string(status_);
+  text += CodeText(status_);
+  text += "\n\n";
+  if (file != nullptr && !file->name().empty()) {
+    text += "File : " + file->name() + "\n";
+    text += "Record : " + std::to_string(record) + "\n";
+  }
+  platform::File out;
+  if (out.Create(report_path_) != 0) return;  // no report, nothing else said
+  out.WriteAt(0, text.data(), text.size());
+}
+
+bool Store::Handle(int* counter, int delay_ms, bool ask) {
+  if (pending_ == 0) return true;
+  const int code = status_;
+  --*counter;
+  bool fatal = true;
+  if (switches_.shared_mode && code == kCodeReadError) {
+    fatal = false;
+    if (delay_ms > 0) clock_.SleepMs(delay_ms);
+    if (*counter == 0 && ask) {
+      ui_.ShowRow(1, kLockedIndexQuestion);
+      int answer = 0;
+      for (;;) {
+        const int k = ui_.ReadKey();
+        if (k == 'R' || k == 'r' || k == 'A' || k == 'a') {
+          answer = k;
+          break;
+        }
+        if (k < 0) {  // no key can come: abort rather than wait for ever
+          answer = 'A';
+          break;
+        }
+      }
+      ui_.ClearRow(1);
+      if (answer == 'R' || answer == 'r') {
+        *counter = key_retry_count_;
+      } else {
+        fatal = true;
+      }
+    }
+  }
+  if (*counter >= 0) {
+    pending_ = 0;
+    status_ = 0;
+  }
+  if (fatal) Fatal(code);
+  return false;
+}
+
+void Store::Fatal(int code) {
+  if (hook_ && !hook_called_) {
+    hook_called_ = true;
+    hook_();
+  }
+  ui_.ShowRow(1, std::string(kFatalTitle) + " : " + std::to_string(code));
+  ui_.ShowRow(2, CodeText(code));
+  ui_.ShowRow(3, kPressAnyKey);
+  ui_.ReadKey();
+  ending_ = true;
+  ui_.EndProgram(0);
+}
+
+}  // namespace zr::store

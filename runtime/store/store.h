@@ -1,0 +1,344 @@
+// The record store: data files of fixed-length records and B-tree index
+// files over them, with one store-wide state for all open files.
+//
+// A Store holds what every record-store operation shares: the pending
+// failure, the status code, the success flag, the work buffer, the switches,
+// the retry counts, the fatal hook and the PageStack of 32 index pages. A
+// program makes one Store at start-up; tests make a fresh one each. DataFile
+// and IndexFile objects belong to the caller, are opened through the Store
+// and passed to every operation. A Store must outlive the files opened
+// through it.
+//
+// Conventions of every operation:
+//  - It returns at once, doing nothing, while a failure is pending (an
+//    operation that sets the success flag sets it false then).
+//  - It runs inside the retry loop: a failure raised on the way writes the
+//    report file ZRIOERR.OR, runs the fatal hook once, shows the fatal screen
+//    through the FailureUi and ends the program with exit code 0. Only in
+//    shared mode does a failure come back to the caller (a region locked by
+//    another station, code 100), as a pending failure.
+//  - Callers therefore look only at success() and the numbers returned.
+//  - No operation on records or keys allocates memory, and without shared
+//    mode a page found in the PageStack costs no system call.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "runtime/platform/clock.h"
+#include "runtime/platform/file.h"
+#include "runtime/store/failure_ui.h"
+#include "runtime/store/file_format.h"
+
+namespace zr::store {
+
+// Status codes raised by the store itself.
+inline constexpr int kCodeReadError = 100;
+inline constexpr int kCodeWriteError = 101;
+inline constexpr int kCodeRangeCheck = 201;  // a page or tree that is not well formed
+inline constexpr int kCodeDifferentRecordSize = 1003;
+inline constexpr int kCodeDifferentKeySize = 1004;
+inline constexpr int kCodeStatusRecordAltered = 2000;
+
+// The text of a status code ("ERROR UNRECOGNIZED ??" for unknown codes).
+std::string_view CodeText(int code);
+
+// A key text of up to 41 characters, held in place (no allocation).
+class Key {
+ public:
+  Key() = default;
+  explicit Key(std::string_view text) { Assign(text); }
+  // Takes the first 41 characters of text.
+  void Assign(std::string_view text);
+  std::string_view view() const { return {chars(), length()}; }
+  size_t length() const { return bytes_[0]; }
+  const char* chars() const { return reinterpret_cast<const char*>(bytes_ + 1); }
+  // Cuts the key to at most n characters.
+  void Cut(size_t n) {
+    if (bytes_[0] > n) bytes_[0] = static_cast<uint8_t>(n);
+  }
+  // The length-prefixed form: a length byte, then the characters.
+  const uint8_t* bytes() const { return bytes_; }
+  uint8_t* mutable_bytes() { return bytes_; }
+  friend bool operator==(const Key& a, const Key& b) { return a.view() == b.view(); }
+
+ private:
+  uint8_t bytes_[kMaxKeyLength + 1] = {};
+};
+
+// The store's switches; all start off.
+struct Switches {
+  bool shared_mode = false;           // several stations on the same files
+  bool data_flush = false;            // flush a data file after each change
+  bool index_flush = false;           // flush an index after each key change
+  bool record_size_tolerance = false; // accept a different record size on open
+  bool zero_terminated_keys = false;  // keys on disk end with a zero byte
+};
+
+class Store;
+class PageStack;
+
+// One open data file. Owned by the caller; filled by create or open.
+class DataFile {
+ public:
+  DataFile() = default;
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+
+  bool is_open() const { return file_.is_open(); }
+  // The file's name as reported: its path cut to 66 characters.
+  const std::string& name() const { return name_; }
+  // The whole path the file was opened by.
+  const std::string& path() const { return path_; }
+  // The record size the file was opened with.
+  int32_t record_size() const { return open_size_; }
+  // The status record as last read or as it will be written.
+  const StatusRecord& status() const { return status_; }
+  int32_t free_head() const { return status_.free_head; }
+  int32_t deleted_count() const { return status_.deleted_count; }
+  int32_t spare() const { return status_.spare; }
+  // Records now in the file, record 0 included.
+  int32_t record_count() const { return record_count_; }
+
+ private:
+  friend class Store;
+  void Clear();
+
+  platform::File file_;
+  std::string path_;
+  std::string name_;
+  int32_t open_size_ = 0;
+  StatusRecord status_;
+  int32_t record_count_ = 0;
+};
+
+// One step of an index position: a page and an item in it (0 = before the
+// first item).
+struct PathStep {
+  int32_t page = 0;
+  int32_t position = 0;
+};
+
+// One open index file. Owned by the caller; filled by create or open. An
+// IndexFile destroyed while open drops its pages from the PageStack without
+// writing them, as a program would that ends without closing it.
+class IndexFile {
+ public:
+  IndexFile() = default;
+  ~IndexFile();
+  IndexFile(const IndexFile&) = delete;
+  IndexFile& operator=(const IndexFile&) = delete;
+
+  bool is_open() const { return data_.is_open(); }
+  const DataFile& data() const { return data_; }
+  DataFile& data() { return data_; }
+  bool duplicates() const { return duplicates_; }
+  int key_length() const { return key_length_; }
+  int32_t root() const { return root_; }
+  // 0 when there is no current position.
+  int depth() const { return depth_; }
+  const PathStep& step(int i) const { return path_[i]; }  // i = 1..depth
+
+ private:
+  friend class Store;
+  friend class PageStack;
+
+  DataFile data_;
+  bool duplicates_ = false;
+  int key_length_ = 0;
+  int32_t root_ = 0;
+  int depth_ = 0;
+  PathStep path_[kMaxPathDepth + 1];
+  Store* store_ = nullptr;  // set while pages of this index are in the PageStack
+  int pages_in_stack_ = 0;
+};
+
+class Store {
+ public:
+  // The clock dates the report file; ui shows the fatal screen and asks the
+  // locked-index question. Both must outlive the Store.
+  Store(platform::Clock& clock, FailureUi& ui);
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  Switches& switches() { return switches_; }
+  const Switches& switches() const { return switches_; }
+
+  // 0 when no failure is pending, else the low byte of the status code.
+  uint8_t pending_failure() const { return pending_; }
+  int status_code() const { return status_; }
+  // The outcome of the last operation that sets it.
+  bool success() const { return success_; }
+  // True after a get record that met a record locked by another station.
+  bool locked_record() const { return locked_record_; }
+  // Clears the pending failure and the status code.
+  void ClearPendingFailure();
+
+  // The procedure to run, at most once, before the fatal screen.
+  void RegisterFatalHook(std::function<void()> hook);
+  bool fatal_hook_called() const { return hook_called_; }
+
+  int data_retry_count() const { return data_retry_count_; }
+  int key_retry_count() const { return key_retry_count_; }
+  void set_data_retry_count(int n) { data_retry_count_ = n; }
+  void set_key_retry_count(int n) { key_retry_count_ = n; }
+
+  // Where the report file goes: "ZRIOERR.OR" in the current directory unless
+  // a test or program says otherwise.
+  void set_report_path(std::string path) { report_path_ = std::move(path); }
+  const std::string& report_path() const { return report_path_; }
+
+  // ---- Data files ----
+  // Record sizes are brought into 20..4096; names are cut to 66 characters
+  // for reporting, the file itself is opened by its whole path.
+
+  // Creates the file or empties it, with a fresh status record. Success flag
+  // false (nothing raised) when the file cannot be created.
+  void CreateDataFile(DataFile& file, std::string_view path, int record_size);
+  // Opens an existing file. Success flag false with the system's error
+  // number in status_code() (nothing raised) when it cannot be opened.
+  // Failure 1003 when the stored record size differs, unless record-size
+  // tolerance is on.
+  void OpenDataFile(DataFile& file, std::string_view path, int record_size);
+  // Writes the status record and closes the file.
+  void CloseDataFile(DataFile& file);
+  // Writes the status record and commits the file while it stays open.
+  void FlushDataFile(DataFile& file);
+  // Writes record (record_size() bytes) as a new record: the most recently
+  // deleted record first, else appended. Its number goes to *number.
+  void AddRecord(DataFile& file, int32_t* number, const void* record);
+  // Reads record number into buffer (record_size() bytes). Record 0 may be
+  // read. Beyond the end of the file: failure 100.
+  void GetRecord(DataFile& file, int32_t number, void* buffer);
+  // Overwrites a record. Record 0: failure 2000.
+  void PutRecord(DataFile& file, int32_t number, const void* record);
+  // Puts a record on the free chain. Record 0: failure 2000.
+  void DeleteRecord(DataFile& file, int32_t number);
+  // Record count - deleted count - 1.
+  int32_t UsedRecords(DataFile& file);
+  // Records in the file, record 0 included.
+  int32_t FileLength(DataFile& file);
+  // Shared mode only (otherwise does nothing and returns 0): locks (or with
+  // unlock releases) the first 4 bytes of record number, or the whole status
+  // record for a negative number. 0 done; the system's error number when
+  // another station holds the region; -1 when the record could not be read
+  // after locking (the lock is released again).
+  int16_t LockRecord(DataFile& file, int32_t number, bool unlock);
+
+  // ---- Index files ----
+  // Key lengths above 41 become 41; the record size is 36 * L + 329.
+
+  // Creates or empties the index file with root 0. A failure to create it is
+  // raised.
+  void CreateIndex(IndexFile& index, std::string_view path, int key_length, bool duplicates);
+  // Opens an index file. Success flag false (nothing raised) when it cannot
+  // be opened. Failure 1004 when the stored record size is not 36 * L + 329,
+  // unless record-size tolerance is on.
+  void OpenIndex(IndexFile& index, std::string_view path, int key_length, bool duplicates);
+  // Writes every changed page of the index, stores the root and closes.
+  void CloseIndex(IndexFile& index);
+  // Like CloseIndex, but the file stays open (and is committed).
+  void FlushIndex(IndexFile& index);
+
+  // Every key below is first cut to the key length, in the caller's key.
+  // Inserts (key, number). Success flag false, nothing changed, when the key
+  // exists (with duplicates: the same key with the same number).
+  void AddKey(IndexFile& index, int32_t number, Key& key);
+  // Removes the item with key (with duplicates: with key and *number). On
+  // success *number is the removed item's number; false when there is none.
+  void DeleteKey(IndexFile& index, int32_t* number, Key& key);
+  // Exact search; with duplicates the item with the lowest number. The
+  // position is left on the item found, or just before the next key.
+  void FindKey(IndexFile& index, int32_t* number, Key& key);
+  // The first item whose key is equal to or greater than key; key receives
+  // that item's key.
+  void SearchKey(IndexFile& index, int32_t* number, Key& key);
+  // The next item in key order; without a position the first. False at the
+  // end, which clears the position.
+  void NextKey(IndexFile& index, int32_t* number, Key* key);
+  // The previous item; without a position the last. False before the first.
+  void PreviousKey(IndexFile& index, int32_t* number, Key* key);
+  // Clears the position.
+  void ResetKeyPosition(IndexFile& index);
+
+ private:
+  friend class IndexFile;
+  friend class PageStack;
+  enum class RetryKind { kData, kKey };
+  struct Growth;
+
+  // The retry loop around one public operation.
+  template <typename Op>
+  void Run(RetryKind kind, Op&& op);
+  // The failure handler; true when no failure is pending.
+  bool Handle(int* counter, int delay_ms, bool ask);
+  void Fatal(int code);
+  // Sets the status code and raises a failure when it is not 0.
+  bool Check(int code, const DataFile* file, int32_t record);
+  void Raise(const DataFile* file, int32_t record);
+  void WriteReport(const DataFile* file, int32_t record) const;
+  // Sets the success flag false when a failure is pending; true when the
+  // operation may go on.
+  bool Ready(bool sets_success);
+
+  // One-record transfers with the locked-region test of shared mode.
+  bool ReadRecord(DataFile& file, int32_t number, void* buffer);
+  bool ReadBytes(DataFile& file, int32_t number, size_t skip, void* buffer);
+  bool WriteRecord(DataFile& file, int32_t number, const void* buffer);
+  bool StatusRead(DataFile& file);
+  bool StatusWrite(DataFile& file);
+  bool OpenOnce(DataFile& file, std::string_view path, int32_t record_size, int mismatch_code);
+  bool TakeRecordNumber(DataFile& file, int32_t* number);
+  bool FreeRecord(DataFile& file, int32_t number);
+  bool CloseOnce(DataFile& file, const int32_t* spare);
+  bool FlushOnce(DataFile& file, const int32_t* spare);
+
+  // Index internals.
+  int GetPage(IndexFile& index, int32_t page);  // a PageStack slot, -1 on failure
+  int NewPage(IndexFile& index, int32_t* page);
+  bool MarkChanged(int slot);
+  bool ReturnPage(IndexFile& index, int32_t page);
+  bool ReadPage(IndexFile& index, int32_t page, Page* into);
+  bool WritePage(IndexFile& index, int32_t page, const Page& from);
+  bool FlushPages(IndexFile& index);
+  void DropPages(IndexFile& index);
+  bool RefreshRoot(IndexFile& index);
+  int Bisect(const IndexFile& index, const Page& page, const Key& key, int32_t number,
+             int* hi) const;
+  bool FindOnce(IndexFile& index, int32_t* number, Key& key);
+  void NextOnce(IndexFile& index, int32_t* number, Key* key);
+  void PreviousOnce(IndexFile& index, int32_t* number, Key* key);
+  void AddOnce(IndexFile& index, int32_t number, Key& key);
+  void DeleteOnce(IndexFile& index, int32_t* number, Key& key);
+  bool Insert(IndexFile& index, int32_t page, const Key& key, int32_t number, int level,
+              Growth* growth);
+  bool Remove(IndexFile& index, int32_t page, const Key& key, int32_t* number, int level,
+              bool* underflow);
+  bool RemovePredecessor(IndexFile& index, int32_t page, int32_t target, int k, int level,
+                         bool* underflow);
+  bool Rebalance(IndexFile& index, int32_t parent, int s, bool* underflow);
+  bool Malformed(const DataFile& file, int32_t record);
+
+  platform::Clock& clock_;
+  FailureUi& ui_;
+  Switches switches_;
+  uint8_t pending_ = 0;
+  int status_ = 0;
+  bool success_ = true;
+  bool locked_record_ = false;
+  int data_retry_count_ = 0;
+  int key_retry_count_ = 1000;
+  std::function<void()> hook_;
+  bool hook_called_ = false;
+  bool ending_ = false;  // the fatal screen has ended the program
+  std::string report_path_ = "ZRIOERR.OR";
+  std::unique_ptr<uint8_t[]> work_;      // 4096 bytes: status records, chain links
+  std::unique_ptr<uint8_t[]> page_io_;   // one page record in file layout
+  std::unique_ptr<PageStack> pages_;
+};
+
+}  // namespace zr::store
