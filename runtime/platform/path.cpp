@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "runtime/platform/file.h"
+
 namespace zr::platform {
 namespace {
 
@@ -117,10 +119,10 @@ bool IsRegularFile(const std::string& path) {
 
 int SearchDirectory(const std::string& dir) {
   DirHandle handle(opendir(dir.empty() ? "." : dir.c_str()));
-  if (!handle) return SystemCodeFromErrno(errno);
+  if (!handle) return MapErrno(errno);
   errno = 0;
   if (readdir(handle.get()) != nullptr) return 0;
-  return errno == 0 ? 18 : SystemCodeFromErrno(errno);
+  return errno == 0 ? 18 : MapErrno(errno);
 }
 
 std::optional<std::string> FindInDirectory(const std::string& dir, std::string_view name) {
@@ -164,32 +166,6 @@ std::vector<std::string> SplitPathList(std::string_view text, bool accept_semico
     }
   }
   return out;
-}
-
-int SystemCodeFromErrno(int error_number) {
-  switch (error_number) {
-    case 0:
-      return 0;
-    case ENOENT:
-      return 2;
-    case ENOTDIR:
-      return 3;
-    case EMFILE:
-    case ENFILE:
-      return 4;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return 5;
-    case EBADF:
-      return 6;
-    case ENOMEM:
-      return 8;
-    case EINVAL:
-      return 12;
-    default:
-      return 31;
-  }
 }
 
 }  // namespace zr::platform

@@ -43,8 +43,9 @@ bool IsRegularFile(const std::string& path);
 // Searches dir for its entries, as a directory search with the pattern
 // "*.*" would: 0 when the directory can be read and has entries (every
 // directory has "." and ".."), 18 (no more files) when it has none, and the
-// system's error code for the failure otherwise (2 not found, 3 not a
-// directory, 5 access denied, ...). An empty dir means the current directory.
+// system's error code for the failure otherwise (MapErrno of file.h: 2 not
+// found, 3 not a directory, 5 access denied, ...). An empty dir means the
+// current directory.
 int SearchDirectory(const std::string& dir);
 
 // Looks for the file name in dir: the exact name first, then a name that
@@ -62,10 +63,5 @@ std::optional<std::string> FindAlongPath(std::string_view name, const std::strin
 // Splits a list of directories at ':' (and also at ';' when
 // accept_semicolon); empty entries are dropped.
 std::vector<std::string> SplitPathList(std::string_view text, bool accept_semicolon);
-
-// The system's error code for an errno value of a directory or file
-// operation: ENOENT 2, ENOTDIR 3, EMFILE/ENFILE 4, EACCES/EPERM/EROFS 5,
-// EBADF 6, ENOMEM 8, EINVAL 12; anything else 31 (general failure).
-int SystemCodeFromErrno(int error_number);
 
 }  // namespace zr::platform
