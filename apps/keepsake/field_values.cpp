@@ -176,11 +176,11 @@ std::string PlainFieldValue(const ItemRecord& record, Field f) {
   return std::string(TrimRight(text));
 }
 
-bool StoreMemoText(std::string_view text, MemoText* memo, std::string* reason) {
+bool StoreMemoLines(std::span<const std::string> lines, MemoText* memo, std::string* reason) {
   const int width = memo->shape().width;
   const int max_lines = memo->line_count();
   memo->Clear();
-  int line = 0;       // lines produced so far
+  int line = 0;       // memo lines produced so far
   int last_text = 0;  // the last of them that holds text
   auto put = [&](std::string_view chars) {
     ++line;
@@ -188,11 +188,8 @@ bool StoreMemoText(std::string_view text, MemoText* memo, std::string* reason) {
     last_text = line;
     if (line <= max_lines) memo->SetLine(line, chars);
   };
-  size_t pos = 0;
-  while (true) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view rest = TrimRight(text.substr(pos, end - pos));
+  for (const std::string& source : lines) {
+    std::string_view rest = TrimRight(source);
     if (rest.empty()) put(rest);
     while (!rest.empty()) {
       if (static_cast<int>(rest.size()) <= width) {
@@ -209,8 +206,6 @@ bool StoreMemoText(std::string_view text, MemoText* memo, std::string* reason) {
         rest = rest.substr(cut + 1);
       }
     }
-    if (end == text.size()) break;
-    pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
   }
   if (last_text > max_lines) {
     memo->Clear();
@@ -221,17 +216,14 @@ bool StoreMemoText(std::string_view text, MemoText* memo, std::string* reason) {
   return true;
 }
 
-std::string PlainMemoText(const MemoText& memo) {
+std::vector<std::string> PlainMemoLines(const MemoText& memo) {
   int last = 0;
   for (int k = 1; k <= memo.line_count(); ++k) {
     if (!TrimRight(memo.Line(k)).empty()) last = k;
   }
-  std::string out;
-  for (int k = 1; k <= last; ++k) {
-    if (k > 1) out.push_back('\n');
-    out.append(TrimRight(memo.Line(k)));
-  }
-  return out;
+  std::vector<std::string> lines;
+  for (int k = 1; k <= last; ++k) lines.emplace_back(TrimRight(memo.Line(k)));
+  return lines;
 }
 
 }  // namespace zr::keepsake

@@ -21,8 +21,10 @@
 // All texts here are code page 437 bytes.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "apps/keepsake/item_record.h"
 #include "apps/keepsake/memo_text.h"
@@ -38,13 +40,13 @@ bool StoreFieldValue(Field f, std::string_view text, ItemRecord* record, std::st
 // blank.
 std::string PlainFieldValue(const ItemRecord& record, Field f);
 
-// Fills memo from text whose lines are separated by line breaks (CR LF, LF
-// or CR). False, with the reason, when it does not fit the memo.
-bool StoreMemoText(std::string_view text, MemoText* memo, std::string* reason);
+// Fills memo from its lines (each without line-break characters). False,
+// with the reason and the memo blank, when they do not fit the memo.
+bool StoreMemoLines(std::span<const std::string> lines, MemoText* memo, std::string* reason);
 
-// The memo as plain text: every line without trailing spaces, lines joined
-// by LF, trailing blank lines dropped (a blank memo gives "").
-std::string PlainMemoText(const MemoText& memo);
+// The memo's lines without trailing spaces, trailing blank lines dropped (a
+// blank memo has none).
+std::vector<std::string> PlainMemoLines(const MemoText& memo);
 
 // The upper-case form of one code page 437 character (a..z and the accented
 // lower-case letters that have an upper-case partner).

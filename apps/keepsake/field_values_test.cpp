@@ -82,38 +82,57 @@ TEST(FieldValues, PlainValueUndoesTheStoredForm) {
   EXPECT_EQ(PlainFieldValue(r, Field::kDatePurchased), "12/  /1990");
 }
 
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "|";
+  return out;
+}
+
 TEST(FieldValues, MemoLinesAreKeptWrappedAndLimited) {
   MemoText memo;
   std::string reason;
-  ASSERT_TRUE(StoreMemoText("first\r\nsecond\n\nfourth   \rfifth", &memo, &reason));
+  const std::vector<std::string> five = {"first", "second", "", "fourth   ", "fifth"};
+  ASSERT_TRUE(StoreMemoLines(five, &memo, &reason));
   EXPECT_EQ(memo.Line(1), "first" + std::string(25, ' '));
   EXPECT_EQ(memo.Line(3), std::string(30, ' '));
   EXPECT_EQ(memo.Line(4), "fourth" + std::string(24, ' '));
-  EXPECT_EQ(memo.Line(5), "fifth" + std::string(25, ' '));
-  EXPECT_EQ(PlainMemoText(memo), "first\nsecond\n\nfourth\nfifth");
+  EXPECT_EQ(Joined(PlainMemoLines(memo)), "first|second||fourth|fifth|");
 
-  // A long line wraps at its last space within 30 characters.
-  ASSERT_TRUE(StoreMemoText("Bought at the estate sale in Bath together with its original box", &memo,
-                            &reason));
-  EXPECT_EQ(PlainMemoText(memo), "Bought at the estate sale in\nBath together with its\noriginal box");
-  // A word longer than a line is cut at the width.
-  ASSERT_TRUE(StoreMemoText(std::string(35, 'w'), &memo, &reason));
-  EXPECT_EQ(PlainMemoText(memo), std::string(30, 'w') + "\n" + std::string(5, 'w'));
+  struct WrapCase {
+    std::string line;
+    std::string lines;
+  } wraps[] = {
+      // A long line wraps at its last space within 30 characters.
+      {"Bought at the estate sale in Bath together with its original box",
+       "Bought at the estate sale in|Bath together with its|original box|"},
+      // A word longer than a line is cut at the width.
+      {std::string(35, 'w'), std::string(30, 'w') + "|" + std::string(5, 'w') + "|"},
+      // A space right after 30 characters is the break itself.
+      {std::string(30, 'a') + " b", std::string(30, 'a') + "|b|"},
+      {"   " + std::string(40, 'x'), "   " + std::string(27, 'x') + "|" + std::string(13, 'x') + "|"},
+  };
+  for (const WrapCase& w : wraps) {
+    ASSERT_TRUE(StoreMemoLines(std::vector<std::string>{w.line}, &memo, &reason));
+    EXPECT_EQ(Joined(PlainMemoLines(memo)), w.lines);
+  }
 
   // 136 lines fit; text on line 137 does not, trailing blank lines do.
-  std::string lines;
-  for (int i = 1; i <= 136; ++i) lines += "line " + std::to_string(i) + "\n";
-  ASSERT_TRUE(StoreMemoText(lines + "\n\n   \n", &memo, &reason)) << reason;
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 136; ++i) lines.push_back("line " + std::to_string(i));
+  std::vector<std::string> padded = lines;
+  padded.insert(padded.end(), {"", "   ", ""});
+  ASSERT_TRUE(StoreMemoLines(padded, &memo, &reason)) << reason;
   EXPECT_EQ(memo.Line(136).substr(0, 8), "line 136");
-  EXPECT_FALSE(StoreMemoText(lines + "line 137", &memo, &reason));
+  lines.push_back("line 137");
+  EXPECT_FALSE(StoreMemoLines(lines, &memo, &reason));
   EXPECT_NE(reason.find("137 lines"), std::string::npos) << reason;
   EXPECT_TRUE(memo.IsBlank());
 
-  ASSERT_TRUE(StoreMemoText("", &memo, &reason));
+  ASSERT_TRUE(StoreMemoLines({}, &memo, &reason));
   EXPECT_TRUE(memo.IsBlank());
-  EXPECT_EQ(PlainMemoText(memo), "");
-  ASSERT_TRUE(StoreMemoText("\n\nthird", &memo, &reason));
-  EXPECT_EQ(PlainMemoText(memo), "\n\nthird") << "leading blank lines are kept";
+  EXPECT_TRUE(PlainMemoLines(memo).empty());
+  ASSERT_TRUE(StoreMemoLines(std::vector<std::string>{"", "", "third"}, &memo, &reason));
+  EXPECT_EQ(Joined(PlainMemoLines(memo)), "||third|") << "leading blank lines are kept";
 }
 
 }  // namespace

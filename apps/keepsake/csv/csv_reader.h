@@ -1,0 +1,106 @@
+// Reading CSV (RFC 4180) one record at a time.
+//
+// Fields are separated by commas and records by line breaks (CR LF, LF or a
+// lone CR). A field that begins with a double quote runs to the matching
+// closing quote and may hold commas, line breaks and doubled quotes ("" for
+// one "); its line breaks are kept as they are in the file. A quote inside an
+// unquoted field is an ordinary character. A UTF-8 byte-order mark at the
+// start of the file is skipped.
+//
+// Memory stays bounded whatever the input: a field longer than the field
+// limit or a record with more fields than the field-count limit is an error
+// (an unclosed quote shows up this way instead of swallowing the file).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/platform/file.h"
+
+namespace zr::keepsake {
+
+// Where the reader's bytes come from.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to n bytes into buffer. Returns the count, 0 at the end, or -1
+  // on a read error.
+  virtual int64_t Read(char* buffer, size_t n) = 0;
+};
+
+// A whole file read from its start.
+class FileSource final : public ByteSource {
+ public:
+  // Opens path for reading; error() is the system's error number (0: open).
+  explicit FileSource(const std::string& path);
+  int error() const { return error_; }
+  int64_t size() const { return size_; }
+  int64_t Read(char* buffer, size_t n) override;
+
+ private:
+  platform::File file_;
+  int error_ = 0;
+  int64_t size_ = 0;
+  int64_t offset_ = 0;
+};
+
+// Bytes held in memory (tests, small inputs).
+class StringSource final : public ByteSource {
+ public:
+  explicit StringSource(std::string text) : text_(std::move(text)) {}
+  int64_t Read(char* buffer, size_t n) override;
+
+ private:
+  std::string text_;
+  size_t offset_ = 0;
+};
+
+class CsvReader {
+ public:
+  enum class Status { kRecord, kEnd, kError };
+
+  static constexpr size_t kDefaultFieldLimit = 64 * 1024;
+  static constexpr size_t kDefaultFieldCountLimit = 1024;
+
+  explicit CsvReader(ByteSource* source, size_t field_limit = kDefaultFieldLimit,
+                     size_t field_count_limit = kDefaultFieldCountLimit);
+
+  // Reads the next record into *fields (resized to its field count; an empty
+  // line gives one empty field). kEnd after the last record; kError with
+  // error() and error_line() set, after which the reader stays at kError.
+  Status Next(std::vector<std::string>* fields);
+
+  // Line (from 1) on which the record last returned begins.
+  int64_t record_line() const { return record_line_; }
+  const std::string& error() const { return error_; }
+  int64_t error_line() const { return error_line_; }
+  // Bytes consumed so far.
+  int64_t bytes_read() const { return consumed_; }
+
+ private:
+  // Next byte, or -1 at the end of input (-2 after a read error).
+  int Get();
+  int Peek();
+  Status Fail(std::string message, int64_t line);
+
+  ByteSource* source_;
+  size_t field_limit_;
+  size_t field_count_limit_;
+  std::vector<char> buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool eof_ = false;
+  bool read_error_ = false;
+  bool started_ = false;
+  int64_t consumed_ = 0;
+  int64_t line_ = 1;
+  int64_t record_line_ = 0;
+  int64_t error_line_ = 0;
+  std::string error_;
+  bool failed_ = false;
+};
+
+}  // namespace zr::keepsake
