@@ -60,6 +60,15 @@ void OnEndingSignal(int signal_number) {
   errno = saved_errno;
 }
 
+// Kept out of line: GCC 12 at -O3 warns, wrongly, of a dangling pointer to
+// the local array when it is read in the constructor itself.
+[[gnu::noinline]] void OpenWakePipe() {
+  int fds[2] = {-1, -1};
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  g_state.wake_read = fds[0];
+  g_state.wake_write = fds[1];
+}
+
 void OnSafetyAlarm(int) {
   if (g_state.pending != 0) EmergencyEnd(g_state.pending);
 }
@@ -68,11 +77,7 @@ void OnSafetyAlarm(int) {
 
 SignalWatch::SignalWatch(unsigned safety_seconds) {
   if (g_state.watching) return;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    g_state.wake_read = fds[0];
-    g_state.wake_write = fds[1];
-  }
+  OpenWakePipe();
   g_state.pending = 0;
   g_state.safety_seconds = static_cast<sig_atomic_t>(safety_seconds);
   struct sigaction action {};
