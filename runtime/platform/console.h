@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -94,6 +95,12 @@ class Console {
   // Gives the terminal back as it was found; safe to call more than once and
   // from the exit steps. The console is unusable afterwards.
   virtual void Restore() = 0;
+
+  // Makes waits give up early when check() is true (a signal arrived, see
+  // the signal handling of the platform layer): KeyWaiting then gives false
+  // and ReadKey a key of code 0, so the caller can end the program. The
+  // check is asked after every interrupted or sliced wait.
+  virtual void SetInterruptCheck(std::function<bool()> check) { (void)check; }
 };
 
 // Chooses the console from the environment: ZR_CONSOLE=headless gives the

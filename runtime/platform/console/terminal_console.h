@@ -1,0 +1,138 @@
+// The console on a real terminal (/dev/tty).
+//
+// Opening it switches the terminal to the alternate screen and raw mode
+// (no echo, no signals from keys, no flow control, no CR translation),
+// turns on the keypad keys, Alt as Esc prefix (ESC [?1036h), mouse reports
+// (1000, 1002 and the SGR form 1006), bracketed paste and turns off the
+// automatic margins. Restore() undoes every one of these, drains unread
+// input and puts back the terminal settings found; it runs at most once,
+// also from the destructor.
+//
+// Waiting polls the terminal in slices of at most 100 ms (no spinning);
+// each slice looks at the terminal's size, so a resize is redrawn within a
+// slice. A terminal smaller than 80 x Rows() is asked once to resize itself
+// (ESC [8;rows;80t) and otherwise shows one centred line asking for the
+// size until it is resized; keys typed meanwhile are kept for later.
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "runtime/platform/console.h"
+#include "runtime/platform/console/key_decoder.h"
+#include "runtime/platform/console/screen_writer.h"
+#include "runtime/platform/console/terminfo.h"
+#include "runtime/platform/console/tone_policy.h"
+
+namespace zr::platform {
+
+class Clock;
+
+// What the environment chooses for the terminal (read by MakeConsole).
+struct TerminalSettings {
+  std::string term;           // TERM
+  bool no_color = false;      // NO_COLOR set and not empty
+  bool blink_as_bright = false;  // ZRBLINK=bright
+  SoundSetting sound = SoundSetting::kLongTones;  // ZRSOUND
+};
+
+TerminalSettings TerminalSettingsFromEnvironment();
+
+// The writer options for a terminal description and settings.
+WriterOptions WriterOptionsFor(const TerminalDescription& description,
+                               const TerminalSettings& settings);
+
+// The text shown while the terminal is too small.
+std::string TooSmallText(int rows);
+
+class TerminalConsole final : public Console {
+ public:
+  // Opens /dev/tty; null with a message when there is no usable terminal.
+  static std::unique_ptr<TerminalConsole> Open(const TerminalSettings& settings,
+                                               std::string* error);
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  uint16_t* Cells() override { return cells_.data(); }
+  int Rows() const override { return rows_; }
+  int TallRows() const override;
+  int SetRows(int rows) override;
+  bool Monochrome() const override { return monochrome_; }
+  void Present() override;
+  void Invalidate() override { writer_.Invalidate(); }
+  void SetCursor(int column, int row) override;
+  void GetCursor(int* column, int* row) const override;
+  void SetCursorShape(CursorShape shape) override { cursor_.shape = shape; }
+  CursorShape GetCursorShape() const override { return cursor_.shape; }
+  bool KeyWaiting(int wait_ms) override;
+  Key ReadKey() override;
+  void FlushKeys() override;
+  uint8_t ShiftState() override;
+  void Tone(int frequency_hz, int duration_ms) override;
+  void Restore() override;
+  void SetInterruptCheck(std::function<bool()> check) override {
+    interrupted_ = std::move(check);
+  }
+
+  // For the key diagnostic: the next decoded item of any kind, with the
+  // bytes it came from; waits up to wait_ms (-1: until one comes).
+  bool NextDecoded(int wait_ms, DecodedKey* out);
+  // Bytes sent to the terminal so far.
+  uint64_t bytes_written() const { return bytes_written_; }
+  const TerminalDescription& description() const { return description_; }
+  bool on_linux_console() const { return linux_console_; }
+
+ private:
+  TerminalConsole(int fd, const struct termios& saved,
+                  TerminalDescription description, const TerminalSettings& settings);
+  void Enter();
+  void Send(const std::string& bytes);
+  // Reads what the terminal sent, waiting up to timeout_ms; false when the
+  // wait was interrupted by a signal.
+  bool ReadInput(int timeout_ms);
+  // Moves decoded items on, applying the Linux console's shift state.
+  void TakeDecoded();
+  // Waits up to wait_ms until pred() holds; false when it did not.
+  bool WaitFor(int wait_ms, const std::function<bool()>& pred);
+  bool Interrupted() const { return interrupted_ && interrupted_(); }
+  // Looks at the terminal size; true when it is large enough.
+  bool CheckSize();
+  void ShowTooSmall();
+
+  int fd_;
+  struct termios saved_;
+  TerminalDescription description_;
+  TerminalSettings settings_;
+  bool monochrome_;
+  bool linux_console_ = false;
+  bool restored_ = false;
+  bool entered_ = false;
+  std::string leave_;  // what gives the terminal its modes back
+
+  std::array<uint16_t, kScreenCells> cells_{};
+  int rows_ = 25;
+  CursorState cursor_;
+  ScreenWriter writer_;
+  uint64_t bytes_written_ = 0;
+
+  int term_columns_ = 80;
+  int term_rows_ = 25;
+  bool too_small_ = false;
+  bool too_small_shown_ = false;
+  int asked_rows_ = 0;  // the rows the terminal was last asked to resize to
+
+  KeyDecoder decoder_;
+  int64_t last_input_ms_ = 0;
+  std::deque<DecodedKey> decoded_;
+  bool lost_ = false;
+  std::function<bool()> interrupted_;
+};
+
+}  // namespace zr::platform
