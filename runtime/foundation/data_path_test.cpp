@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "runtime/platform/path.h"
+
 namespace zr::foundation {
 namespace {
 
@@ -12,10 +14,8 @@ namespace fs = std::filesystem;
 class DataPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = (fs::temp_directory_path() /
-             ("zr_data_path_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
-                .string();
-    fs::remove_all(root_);
+    root_ = platform::MakeTempDirectory("zr_data_path_");
+    ASSERT_FALSE(root_.empty());
     fs::create_directories(root_ + "/data");
     fs::create_directories(root_ + "/empty");
   }

@@ -16,6 +16,22 @@
 // cursor service (exit step: the cursor shape found is put back). The layers
 // above install their own steps as they start.
 //
+// A program's main, in outline:
+//
+//   int main(int argc, char** argv) {
+//     zr::foundation::Runtime rt(zr::foundation::StartupInput::FromProcess(argc, argv));
+//     rt.Start();
+//     std::string error;
+//     auto console = zr::platform::MakeConsole(&rt.clock(), &error);
+//     if (!console) { std::cerr << error << "\n"; rt.Exit(1); }
+//     rt.AttachConsole(std::move(console));
+//     ... the layers above start; the keyboard's signal check calls
+//         rt.EndIfSignalled(); the field layer calls rt.SetUiHooks(...) ...
+//     if (!rt.CheckDataPathArgument() || !rt.CheckRequiresMenu()) rt.Exit(0);
+//     ... the program ...
+//     return 0;  // ~Runtime runs the exit steps
+//   }
+//
 // A test builds a Runtime from a StartupInput of its own (arguments,
 // environment, program path, current directory, a virtual clock) and an
 // ender that does not end the test program.

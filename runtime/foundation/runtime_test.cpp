@@ -10,6 +10,7 @@
 
 #include "runtime/foundation/fake_console.h"
 #include "runtime/foundation/test_blocks.h"
+#include "runtime/platform/path.h"
 #include "runtime/platform/process.h"
 
 namespace zr::foundation {
@@ -35,10 +36,8 @@ class RecordingUi final : public UiHooks {
 class RuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = (fs::temp_directory_path() /
-            ("zr_runtime_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
-               .string();
-    fs::remove_all(dir_);
+    dir_ = platform::MakeTempDirectory("zr_runtime_");
+    ASSERT_FALSE(dir_.empty());
     fs::create_directories(dir_ + "/bin");
   }
   void TearDown() override { fs::remove_all(dir_); }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 
 #include "runtime/platform/file.h"
@@ -153,6 +154,14 @@ std::optional<std::string> FindAlongPath(std::string_view name, const std::strin
     if (auto hit = FindInDirectory(FullPath(dir, cwd), name)) return hit;
   }
   return std::nullopt;
+}
+
+std::string MakeTempDirectory(std::string_view prefix) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = JoinPath(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", prefix);
+  pattern += "XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return std::string();
+  return pattern;
 }
 
 std::vector<std::string> SplitPathList(std::string_view text, bool accept_semicolon) {

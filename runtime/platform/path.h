@@ -60,6 +60,10 @@ std::optional<std::string> FindInDirectory(const std::string& dir, std::string_v
 std::optional<std::string> FindAlongPath(std::string_view name, const std::string& cwd,
                                          const std::vector<std::string>& dirs);
 
+// Makes a new, empty directory with a unique name beginning with prefix in
+// the temporary directory ($TMPDIR, else /tmp); "" when it cannot.
+std::string MakeTempDirectory(std::string_view prefix);
+
 // Splits a list of directories at ':' (and also at ';' when
 // accept_semicolon); empty entries are dropped.
 std::vector<std::string> SplitPathList(std::string_view text, bool accept_semicolon);
