@@ -91,7 +91,7 @@ void ScreenWriter::MoveTo(int column, int row, const uint16_t* cells,
     }
   } else {
     *out += "\x1b[";
-    AppendNumber(row + 1, out);
+    if (row > 0 || column > 0) AppendNumber(row + 1, out);
     if (column > 0) {
       *out += ';';
       AppendNumber(column + 1, out);

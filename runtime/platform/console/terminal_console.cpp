@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "runtime/platform/console/key_codes.h"
+#include "runtime/platform/signals.h"
 
 namespace zr::platform {
 namespace {
@@ -160,6 +161,9 @@ void TerminalConsole::Enter() {
   leave_ += "\x1b[H\x1b[2J";
   leave_ += alternate_off;
   entered_ = true;
+  // Should the program fail to end in order after a signal, the signal
+  // handler gives the terminal back with these.
+  SetEmergencyTerminal(fd_, saved_, leave_);
   Send(on);
   CheckSize();
 }
@@ -167,6 +171,7 @@ void TerminalConsole::Enter() {
 void TerminalConsole::Restore() {
   if (restored_ || !entered_) return;
   restored_ = true;
+  ClearEmergencyTerminal();
   Send(leave_);
   tcdrain(fd_);
   tcflush(fd_, TCIFLUSH);  // unread input is not left for the shell
@@ -254,10 +259,13 @@ void TerminalConsole::Present() {
 
 bool TerminalConsole::ReadInput(int timeout_ms) {
   if (restored_ || lost_) return true;
-  struct pollfd p = {fd_, POLLIN, 0};
-  const int r = poll(&p, 1, timeout_ms);
+  // The signal wake-up descriptor ends the wait at once when a signal
+  // arrives, even one that came just before poll began.
+  struct pollfd p[2] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+  const int r = poll(p, p[1].fd >= 0 ? 2 : 1, timeout_ms);
   if (r < 0) return errno != EINTR;
   if (r == 0) return true;
+  if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return !Interrupted();
   char buffer[512];
   const ssize_t n = read(fd_, buffer, sizeof buffer);
   if (n > 0) {
@@ -301,6 +309,10 @@ void TerminalConsole::TakeDecoded() {
     }
     decoded_.push_back(std::move(d));
   }
+}
+
+bool TerminalConsole::Interrupted() const {
+  return SignalPending() != 0 || (interrupted_ && interrupted_());
 }
 
 bool TerminalConsole::WaitFor(int wait_ms, const std::function<bool()>& pred) {

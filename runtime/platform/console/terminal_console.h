@@ -101,7 +101,9 @@ class TerminalConsole final : public Console {
   void TakeDecoded();
   // Waits up to wait_ms until pred() holds; false when it did not.
   bool WaitFor(int wait_ms, const std::function<bool()>& pred);
-  bool Interrupted() const { return interrupted_ && interrupted_(); }
+  // A signal is pending (SignalPending), or the check set by
+  // SetInterruptCheck says so.
+  bool Interrupted() const;
   // Looks at the terminal size; true when it is large enough.
   bool CheckSize();
   void ShowTooSmall();
