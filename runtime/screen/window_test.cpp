@@ -153,6 +153,35 @@ TEST(Frame, TitleOnEachSideOfTheFrame) {
   }
 }
 
+TEST(Frame, SnapshotOfAFramedWindowWithTitleAndShadow) {
+  Rig rig;
+  Window* w = rig.screen.WinCreate(0, 3, 2, 6, 2, 0x1F, 0x1E, 0x08,
+                                   kSingleFrame, 1, "Hi");
+  rig.screen.WinWrite("abc", 0x1F, 1, 1, w);
+  rig.screen.WinSetOpen(w, true);
+  const platform::Snapshot snap = rig.console.headless().TakeSnapshot();
+  const auto shade = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "\u2591";
+    return s;
+  };
+  const auto hex = [](const char* a, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += a;
+    return s;
+  };
+  EXPECT_EQ(snap.text[0], shade(1) + "\u250C\u2500\u2500Hi\u2500\u2500\u2510" + shade(71));
+  EXPECT_EQ(snap.text[1], shade(1) + "\u2502abc   \u2502" + shade(71));
+  EXPECT_EQ(snap.text[3], shade(1) + "\u2514" + std::string(
+      "\u2500\u2500\u2500\u2500\u2500\u2500") + "\u2518" + shade(71));
+  EXPECT_EQ(snap.attributes[0], "17" + hex("1E", 8) + hex("17", 71));
+  EXPECT_EQ(snap.attributes[1],
+            "17" "1E" + hex("1F", 6) + "1E" "08" + hex("17", 70));
+  EXPECT_EQ(snap.attributes[3], "17" + hex("1E", 8) + "08" + hex("17", 70));
+  EXPECT_EQ(snap.attributes[4], hex("17", 2) + hex("08", 8) + hex("17", 70));
+  EXPECT_EQ(snap.text[4], shade(80));
+}
+
 TEST(Frame, ClippedAtEveryScreenEdgeWithoutWrapping) {
   Rig rig;
   const std::vector<uint16_t> before = rig.console.Shown();
