@@ -111,8 +111,12 @@ TEST(Cp437Text, EncodesExactGlyphsAndRefusesTheRest) {
     std::string out, reason;
     const bool ok = enc.Encode(c.utf8, &out, &reason);
     EXPECT_EQ(ok, c.ok) << c.utf8 << " " << reason;
-    if (ok && c.ok) EXPECT_EQ(out, c.result);
-    if (!ok && !c.ok) EXPECT_NE(reason.find(c.result), std::string::npos) << reason;
+    if (ok && c.ok) {
+      EXPECT_EQ(out, c.result);
+    }
+    if (!ok && !c.ok) {
+      EXPECT_NE(reason.find(c.result), std::string::npos) << reason;
+    }
   }
 }
 

@@ -1,0 +1,356 @@
+#include "apps/keepsake/csv/csv_import.h"
+
+#include <array>
+#include <vector>
+
+#include "apps/keepsake/catalogue_files.h"
+#include "apps/keepsake/csv/csv_columns.h"
+#include "apps/keepsake/csv/csv_reader.h"
+#include "apps/keepsake/csv/key_sorter.h"
+#include "apps/keepsake/keys.h"
+#include "apps/keepsake/memo_chain.h"
+#include "runtime/platform/file.h"
+#include "runtime/platform/path.h"
+
+namespace zr::keepsake {
+
+namespace {
+
+constexpr int64_t kCheckEvery = 1024;  // rows or keys between interrupt checks
+
+std::string CodeMessage(int code) {
+  return std::string(store::CodeText(code)) + " (" + std::to_string(code) + ")";
+}
+
+// The hidden copy of a catalogue file that the import works on.
+std::string WorkName(std::string_view name) { return "." + std::string(name) + ".import"; }
+
+// Copies from to to in large blocks; the system's error number or 0. Stops
+// (returning -1) when interrupted says so.
+int CopyFile(const std::string& from, const std::string& to, ImportObserver& observer) {
+  platform::File in;
+  int code = in.OpenReadOnly(from);
+  if (code != 0) return code;
+  int64_t size = 0;
+  code = in.Size(&size);
+  if (code != 0) return code;
+  platform::File out;
+  code = out.Create(to);
+  if (code != 0) return code;
+  std::vector<char> block(4 << 20);
+  for (int64_t at = 0; at < size;) {
+    if (observer.Interrupted()) return -1;
+    const size_t n = static_cast<size_t>(std::min<int64_t>(size - at, block.size()));
+    code = in.ReadAt(at, block.data(), n);
+    if (code == 0) code = out.WriteAt(at, block.data(), n);
+    if (code != 0) return code;
+    at += static_cast<int64_t>(n);
+  }
+  return out.Close();
+}
+
+// The catalogue's files and their working copies.
+class WorkCopies {
+ public:
+  explicit WorkCopies(const std::string& dir)
+      : dir_(dir), live_(CataloguePaths::In(dir)) {
+    work_.data = CataloguePath(dir, WorkName(kDataFileName));
+    for (int k = 0; k < kKeyCount; ++k) {
+      work_.index[k] = CataloguePath(dir, WorkName(kIndexFileNames[k]));
+      spill_[k] = CataloguePath(dir, WorkName(kIndexFileNames[k]) + ".sort");
+    }
+  }
+  ~WorkCopies() { Discard(); }
+  WorkCopies(const WorkCopies&) = delete;
+  WorkCopies& operator=(const WorkCopies&) = delete;
+
+  const CataloguePaths& work() const { return work_; }
+  const std::string& spill(int k) const { return spill_[k]; }
+
+  // Makes the copies and opens them: copies of an existing catalogue, or
+  // three new files when the directory has no data file.
+  bool Prepare(CatalogueFiles& files, ImportObserver& observer, std::string* error) {
+    made_ = true;
+    if (platform::IsRegularFile(live_.data)) {
+      std::array<const std::string*, 1 + kKeyCount> from = {&live_.data, &live_.index[0],
+                                                            &live_.index[1]};
+      std::array<const std::string*, 1 + kKeyCount> to = {&work_.data, &work_.index[0],
+                                                          &work_.index[1]};
+      for (size_t i = 0; i < from.size(); ++i) {
+        if (!platform::IsRegularFile(*from[i])) {
+          *error = *from[i] + ": missing (the recovery program rebuilds index files)";
+          return false;
+        }
+        const int code = CopyFile(*from[i], *to[i], observer);
+        if (code == -1) return false;
+        if (code != 0) {
+          *error = *to[i] + ": cannot copy the catalogue: " + CodeMessage(code);
+          return false;
+        }
+      }
+      if (!files.OpenExisting(work_)) {
+        *error = live_.data + ": cannot open the catalogue";
+        return false;
+      }
+      return true;
+    }
+    if (!files.Create(work_)) {
+      *error = dir_ + ": cannot create the catalogue's files";
+      return false;
+    }
+    return true;
+  }
+
+  // Closes the copies, commits them to disk and renames them into place.
+  bool Commit(store::Store& store, CatalogueFiles& files, ImportObserver& observer,
+              std::string* error) {
+    files.Close();
+    if (store.pending_failure() != 0) {
+      *error = "the record store failed: " + CodeMessage(store.status_code());
+      return false;
+    }
+    for (const std::string* path : {&work_.data, &work_.index[0], &work_.index[1]}) {
+      platform::File f;
+      int code = f.Open(*path);
+      if (code == 0) code = f.Sync();
+      if (code != 0) {
+        *error = *path + ": cannot commit to disk: " + CodeMessage(code);
+        return false;
+      }
+    }
+    if (observer.Interrupted()) return false;
+    // From here on the import completes: the data file goes first, so that a
+    // machine that stops half-way leaves new items that the recovery program
+    // can index.
+    const std::array<std::pair<const std::string*, const std::string*>, 1 + kKeyCount> moves = {
+        {{&work_.data, &live_.data},
+         {&work_.index[0], &live_.index[0]},
+         {&work_.index[1], &live_.index[1]}}};
+    for (size_t i = 0; i < moves.size(); ++i) {
+      const int code = platform::RenameFile(*moves[i].first, *moves[i].second);
+      if (code != 0) {
+        *error = *moves[i].second + ": cannot replace: " + CodeMessage(code);
+        if (i > 0) *error += "; the catalogue's index files must be rebuilt with the recovery program";
+        return false;
+      }
+    }
+    made_ = false;
+    platform::File dir;
+    if (dir.OpenReadOnly(dir_) == 0) dir.Sync();
+    return true;
+  }
+
+  // Removes the copies (unless they were renamed into place).
+  void Discard() {
+    if (!made_) return;
+    for (const std::string* path : {&work_.data, &work_.index[0], &work_.index[1], &spill_[0],
+                                    &spill_[1]}) {
+      platform::RemoveFile(*path);
+    }
+    made_ = false;
+  }
+
+ private:
+  std::string dir_;
+  CataloguePaths live_;
+  CataloguePaths work_;
+  std::array<std::string, kKeyCount> spill_;
+  bool made_ = false;
+};
+
+class Importer {
+ public:
+  Importer(store::Store& store, const std::string& data_dir, const std::string& csv_path,
+           const ImportOptions& options, ImportObserver& observer)
+      : store_(store),
+        data_dir_(data_dir),
+        csv_path_(csv_path),
+        options_(options),
+        observer_(observer),
+        work_(data_dir),
+        files_(store) {}
+
+  ImportSummary Run() {
+    store_.RegisterFatalHook([this] { work_.Discard(); });
+    Import();
+    files_.Abandon();
+    work_.Discard();
+    store_.RegisterFatalHook(nullptr);
+    return summary_;
+  }
+
+ private:
+  void Report(const std::string& line) { observer_.Report(line); }
+  std::string At(int64_t line) const { return csv_path_ + ":" + std::to_string(line) + ": "; }
+  bool StoreOk() {
+    if (store_.pending_failure() == 0) return true;
+    Report("the record store failed: " + CodeMessage(store_.status_code()));
+    return false;
+  }
+  bool Stopped() {
+    if (!observer_.Interrupted()) return false;
+    summary_.interrupted = true;
+    return true;
+  }
+
+  void Import() {
+    if (!platform::IsDirectory(data_dir_)) {
+      Report(data_dir_ + (platform::PathExists(data_dir_) ? ": not a directory" : ": no such directory"));
+      return;
+    }
+    FileSource source(csv_path_);
+    if (source.error() != 0) {
+      Report(csv_path_ + ": cannot open: " + CodeMessage(source.error()));
+      return;
+    }
+    CsvReader reader(&source);
+    std::vector<std::string> row;
+    switch (reader.Next(&row)) {
+      case CsvReader::Status::kEnd:
+        Report(csv_path_ + ": empty file (a header row names the columns)");
+        return;
+      case CsvReader::Status::kError:
+        Report(At(reader.error_line()) + reader.error());
+        return;
+      case CsvReader::Status::kRecord:
+        break;
+    }
+    ColumnMap columns;
+    std::string reason;
+    if (!columns.Read(row, &reason)) {
+      Report(At(1) + reason);
+      return;
+    }
+    for (const std::string& name : columns.unknown()) {
+      Report(At(1) + name + ": unknown column, ignored");
+    }
+
+    if (!options_.dry_run) {
+      std::string error;
+      if (!work_.Prepare(files_, observer_, &error)) {
+        if (!error.empty()) Report(error);
+        if (observer_.Interrupted()) summary_.interrupted = true;
+        return;
+      }
+      for (int k = 0; k < kKeyCount; ++k) {
+        sorters_[k] = std::make_unique<KeySorter>(work_.spill(k));
+      }
+      chains_ = std::make_unique<MemoChains>(store_, files_.data());
+    }
+
+    RowConverter converter(columns);
+    ItemRecord record;
+    MemoText memo;
+    std::string column;
+    while (true) {
+      const CsvReader::Status status = reader.Next(&row);
+      if (status == CsvReader::Status::kEnd) break;
+      if (status == CsvReader::Status::kError) {
+        Report(At(reader.error_line()) + reader.error());
+        return;
+      }
+      if (row.size() == 1 && row[0].empty()) continue;  // a blank line
+      ++summary_.rows_read;
+      if (summary_.rows_read % kCheckEvery == 0) {
+        if (Stopped()) return;
+        observer_.Progress("rows", reader.bytes_read(), source.size());
+      }
+      if (!converter.Convert(row, &record, &memo, &column, &reason)) {
+        Report(At(reader.record_line()) + column + ": " + reason);
+        if (!options_.skip_bad) return;
+        ++summary_.rows_skipped;
+        continue;
+      }
+      if (!options_.dry_run && !Add(record, memo, reader.record_line())) return;
+      ++summary_.items_added;
+    }
+    observer_.Progress("rows", reader.bytes_read(), source.size());
+    if (options_.dry_run) {
+      summary_.ok = true;
+      return;
+    }
+    for (int k = 0; k < kKeyCount; ++k) {
+      if (!AddKeys(k)) return;
+    }
+    std::string error;
+    if (!work_.Commit(store_, files_, observer_, &error)) {
+      if (!error.empty()) Report(error);
+      if (observer_.Interrupted()) summary_.interrupted = true;
+      return;
+    }
+    summary_.ok = true;
+  }
+
+  bool Add(ItemRecord& record, const MemoText& memo, int64_t line) {
+    const int32_t used = store_.UsedRecords(files_.data());
+    if (used >= kMaxDataRecords - kMaxChainRecords) {
+      Report(At(line) + "the data file is full (at most " + std::to_string(kMaxDataRecords) +
+             " records)");
+      return false;
+    }
+    record.set_memo_link(chains_->Write(0, memo));
+    int32_t number = 0;
+    store_.AddRecord(files_.data(), &number, record.bytes().data());
+    if (!StoreOk()) return false;
+    for (int k = 0; k < kKeyCount; ++k) {
+      if (!sorters_[k]->Add(BuildKey(record, k + 1), number)) {
+        Report(sorters_[k]->error());
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool AddKeys(int k) {
+    store::IndexFile& index = files_.index(k + 1);
+    const int64_t total = sorters_[k]->size();
+    int64_t done = 0;
+    std::string failure;
+    store::Key key;
+    const bool ok = sorters_[k]->Drain([&](std::string_view text, int32_t number) {
+      key.Assign(text);
+      store_.AddKey(index, number, key);
+      if (store_.pending_failure() != 0) {
+        failure = "the record store failed: " + CodeMessage(store_.status_code());
+        return false;
+      }
+      if (!store_.success()) {
+        failure = std::string(kIndexFileNames[k]) + ": already holds a key for record " +
+                  std::to_string(number) +
+                  " (the index does not match the data file; the recovery program rebuilds it)";
+        return false;
+      }
+      if (++done % kCheckEvery == 0) {
+        if (Stopped()) return false;
+        if (done % (64 * kCheckEvery) == 0) observer_.Progress("keys", done + k * total, 2 * total);
+      }
+      return true;
+    });
+    if (ok) return true;
+    if (!failure.empty()) Report(failure);
+    if (!sorters_[k]->error().empty()) Report(sorters_[k]->error());
+    return false;
+  }
+
+  store::Store& store_;
+  const std::string& data_dir_;
+  const std::string& csv_path_;
+  const ImportOptions& options_;
+  ImportObserver& observer_;
+  ImportSummary summary_;
+  WorkCopies work_;
+  CatalogueFiles files_;
+  std::array<std::unique_ptr<KeySorter>, kKeyCount> sorters_;
+  std::unique_ptr<MemoChains> chains_;
+};
+
+}  // namespace
+
+ImportSummary ImportCsv(store::Store& store, const std::string& data_dir,
+                        const std::string& csv_path, const ImportOptions& options,
+                        ImportObserver& observer) {
+  Importer importer(store, data_dir, csv_path, options, observer);
+  return importer.Run();
+}
+
+}  // namespace zr::keepsake
