@@ -172,7 +172,7 @@ TEST(TextRoutines, MaxAndMinLong) {
 
 // A scratch directory, and the process's current directory moved into it for
 // the life of the fixture.
-class FileTests : public ::testing::Test {
+class TextFileTests : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/zr_text_test_XXXXXX";
@@ -193,7 +193,7 @@ class FileTests : public ::testing::Test {
   std::filesystem::path old_cwd_;
 };
 
-TEST_F(FileTests, DirExists) {
+TEST_F(TextFileTests, DirExists) {
   const std::string d = dir_.string();
   struct Case {
     std::string path;
@@ -216,7 +216,7 @@ TEST_F(FileTests, DirExists) {
   for (const Case& c : cases) EXPECT_EQ(DirExists(c.path), c.exists) << '"' << c.path << '"';
 }
 
-TEST_F(FileTests, FileExistsLooksInTheCurrentDirectory) {
+TEST_F(TextFileTests, FileExistsLooksInTheCurrentDirectory) {
   struct Case {
     std::string name;
     bool exists;
