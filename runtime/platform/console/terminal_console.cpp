@@ -151,9 +151,13 @@ void TerminalConsole::Enter() {
   const TerminalDescription& d = description_;
   const std::string alternate_on = d.smcup.empty() ? "\x1b[?1049h" : d.smcup;
   const std::string alternate_off = d.rmcup.empty() ? "\x1b[?1049l" : d.rmcup;
-  std::string on = alternate_on + d.smkx + kModesOn + d.rmam;
+  // Automatic margins off, so that the bottom-right cell never scrolls; the
+  // VT100 sequence where the entry does not name one.
+  const std::string margins_off = d.rmam.empty() ? "\x1b[?7l" : d.rmam;
+  const std::string margins_on = d.smam.empty() ? "\x1b[?7h" : d.smam;
+  std::string on = alternate_on + d.smkx + kModesOn + margins_off;
   leave_ = "\x1b[0m";
-  leave_ += d.smam;
+  leave_ += margins_on;
   leave_ += d.cnorm.empty() ? "\x1b[?25h" : d.cnorm;
   if (d.cursor_shapes) leave_ += "\x1b[0 q";
   leave_ += kModesOff;
