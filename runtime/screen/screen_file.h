@@ -106,8 +106,11 @@ enum class WinLoadResult { kLoaded, kNotCreated, kReadError };
 
 // Reads one window record with its text items at the reader's position and
 // puts the new window into reference, replacing a window already there
-// (whose open state the new one takes over). The reference is left empty
-// when the window cannot be created or the record cannot be read whole.
+// (whose open state the new one takes over). When the 60-byte record cannot
+// be read the reference is left as it was; when the window cannot be created,
+// or its text items are cut off (the half-made window is disposed), the
+// reference is left empty. The text items are read either way, so the reader
+// stands after the window's block.
 WinLoadResult WinLoad(Screen& screen, Reader& reader, Window*& reference);
 
 // Loads the file named file->name, looked up along the search path: the
