@@ -345,6 +345,22 @@ TEST_F(ScreenFileTest, WinLoadReplacesAWindowAndKeepsItsOpenState) {
   reader.Close();
 }
 
+TEST_F(ScreenFileTest, WinLoadReadsPastAWindowThatCannotBeMade) {
+  Bytes bytes = Block(4, "too wide", 81);
+  Append(&bytes, Block(5, "next"));
+  Reader& reader = screen_->reader();
+  reader.Attach(MakeMemorySource(bytes));
+  Window* first = nullptr;
+  EXPECT_EQ(WinLoad(*screen_, reader, first), WinLoadResult::kNotCreated);
+  EXPECT_EQ(first, nullptr);
+  EXPECT_EQ(reader.Position(), static_cast<int64_t>(Block(4, "too wide", 81).size()));
+  Window* second = nullptr;
+  EXPECT_EQ(WinLoad(*screen_, reader, second), WinLoadResult::kLoaded);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(BufferText(second, 2, 1, 4), "next");
+  reader.Close();
+}
+
 // A source whose block reads fail on request.
 class FlakySource final : public ByteSource {
  public:
