@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "runtime/fields/field_state.h"
+#include "runtime/screen/window.h"
 
 namespace zr::fields {
 
@@ -79,6 +80,14 @@ std::string FormatValue(const FieldState& fields, std::string_view value, char t
 // FormatValue.
 std::string ShowFieldText(const FieldState& fields, std::string_view value, char type,
                           std::string_view picture, int first, int length);
+
+// Shows a field: writes ShowFieldText into the window (or onto the screen
+// when window is null) at the column and row. Colour 0 is the current field
+// colour of the state; 255 writes with attribute 0, so the cells keep the
+// attributes they have.
+void ShowField(const FieldState& fields, screen::Screen& screen, int column, int row,
+               std::string_view value, char type, std::string_view picture, int first, int length,
+               uint8_t colour, screen::Window* window);
 
 // The value laid out under an output picture for printing, in width w with
 // alignment 'C' (centred), 'R' (right), 'L' (left) or 'F' (the first

@@ -10,12 +10,16 @@ namespace {
 constexpr std::string_view kCommandNames = "AV=  IV=  EV=  SNOW=";
 constexpr int kReportRows = 8;
 
-// A plain text as a coded text: the byte 255 doubled, so it shows as itself.
+// A plain text as a coded text: each byte 255 becomes "255 1 1 255" (one
+// cell of character 255), so it shows as itself and never starts a code.
 std::string Plain(std::string_view text) {
   std::string out;
   for (char c : text) {
-    out.push_back(c);
-    if (static_cast<uint8_t>(c) == 255) out.push_back(c);
+    if (static_cast<uint8_t>(c) == 255) {
+      out += "\xFF\x01\x01\xFF";
+    } else {
+      out.push_back(c);
+    }
   }
   return out;
 }
