@@ -171,7 +171,7 @@ int File::Unlock(int64_t offset, int64_t length) {
 int File::TestLock(int64_t offset, int64_t length, bool* locked) const {
   *locked = false;
   if (fd_ < 0) return kErrInvalidHandle;
-  struct flock fl;
+  struct flock fl = {};
   int rc = LockCall(fd_, F_OFD_GETLK, F_WRLCK, offset, length, &fl);
   if (rc != 0) return rc;
   *locked = fl.l_type != F_UNLCK;
