@@ -98,6 +98,20 @@ int FunctionNumber(std::string_view name) {
   return n >= 1 && n <= 10 ? n : 0;
 }
 
+// prefix followed by one character (built by appending: GCC 12 warns
+// wrongly about string + char at high optimisation).
+std::string WithSuffix(const char* prefix, char c) {
+  std::string s = prefix;
+  s.push_back(c);
+  return s;
+}
+
+std::string WithNumber(const char* prefix, int n) {
+  std::string s = prefix;
+  s += std::to_string(n);
+  return s;
+}
+
 }  // namespace
 
 Key ComposeKey(KeyId id, uint8_t mods) {
@@ -207,27 +221,27 @@ std::string KeyName(const Key& key) {
   }
   if (key.extended) {
     const int c = key.code;
-    if (c >= 187 && c <= 196) return "F" + std::to_string(c - 186);
-    if (c >= 212 && c <= 221) return "Shift-F" + std::to_string(c - 211);
-    if (c >= 222 && c <= 231) return "Ctrl-F" + std::to_string(c - 221);
-    if (c >= 232 && c <= 241) return "Alt-F" + std::to_string(c - 231);
-    if (c >= 248) return "Alt-" + std::to_string(c - 247);
+    if (c >= 187 && c <= 196) return WithNumber("F", c - 186);
+    if (c >= 212 && c <= 221) return WithNumber("Shift-F", c - 211);
+    if (c >= 222 && c <= 231) return WithNumber("Ctrl-F", c - 221);
+    if (c >= 232 && c <= 241) return WithNumber("Alt-F", c - 231);
+    if (c >= 248) return WithNumber("Alt-", c - 247);
     for (int i = 0; i < 26; ++i) {
-      if (c == 128 + kLetterScan[i]) return std::string("Alt-") + char('A' + i);
+      if (c == 128 + kLetterScan[i]) return WithSuffix("Alt-", static_cast<char>('A' + i));
     }
     for (const NamedKey& n : kNamedExtended) {
       if (n.code == c) return n.name;
     }
-    return "#x" + std::to_string(c);
+    return WithNumber("#x", c);
   }
   for (const NamedKey& n : kNamedPlain) {
     if (n.code == key.code && n.code != '<' && n.code != '>') return n.name;
   }
   if (key.code >= 1 && key.code <= 26) {
-    return std::string("Ctrl-") + char('A' + key.code - 1);
+    return WithSuffix("Ctrl-", static_cast<char>('A' + key.code - 1));
   }
   if (key.code == 0 || key.code == 127 || (key.code > 27 && key.code < 32)) {
-    return "#" + std::to_string(key.code);
+    return WithNumber("#", key.code);
   }
   return Cp437ToUtf8(key.code);
 }

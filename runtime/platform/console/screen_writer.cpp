@@ -1,6 +1,7 @@
 #include "runtime/platform/console/screen_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "runtime/platform/console/cp437.h"
 
@@ -107,6 +108,13 @@ void ScreenWriter::Render(const uint16_t* cells, int rows,
   if (rows < 1) rows = 1;
   if (rows > kMaxScreenRows) rows = kMaxScreenRows;
   const bool redraw = !valid_ || rows != shown_rows_;
+  // The common case of a wait loop: nothing changed at all.
+  if (!redraw && cursor_known_ && cursor.shape == shown_shape_ &&
+      cursor.column == last_cursor_.column && cursor.row == last_cursor_.row &&
+      std::memcmp(cells, shown_.data(), sizeof(uint16_t) * rows * kScreenColumns) == 0) {
+    return;
+  }
+  last_cursor_ = cursor;
   if (redraw) {
     *out += "\x1b[0m\x1b[H\x1b[2J";
     attribute_ = -1;

@@ -82,6 +82,7 @@ class ScreenWriter {
   int row_ = -1;
   int attribute_ = -1;  // the attribute in force, -1 unknown
   bool cursor_known_ = false;
+  CursorState last_cursor_;  // the cursor asked for at the last Render
   CursorShape shown_shape_ = CursorShape::kNormal;
 };
 

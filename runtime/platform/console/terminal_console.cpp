@@ -392,7 +392,7 @@ bool TerminalConsole::NextDecoded(int wait_ms, DecodedKey* out) {
 }
 
 void TerminalConsole::FlushKeys() {
-  ReadInput(0);
+  if (!restored_) tcflush(fd_, TCIFLUSH);  // what the kernel holds typed ahead
   decoder_.Clear();
   decoded_.clear();
 }
