@@ -1,0 +1,89 @@
+// Output devices: where printed lines go.
+//
+// A device name is one of
+//   CON                the screen (the caller gives the writer that puts
+//                      text on it);
+//   PRN, LPT1, LPT2    the destinations set by the environment variables
+//                      ZRPRN, ZRLPT1, ZRLPT2: a file path, or "|command" (the
+//                      output is piped to the command, run by /bin/sh). When
+//                      ZRPRN or ZRLPT1 is not set, PRN and LPT1 print through
+//                      "|lp" when the lp command is found along PATH; an
+//                      unset destination cannot be opened;
+//   anything else      a file of that name (created or emptied).
+// Device names are recognised without regard to case, with or without a
+// trailing ":". Only the destinations the user set in the environment run a
+// command; a name typed into the program never does.
+//
+// Every call gives the system's error number (file.h), 0 for success.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "runtime/platform/env.h"
+
+namespace zr::platform {
+
+struct DeviceTarget {
+  enum class Kind {
+    kConsole,  // CON
+    kFile,     // a file path
+    kCommand,  // a command fed through a pipe
+    kUnset,    // a printer name without a destination
+  };
+  Kind kind = Kind::kFile;
+  std::string where;  // the path or the command (without "|")
+};
+
+// The destination of a device name in the environment (see above).
+DeviceTarget ResolveDevice(std::string_view name, const Environment& environment);
+
+// True when the command's program (its first word) is an executable file:
+// the word itself when it holds a "/", else found along the environment's
+// PATH.
+bool CommandExists(std::string_view command, const Environment& environment);
+
+// The first printer port is ready when LPT1's destination can be written
+// (a file that exists and is writable, or can be created) or its command
+// exists.
+bool PrinterPortReady(const Environment& environment);
+
+// Writes text onto the screen for CON; gives 0 or an error number.
+using ConsoleWriter = std::function<int(std::string_view text)>;
+
+// One open output device. Closed by the destructor.
+class OutputDevice {
+ public:
+  OutputDevice() = default;
+  ~OutputDevice();
+  OutputDevice(const OutputDevice&) = delete;
+  OutputDevice& operator=(const OutputDevice&) = delete;
+
+  // Opens the device called name; console_writer is used for CON. A file is
+  // created or emptied; a command is started with its standard input fed by
+  // this device. An unset printer gives kErrPathNotFound (3).
+  int Open(std::string_view name, const Environment& environment, ConsoleWriter console_writer);
+  // Opens a resolved destination directly.
+  int OpenTarget(const DeviceTarget& target, ConsoleWriter console_writer);
+
+  // Writes all of text. A command that has ended (its pipe closed) gives
+  // kErrWriteFault (101) without a signal reaching the program.
+  int Write(std::string_view text);
+
+  // Flushes and closes; for a command, waits for it to end. Gives 0, the
+  // error of the last write, or kErrWriteFault when the command failed.
+  int Close();
+
+  bool is_open() const { return open_; }
+  DeviceTarget::Kind kind() const { return kind_; }
+
+ private:
+  DeviceTarget::Kind kind_ = DeviceTarget::Kind::kUnset;
+  int fd_ = -1;
+  int child_ = -1;  // the command's process id
+  bool open_ = false;
+  ConsoleWriter console_writer_;
+};
+
+}  // namespace zr::platform
