@@ -85,13 +85,18 @@ for term in tmux-256color screen-256color; do
   [[ $m == "1 1 1 1 1 0 1" ]] || fail "$term: modes while running are '$m', expected '1 1 1 1 1 0 1'"
   tm send-keys F10 M-x C-Left BTab IC
   tm send-keys -l 'é'
-  wait_until "é in the log ($term)" grep -q "bytes c3 a9" "$work/log" || fail "$term: keys did not arrive"
+  tm send-keys C-c C-s C-q C-z
+  wait_until "Ctrl-Z in the log ($term)" grep -q "bytes 1a" "$work/log" || fail "$term: keys did not arrive"
   expected=("code 196  extended yes  F10 "
             "code 173  extended yes  Alt-X "
             "code 243  extended yes  Ctrl-Left "
             "code 143  extended yes  Shift-Tab "
             "code 210  extended yes  Ins "
-            "code 130  extended no   é ")
+            "code 130  extended no   é "
+            "code   3  extended no   Ctrl-C "
+            "code  19  extended no   Ctrl-S "
+            "code  17  extended no   Ctrl-Q "
+            "code  26  extended no   Ctrl-Z ")
   for i in "${!expected[@]}"; do
     line=$(sed -n "$((i + 1))p" "$work/log")
     [[ $line == "${expected[$i]}"* ]] || fail "$term: key $((i + 1)) is '$line', expected '${expected[$i]}...'"

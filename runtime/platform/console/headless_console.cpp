@@ -146,7 +146,8 @@ Key HeadlessConsole::ReadKey() {
       const Key key = item.key;
       script_.pop_front();
       ++keys_read_;
-      RunCommands();
+      // Commands after the key wait until the program has handled it: they
+      // run when it next looks for a key.
       return key;
     }
     // A wait before the next key: let it pass.

@@ -10,7 +10,9 @@
 // Clock::SleepMs, so a virtual clock moves at once) by at most ms, towards
 // the end of the wait, and KeyWaiting gives false; the wait ends when the
 // clock reaches it (time the program spends sleeping on the clock counts
-// too). Snapshot and shift items are carried out as they are reached. When
+// too). Snapshot and shift items are carried out when the program next
+// looks for a key (KeyWaiting or ReadKey), so a snapshot written after a
+// key shows what the program made of that key. When
 // the script is used up, ReadKey and every KeyWaiting with ms > 0 end the
 // run: a message on stderr and exit code kScriptUsedUpExit (or the handler
 // set with OnScriptUsedUp). KeyWaiting(0) then only gives false, so a

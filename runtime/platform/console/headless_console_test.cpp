@@ -150,12 +150,15 @@ TEST_F(HeadlessConsoleTest, SnapshotsAreTakenWhereTheScriptSays) {
   HeadlessOptions options;
   options.snapshot_path = path;
   HeadlessConsole console(&clock_, "a<snapshot first>b<snapshot>", options);
+  EXPECT_EQ(console.ReadKey().code, 'a');
+  // The program handles the key; the snapshot shows what it did.
   Put(&console, 1, 1, "X", 0x70);
   console.SetCursor(5, 3);
   console.SetCursorShape(CursorShape::kInsert);
-  EXPECT_EQ(console.ReadKey().code, 'a');  // the snapshot after it is taken now
-  Put(&console, 1, 1, "Y", 0x70);
   EXPECT_EQ(console.ReadKey().code, 'b');
+  Put(&console, 1, 1, "Y", 0x70);
+  EXPECT_TRUE(console.Snapshots().size() == 1u);
+  EXPECT_FALSE(console.KeyWaiting(0));  // the last snapshot, then nothing
   ASSERT_EQ(console.Snapshots().size(), 2u);
   EXPECT_EQ(console.Snapshots()[0].label, "first");
   EXPECT_EQ(console.Snapshots()[0].text[0].substr(0, 1), "X");
@@ -186,6 +189,8 @@ TEST_F(HeadlessConsoleTest, ShiftStateFromTheScript) {
   HeadlessConsole console(&clock_, "a<shift 0x20>b");
   EXPECT_EQ(console.ShiftState(), 0);
   console.ReadKey();
+  EXPECT_EQ(console.ShiftState(), 0);  // not until the program looks again
+  EXPECT_TRUE(console.KeyWaiting(0));
   EXPECT_EQ(console.ShiftState(), kLockNum);
   console.SetShiftState(kLockCaps);
   EXPECT_EQ(console.ShiftState(), kLockCaps);
