@@ -83,7 +83,9 @@ bool StoredNumber(std::string_view text, int width, std::string* stored, std::st
   while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
   if (whole.empty()) whole = "0";
   if (whole == "0") negative = false;
-  const std::string digits = (negative ? "-" : "") + std::string(whole);
+  std::string digits;
+  if (negative) digits.push_back('-');
+  digits.append(whole);
   if (static_cast<int>(digits.size()) > width) {
     *reason = "number does not fit (-999999999 to 9999999999)";
     return false;

@@ -10,10 +10,6 @@ namespace {
 
 using RecordBuffer = std::array<uint8_t, kRecordLength>;
 
-bool IsBlank(std::string_view piece) {
-  return std::all_of(piece.begin(), piece.end(), [](char c) { return c == ' '; });
-}
-
 int32_t NextLink(const RecordBuffer& buf) {
   return ReadLe32(std::span<const uint8_t, 4>(buf.data() + kMemoNextOffset, 4));
 }
@@ -41,7 +37,7 @@ void MemoChains::ReadUpTo(int32_t link, MemoText* memo, int stop_after_chars) {
     const int start = (i - 1) * kMemoPieceLength;
     if (start >= capacity || !ReadLink(link, &buf)) break;
     const int n = std::min(kMemoPieceLength, capacity - start);
-    std::copy_n(buf.begin() + kMemoTextOffset, n, memo->buffer().begin() + start);
+    memo->SetChars(start, std::string_view(reinterpret_cast<const char*>(buf.data()) + kMemoTextOffset, n));
     link = NextLink(buf);
     if (i * kMemoPieceLength >= stop_after_chars) break;
   }
@@ -73,12 +69,11 @@ int32_t MemoChains::Write(int32_t old_link, const MemoText& memo, StatusRecordWa
   };
 
   int32_t written = 0;  // the record written last
-  bool met_text = false;
+  // Trailing pieces of spaces only are not stored.
+  const int pieces = (memo.text_length() + kMemoPieceLength - 1) / kMemoPieceLength;
   RecordBuffer rec;
-  for (int i = memo.piece_count(); i >= 1 && Ok(); --i) {
+  for (int i = pieces; i >= 1 && Ok(); --i) {
     const std::string_view piece = memo.Piece(i);
-    if (!met_text && IsBlank(piece)) continue;
-    met_text = true;
     rec.fill(' ');
     std::copy(piece.begin(), piece.end(), rec.begin() + kMemoTextOffset);
     WriteLe32(std::span<uint8_t, 4>(rec.data(), 4), kMemoMarker);

@@ -60,14 +60,26 @@ void MemoText::SetLine(int k, std::string_view text) {
   const size_t n = std::min<size_t>(text.size(), shape_.width);
   std::copy_n(text.data(), n, at);
   std::fill(at + n, at + shape_.width, ' ');
+  if (n > 0) touched_ = std::max(touched_, static_cast<int>(at - buffer_.data()) + shape_.width);
 }
 
-bool MemoText::IsBlank() const {
-  const std::string_view t = Text();
-  return std::all_of(t.begin(), t.end(), [](char c) { return c == ' '; });
+void MemoText::SetChars(int start, std::string_view chars) {
+  if (start < 0 || start >= kMemoBufferSize) return;
+  const int n = std::min(static_cast<int>(chars.size()), kMemoBufferSize - start);
+  std::copy_n(chars.data(), n, buffer_.data() + start);
+  if (n > 0) touched_ = std::max(touched_, start + n);
 }
 
-void MemoText::Clear() { buffer_.fill(' '); }
+int MemoText::text_length() const {
+  int n = std::min(touched_, capacity_);
+  while (n > 0 && buffer_[n - 1] == ' ') --n;
+  return n;
+}
+
+void MemoText::Clear() {
+  std::fill(buffer_.begin(), buffer_.begin() + touched_, ' ');
+  touched_ = 0;
+}
 
 int MemoText::piece_count() const { return (capacity_ + kMemoPieceLength - 1) / kMemoPieceLength; }
 

@@ -42,15 +42,24 @@ class MemoText {
   std::string_view Line(int k) const;
   // Sets line k to text, padded with spaces or cut to the width.
   void SetLine(int k, std::string_view text);
+  // Puts chars into the buffer from position start (from 0), cut at the end
+  // of the buffer.
+  void SetChars(int start, std::string_view chars);
 
   // All capacity characters.
   std::string_view Text() const { return std::string_view(buffer_.data(), capacity_); }
   // The whole 4096-character buffer (characters past the capacity stay
   // spaces and are never stored).
-  std::array<char, kMemoBufferSize>& buffer() { return buffer_; }
+  std::array<char, kMemoBufferSize>& buffer() {
+    touched_ = kMemoBufferSize;
+    return buffer_;
+  }
   const std::array<char, kMemoBufferSize>& buffer() const { return buffer_; }
 
-  bool IsBlank() const;
+  bool IsBlank() const { return text_length() == 0; }
+  // Characters up to and including the last non-blank one within the
+  // capacity (0 for a blank memo).
+  int text_length() const;
   void Clear();
 
   // Pieces of the stored form.
@@ -61,6 +70,9 @@ class MemoText {
  private:
   MemoShape shape_;
   int capacity_;
+  // Characters before this may differ from spaces; the rest are spaces.
+  // Keeps clearing and blank tests of a mostly empty memo cheap.
+  int touched_ = 0;
   std::array<char, kMemoBufferSize> buffer_;
 };
 

@@ -23,7 +23,12 @@ std::string CodeMessage(int code) {
 }
 
 // The hidden copy of a catalogue file that the import works on.
-std::string WorkName(std::string_view name) { return "." + std::string(name) + ".import"; }
+std::string WorkName(std::string_view name) {
+  std::string work = ".";
+  work.append(name);
+  work.append(".import");
+  return work;
+}
 
 // Copies from to to in large blocks; the system's error number or 0. Stops
 // (returning -1) when interrupted says so.
