@@ -1,12 +1,15 @@
 #include "apps/keepsake/csv/csv_import.h"
 
 #include <array>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "apps/keepsake/catalogue_files.h"
 #include "apps/keepsake/csv/csv_columns.h"
 #include "apps/keepsake/csv/csv_reader.h"
 #include "apps/keepsake/csv/key_sorter.h"
+#include "apps/keepsake/csv/row_pipeline.h"
 #include "apps/keepsake/keys.h"
 #include "apps/keepsake/memo_chain.h"
 #include "runtime/platform/file.h"
@@ -106,7 +109,21 @@ class WorkCopies {
     return true;
   }
 
-  // Closes the copies, commits them to disk and renames them into place.
+  // Commits a finished copy (closed already) to disk on a thread of its
+  // own, so that the disk works while the next file is built.
+  void SyncInBackground(const std::string& path) {
+    syncs_.push_back(std::make_unique<Sync>());
+    Sync* sync = syncs_.back().get();
+    sync->path = path;
+    sync->thread = std::thread([sync] {
+      platform::File f;
+      sync->code = f.Open(sync->path);
+      if (sync->code == 0) sync->code = f.Sync();
+    });
+  }
+
+  // Closes the copies, waits until they are on disk and renames them into
+  // place.
   bool Commit(store::Store& store, CatalogueFiles& files, ImportObserver& observer,
               std::string* error) {
     files.Close();
@@ -115,14 +132,19 @@ class WorkCopies {
       return false;
     }
     for (const std::string* path : {&work_.data, &work_.index[0], &work_.index[1]}) {
-      platform::File f;
-      int code = f.Open(*path);
-      if (code == 0) code = f.Sync();
-      if (code != 0) {
-        *error = *path + ": cannot commit to disk: " + CodeMessage(code);
+      bool started = false;
+      for (const auto& sync : syncs_) started = started || sync->path == *path;
+      if (!started) SyncInBackground(*path);
+    }
+    for (const auto& sync : syncs_) {
+      sync->thread.join();
+      if (sync->code != 0) {
+        *error = sync->path + ": cannot commit to disk: " + CodeMessage(sync->code);
+        syncs_.clear();
         return false;
       }
     }
+    syncs_.clear();
     if (observer.Interrupted()) return false;
     // From here on the import completes: the data file goes first, so that a
     // machine that stops half-way leaves new items that the recovery program
@@ -147,6 +169,10 @@ class WorkCopies {
 
   // Removes the copies (unless they were renamed into place).
   void Discard() {
+    for (const auto& sync : syncs_) {
+      if (sync->thread.joinable()) sync->thread.join();
+    }
+    syncs_.clear();
     if (!made_) return;
     for (const std::string* path : {&work_.data, &work_.index[0], &work_.index[1], &spill_[0],
                                     &spill_[1]}) {
@@ -161,6 +187,12 @@ class WorkCopies {
   CataloguePaths work_;
   std::array<std::string, kKeyCount> spill_;
   bool made_ = false;
+  struct Sync {
+    std::string path;
+    int code = 0;
+    std::thread thread;
+  };
+  std::vector<std::unique_ptr<Sync>> syncs_;
 };
 
 class Importer {
@@ -243,39 +275,35 @@ class Importer {
       chains_ = std::make_unique<MemoChains>(store_, files_.data());
     }
 
-    RowConverter converter(columns);
-    ItemRecord record;
-    MemoText memo;
-    std::string column;
-    while (true) {
-      const CsvReader::Status status = reader.Next(&row);
-      if (status == CsvReader::Status::kEnd) break;
-      if (status == CsvReader::Status::kError) {
-        Report(At(reader.error_line()) + reader.error());
-        return;
+    // The rows are read and converted on the pipeline's helper thread; this
+    // thread stores them. A batch is fully handled before the next is taken.
+    bool finished = false;
+    {
+      RowPipeline pipeline(reader, columns);
+      while (!finished) {
+        RowBatch* batch = pipeline.Take();
+        const bool ok = StoreBatch(*batch, source.size());
+        finished = batch->end || !ok;
+        const bool failed = ok && batch->failed;
+        if (failed) Report(At(batch->error_line) + batch->error);
+        pipeline.Release(batch);
+        if (!ok || failed) return;
       }
-      if (row.size() == 1 && row[0].empty()) continue;  // a blank line
-      ++summary_.rows_read;
-      if (summary_.rows_read % kCheckEvery == 0) {
-        if (Stopped()) return;
-        observer_.Progress("rows", reader.bytes_read(), source.size());
-      }
-      if (!converter.Convert(row, &record, &memo, &column, &reason)) {
-        Report(At(reader.record_line()) + column + ": " + reason);
-        if (!options_.skip_bad) return;
-        ++summary_.rows_skipped;
-        continue;
-      }
-      if (!options_.dry_run && !Add(record, memo, reader.record_line())) return;
-      ++summary_.items_added;
     }
-    observer_.Progress("rows", reader.bytes_read(), source.size());
+    observer_.Progress("rows", source.size(), source.size());
     if (options_.dry_run) {
       summary_.ok = true;
       return;
     }
+    // The data file is complete: it goes to disk while the indexes are built.
+    store_.CloseDataFile(files_.data());
+    if (!StoreOk()) return;
+    work_.SyncInBackground(work_.work().data);
     for (int k = 0; k < kKeyCount; ++k) {
       if (!AddKeys(k)) return;
+      store_.CloseIndex(files_.index(k + 1));
+      if (!StoreOk()) return;
+      work_.SyncInBackground(work_.work().index[k]);
     }
     std::string error;
     if (!work_.Commit(store_, files_, observer_, &error)) {
@@ -284,6 +312,27 @@ class Importer {
       return;
     }
     summary_.ok = true;
+  }
+
+  // Stores the rows of a batch; false when the import must stop.
+  bool StoreBatch(RowBatch& batch, int64_t file_size) {
+    for (size_t i = 0; i < batch.count; ++i) {
+      ConvertedRow& row = batch.rows[i];
+      ++summary_.rows_read;
+      if (summary_.rows_read % kCheckEvery == 0) {
+        if (Stopped()) return false;
+        observer_.Progress("rows", batch.bytes_read, file_size);
+      }
+      if (!row.ok) {
+        Report(At(row.line) + row.column + ": " + row.reason);
+        if (!options_.skip_bad) return false;
+        ++summary_.rows_skipped;
+        continue;
+      }
+      if (!options_.dry_run && !Add(row.record, row.memo, row.line)) return false;
+      ++summary_.items_added;
+    }
+    return true;
   }
 
   bool Add(ItemRecord& record, const MemoText& memo, int64_t line) {
