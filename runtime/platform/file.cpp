@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,6 +177,37 @@ int File::TestLock(int64_t offset, int64_t length, bool* locked) const {
   if (rc != 0) return rc;
   *locked = fl.l_type != F_UNLCK;
   return 0;
+}
+
+int FileView::Cover(const File& file, int64_t size, bool writable) {
+  if (file.fd_ < 0) return kErrInvalidHandle;
+  if (size <= mapped_ && data_ != nullptr && writable_ == writable) {
+    size_ = size;
+    return 0;
+  }
+  Reset();
+  if (size <= 0) return 0;
+  // Room to grow: twice the size asked for, at least 1 MiB. Pages past the
+  // end of the file are never touched.
+  constexpr int64_t kMinimum = int64_t{1} << 20;
+  int64_t want = size * 2 < kMinimum ? kMinimum : size * 2;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  want = (want + page - 1) / page * page;
+  const int protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
+  void* p = ::mmap(nullptr, static_cast<size_t>(want), protection, MAP_SHARED, file.fd_, 0);
+  if (p == MAP_FAILED) return MapErrno(errno);
+  data_ = static_cast<uint8_t*>(p);
+  writable_ = writable;
+  mapped_ = want;
+  size_ = size;
+  return 0;
+}
+
+void FileView::Reset() {
+  if (data_ != nullptr) ::munmap(data_, static_cast<size_t>(mapped_));
+  data_ = nullptr;
+  size_ = 0;
+  mapped_ = 0;
 }
 
 int RemoveFile(const std::string& path) {

@@ -76,8 +76,43 @@ class File {
   int TestLock(int64_t offset, int64_t length, bool* locked) const;
 
  private:
+  friend class FileView;
   int OpenWith(const std::string& path, int flags);
   int fd_ = -1;
+};
+
+// A view of the first bytes of an open file, mapped into memory, so that
+// reads (and, for a view made writable, overwrites) of what the view covers
+// cost no system call. The view and the file are one: the view sees every
+// write made through any descriptor, and what is written into the view is
+// the file's content (committed by File::Sync like any other write). Only
+// bytes below the size last covered may be touched; the caller keeps that
+// size within the file's real size, and the file must not be shortened by
+// anyone while the view is in use.
+class FileView {
+ public:
+  FileView() = default;
+  ~FileView() { Reset(); }
+  FileView(const FileView&) = delete;
+  FileView& operator=(const FileView&) = delete;
+
+  // Makes bytes [0, size) of file readable through data() (and writable
+  // through mutable_data() when writable), mapping more than asked for so
+  // that a growing file is mapped again only now and then. The system's
+  // error number when the file cannot be mapped so.
+  int Cover(const File& file, int64_t size, bool writable);
+  // Unmaps the view.
+  void Reset();
+  const uint8_t* data() const { return data_; }
+  uint8_t* mutable_data() const { return writable_ ? data_ : nullptr; }
+  // Bytes that may be read (the size last covered).
+  int64_t size() const { return size_; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  bool writable_ = false;
+  int64_t size_ = 0;
+  int64_t mapped_ = 0;
 };
 
 int RemoveFile(const std::string& path);

@@ -118,6 +118,31 @@ TEST_F(FileTest, LocksOfOneOpenFileHoldAgainstAnother) {
   EXPECT_EQ(a.Lock(4, 1), 0);
 }
 
+TEST_F(FileTest, ViewIsTheFilesContent) {
+  File f;
+  ASSERT_EQ(f.Create(Path("V.DAT")), 0);
+  ASSERT_EQ(f.WriteAt(0, "abcdefgh", 8), 0);
+  FileView view;
+  ASSERT_EQ(view.Cover(f, 8, true), 0);
+  EXPECT_EQ(std::memcmp(view.data(), "abcdefgh", 8), 0);
+  // A write through the descriptor shows in the view, and the other way.
+  ASSERT_EQ(f.WriteAt(2, "XY", 2), 0);
+  EXPECT_EQ(view.data()[2], 'X');
+  view.mutable_data()[7] = 'Z';
+  char back[8];
+  ASSERT_EQ(f.ReadAt(0, back, 8), 0);
+  EXPECT_EQ(std::memcmp(back, "abXYefgZ", 8), 0);
+  // Growing the file and covering more keeps the view whole.
+  std::string big(3 << 20, 'q');
+  ASSERT_EQ(f.WriteAt(8, big.data(), big.size()), 0);
+  ASSERT_EQ(view.Cover(f, 8 + static_cast<int64_t>(big.size()), false), 0);
+  EXPECT_EQ(view.data()[7], 'Z');
+  EXPECT_EQ(view.data()[8 + big.size() - 1], 'q');
+  EXPECT_EQ(view.mutable_data(), nullptr);  // a read-only view
+  view.Reset();
+  EXPECT_EQ(view.size(), 0);
+}
+
 TEST_F(FileTest, RemoveAndRename) {
   File f;
   ASSERT_EQ(f.Create(Path("D.DAT")), 0);

@@ -20,12 +20,28 @@ int32_t ClampRecordSize(int size) {
 
 // ---- One-record transfers ----
 
+uint8_t* Store::MappedRecord(DataFile& file, int32_t number) {
+  if (switches_.shared_mode || number < 0) return nullptr;
+  const int64_t offset = static_cast<int64_t>(number) * file.open_size_;
+  if (!Covered(file, offset + file.open_size_)) return nullptr;
+  return file.view_.mutable_data() + offset;
+}
+
+// Without shared mode, bytes below end come from (and go to) the mapped view
+// when they lie inside the file; false sends the transfer to the system.
+bool Store::Covered(DataFile& file, int64_t end) {
+  if (!use_view_ || end > file.file_bytes_) return false;
+  if (end <= file.view_.size()) return true;
+  return file.view_.Cover(file.file_, file.file_bytes_, true) == 0;
+}
+
 bool Store::ReadBytes(DataFile& file, int32_t number, size_t skip, void* buffer) {
   const int32_t size = file.open_size_;
   int rc = kCodeReadError;
   if (number >= 0 && skip < static_cast<size_t>(size)) {
     const int64_t offset = static_cast<int64_t>(number) * size + static_cast<int64_t>(skip);
     const size_t length = static_cast<size_t>(size) - skip;
+    const int64_t end = offset + static_cast<int64_t>(length);
     rc = 0;
     if (switches_.shared_mode) {
       // Locks are advisory here: a region that another station holds reads
@@ -34,8 +50,12 @@ bool Store::ReadBytes(DataFile& file, int32_t number, size_t skip, void* buffer)
       if (file.file_.TestLock(offset, static_cast<int64_t>(length), &locked) == 0 && locked) {
         rc = kCodeReadError;
       }
+      if (rc == 0) rc = file.file_.ReadAt(offset, buffer, length);
+    } else if (Covered(file, end)) {
+      std::memcpy(buffer, file.view_.data() + offset, length);
+    } else {
+      rc = file.file_.ReadAt(offset, buffer, length);
     }
-    if (rc == 0) rc = file.file_.ReadAt(offset, buffer, length);
   }
   return Check(rc, &file, number);
 }
@@ -54,7 +74,15 @@ bool Store::WriteRecord(DataFile& file, int32_t number, const void* buffer) {
       bool locked = false;
       if (file.file_.TestLock(offset, size, &locked) == 0 && locked) rc = kCodeReadError;
     }
-    if (rc == 0) rc = file.file_.WriteAt(offset, buffer, static_cast<size_t>(size));
+    if (rc == 0) {
+      if (!switches_.shared_mode && Covered(file, offset + size)) {
+        // An overwrite inside the file: straight into the mapped view.
+        std::memcpy(file.view_.mutable_data() + offset, buffer, static_cast<size_t>(size));
+      } else {
+        rc = file.file_.WriteAt(offset, buffer, static_cast<size_t>(size));
+        if (rc == 0 && offset + size > file.file_bytes_) file.file_bytes_ = offset + size;
+      }
+    }
   }
   return Check(rc, &file, number);
 }
@@ -62,6 +90,7 @@ bool Store::WriteRecord(DataFile& file, int32_t number, const void* buffer) {
 bool Store::StatusRead(DataFile& file) {
   int64_t bytes = 0;
   if (!Check(file.file_.Size(&bytes), &file, 0)) return false;
+  file.file_bytes_ = bytes;
   const int32_t size = file.open_size_;
   // A file shorter than one record still has its 20 status bytes read, so
   // that a record size that differs is found as such.
@@ -175,6 +204,7 @@ bool Store::CloseOnce(DataFile& file, const int32_t* spare) {
   if (switches_.shared_mode && !StatusRead(file)) return false;
   if (spare != nullptr) file.status_.spare = *spare;
   if (!StatusWrite(file)) return false;
+  file.view_.Reset();
   return Check(file.file_.Close(), &file, 0);
 }
 

@@ -36,14 +36,26 @@ bool Store::Malformed(const DataFile& file, int32_t record) {
 
 bool Store::ReadPage(IndexFile& index, int32_t page, Page* into) {
   if (page <= 0) return Malformed(index.data_, page);
-  if (!ReadRecord(index.data_, page, page_io_.get())) return false;
-  if (!DecodePage(page_io_.get(), index.key_length_, switches_.zero_terminated_keys, into)) {
+  // Straight from the mapped view when the page lies in it.
+  const uint8_t* record = MappedRecord(index.data_, page);
+  if (record == nullptr) {
+    if (!ReadRecord(index.data_, page, page_io_.get())) return false;
+    record = page_io_.get();
+  }
+  status_ = 0;
+  if (!DecodePage(record, index.key_length_, switches_.zero_terminated_keys, into)) {
     return Malformed(index.data_, page);
   }
   return true;
 }
 
 bool Store::WritePage(IndexFile& index, int32_t page, const Page& from) {
+  uint8_t* record = MappedRecord(index.data_, page);
+  if (record != nullptr) {
+    EncodePage(from, index.key_length_, switches_.zero_terminated_keys, record);
+    status_ = 0;
+    return true;
+  }
   EncodePage(from, index.key_length_, switches_.zero_terminated_keys, page_io_.get());
   return WriteRecord(index.data_, page, page_io_.get());
 }

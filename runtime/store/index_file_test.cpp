@@ -543,3 +543,86 @@ TEST_F(IndexFileTest, RandomOperationsMatchAModel) {
 
 }  // namespace
 }  // namespace zr::store
+
+namespace zr::store {
+namespace {
+
+TEST_F(IndexFileTest, ZeroTerminatedKeysOnDisk) {
+  store_.switches().zero_terminated_keys = true;
+  IndexFile ix;
+  Create(ix, "Z.IDX", 6, false);
+  for (const char* k : {"BETA", "ALPHA", "GAMMA6"}) ASSERT_TRUE(AddKey(ix, k, 3));
+  store_.CloseIndex(ix);
+  const std::vector<uint8_t> bytes = ReadFileBytes(Path("Z.IDX"));
+  const uint8_t* page = bytes.data() + IndexRecordSize(6);
+  ASSERT_EQ(page[0], 3);
+  const uint8_t* key1 = page + ItemOffset(6, 1) + 8;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(key1)), "ALPHA");
+  const uint8_t* key3 = page + ItemOffset(6, 3) + 8;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(key3), 7), std::string("GAMMA6\0", 7));
+  store_.OpenIndex(ix, Path("Z.IDX"), 6, false);
+  using Items = std::vector<std::pair<std::string, int32_t>>;
+  EXPECT_EQ(Walk(ix), (Items{{"ALPHA", 3}, {"BETA", 3}, {"GAMMA6", 3}}));
+  EXPECT_FALSE(Failed());
+}
+
+}  // namespace
+}  // namespace zr::store
+
+namespace zr::store {
+namespace {
+
+// The same operations give the same files whether records and pages move
+// through the mapped view or through system calls.
+TEST_F(IndexFileTest, FilesAreTheSameWithOrWithoutTheView) {
+  std::vector<std::vector<uint8_t>> files[2];
+  for (int way = 0; way < 2; ++way) {
+    testing::RecordingUi ui;
+    Store store(clock_, ui);
+    store.set_use_file_view(way == 0);
+    const std::string tag = way == 0 ? "V" : "S";
+    DataFile data;
+    IndexFile k1, k2;
+    store.CreateDataFile(data, Path(tag + ".DAT"), 64);
+    store.CreateIndex(k1, Path(tag + ".K1"), 12, true);
+    store.CreateIndex(k2, Path(tag + ".K2"), 20, false);
+    std::mt19937 rng(99);
+    std::vector<uint8_t> record(64);
+    std::vector<int32_t> live;
+    for (int i = 0; i < 4000; ++i) {
+      if (live.empty() || rng() % 4 != 0) {
+        for (auto& b : record) b = static_cast<uint8_t>(rng());
+        StoreI32(record.data(), 0);
+        int32_t n = 0;
+        store.AddRecord(data, &n, record.data());
+        Key a(Name(static_cast<int>(rng() % 500)));
+        store.AddKey(k1, n, a);
+        Key b(Name(n) + "-" + std::to_string(rng() % 1000));
+        store.AddKey(k2, n, b);
+        live.push_back(n);
+      } else {
+        const size_t at = rng() % live.size();
+        const int32_t n = live[at];
+        live.erase(live.begin() + static_cast<long>(at));
+        store.DeleteRecord(data, n);
+        Key walk;
+        int32_t got = 0;
+        store.ResetKeyPosition(k1);
+        store.NextKey(k1, &got, &walk);
+        if (store.success()) store.DeleteKey(k1, &got, walk);
+      }
+    }
+    store.CloseIndex(k1);
+    store.CloseIndex(k2);
+    store.CloseDataFile(data);
+    EXPECT_TRUE(ui.exit_codes.empty());
+    for (const char* ext : {".DAT", ".K1", ".K2"}) files[way].push_back(ReadFileBytes(Path(tag + ext)));
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_GT(files[0][i].size(), 1000u);
+    EXPECT_TRUE(files[0][i] == files[1][i]) << "file " << i;
+  }
+}
+
+}  // namespace
+}  // namespace zr::store

@@ -72,6 +72,8 @@ void Key::Assign(std::string_view text) {
 }
 
 void DataFile::Clear() {
+  view_.Reset();
+  file_bytes_ = 0;
   file_.Close();
   path_.clear();
   name_.clear();

@@ -108,6 +108,10 @@ class DataFile {
   void Clear();
 
   platform::File file_;
+  // Without shared mode reads come from a mapped view of the file; the
+  // file's size is then known from the writes made (no other station).
+  platform::FileView view_;
+  int64_t file_bytes_ = 0;
   std::string path_;
   std::string name_;
   int32_t open_size_ = 0;
@@ -186,6 +190,12 @@ class Store {
   int key_retry_count() const { return key_retry_count_; }
   void set_data_retry_count(int n) { data_retry_count_ = n; }
   void set_key_retry_count(int n) { key_retry_count_ = n; }
+
+  // Without shared mode, records and pages move between file and memory
+  // through a mapped view of each file (on by default); off, every transfer
+  // is a system call. The files on disk are the same either way.
+  void set_use_file_view(bool on) { use_view_ = on; }
+  bool use_file_view() const { return use_view_; }
 
   // Where the report file goes: "ZRIOERR.OR" in the current directory unless
   // a test or program says otherwise.
@@ -286,6 +296,9 @@ class Store {
   bool Ready(bool sets_success);
 
   // One-record transfers with the locked-region test of shared mode.
+  bool Covered(DataFile& file, int64_t end);
+  // Record number inside the mapped view (no shared mode), else null.
+  uint8_t* MappedRecord(DataFile& file, int32_t number);
   bool ReadRecord(DataFile& file, int32_t number, void* buffer);
   bool ReadBytes(DataFile& file, int32_t number, size_t skip, void* buffer);
   bool WriteRecord(DataFile& file, int32_t number, const void* buffer);
@@ -335,6 +348,7 @@ class Store {
   std::function<void()> hook_;
   bool hook_called_ = false;
   bool ending_ = false;  // the fatal screen has ended the program
+  bool use_view_ = true;
   std::string report_path_ = "ZRIOERR.OR";
   std::unique_ptr<uint8_t[]> work_;      // 4096 bytes: status records, chain links
   std::unique_ptr<uint8_t[]> page_io_;   // one page record in file layout
