@@ -82,10 +82,11 @@ inline constexpr std::string_view kDeviceAbortQuestion =
     "Press <ESC> to Abort or <Enter> to Continue...";
 
 // Opens the output device called name (CON, PRN, LPT1, LPT2 or a file; see
-// runtime/platform/device.h); CON writes onto the screen from the cursor on,
-// scrolling at the last row. Gives 0 or the system's error code.
+// runtime/platform/device.h) with the destinations of the program's
+// environment; CON writes onto the screen from the cursor on, scrolling at
+// the last row. Gives 0 or the system's error code.
 int OpenOutputDevice(const FieldContext& context, std::string_view name,
-                     platform::OutputDevice* device);
+                     const platform::Environment& environment, platform::OutputDevice* device);
 
 // Writes text (followed by CR LF when line_end) to the device. A failed
 // write shows the Abort/Retry bar on the last row: R tries again, A gives

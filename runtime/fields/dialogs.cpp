@@ -1,0 +1,307 @@
+#include "runtime/fields/dialogs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "runtime/fields/picture.h"
+#include "runtime/screen/attributes.h"
+#include "runtime/screen/text.h"
+
+namespace zr::fields {
+namespace {
+
+namespace key = screen::key;
+
+constexpr int kBoxWidth = 78;
+
+std::string PlainText(std::string_view text) {
+  std::string coded;
+  coded.reserve(text.size());
+  for (char c : text) {
+    coded.push_back(c);
+    if (static_cast<uint8_t>(c) == 255) coded.push_back(c);
+  }
+  return coded;
+}
+
+// text cut to width, or centred in it.
+std::string Centred(std::string_view text, int width) {
+  return screen::StrCentre(text.substr(0, static_cast<size_t>(width)), width);
+}
+
+// Puts the console cursor (position and shape) back as it was found.
+class CursorKeeper {
+ public:
+  explicit CursorKeeper(platform::Console& console) : console_(console) {
+    console_.GetCursor(&column_, &row_);
+    shape_ = console_.GetCursorShape();
+  }
+  ~CursorKeeper() {
+    console_.SetCursorShape(shape_);
+    console_.SetCursor(column_, row_);
+  }
+  CursorKeeper(const CursorKeeper&) = delete;
+  CursorKeeper& operator=(const CursorKeeper&) = delete;
+  int row() const { return row_; }
+
+ private:
+  platform::Console& console_;
+  int column_ = 1;
+  int row_ = 1;
+  platform::CursorShape shape_ = platform::CursorShape::kNormal;
+};
+
+// A bar without a frame over the whole last row, showing text centred.
+class BottomBar {
+ public:
+  BottomBar(screen::Screen& screen, std::string_view text) : screen_(screen) {
+    const int columns = screen.columns();
+    window_ = screen.WinCreate(0, 1, screen.rows(), columns, 1, kMessageBoxAttribute,
+                               kMessageBoxAttribute, 0, screen::kNoFrame, 0, "");
+    if (window_ == nullptr) {
+      screen.WinWrite(PlainText(Centred(text, columns)), kMessageBoxAttribute, 1, screen.rows(),
+                      nullptr);
+      return;
+    }
+    screen.WinWrite(PlainText(Centred(text, columns)), kMessageBoxAttribute, 1, 1, window_);
+    screen.WinSetOpen(window_, true);
+  }
+  ~BottomBar() { screen_.WinDispose(window_); }
+  BottomBar(const BottomBar&) = delete;
+  BottomBar& operator=(const BottomBar&) = delete;
+
+ private:
+  screen::Screen& screen_;
+  screen::Window* window_ = nullptr;
+};
+
+// Shows an opened help window's manual mark on its bottom frame.
+void ShowManualMark(const FieldContext& context, const screen::Window& window) {
+  if (!context.fields.manual.IsAvailable() || !window.has_frame() || window.view_width + 2 <= 20) {
+    return;
+  }
+  context.screen.WinWrite(kOnlineManualMark, window.border_attribute, window.view_column,
+                          window.view_row + window.view_height, nullptr);
+}
+
+}  // namespace
+
+void MessageBox(const FieldContext& context, std::string_view title, std::string_view text,
+                double seconds) {
+  screen::Screen& screen = context.screen;
+  CursorKeeper cursor(screen.console());
+  const std::string boxed_title = title.empty() ? std::string() : " " + std::string(title) + " ";
+  const int row = (cursor.row() > screen.rows() - 5 ? 1 : cursor.row()) + 2;
+  screen::Window* box = screen.WinCreate(0, 2, row, kBoxWidth, 1, kMessageBoxAttribute,
+                                         kMessageBoxAttribute, kBoxShadow, screen::kSingleFrame,
+                                         1, boxed_title);
+  if (box == nullptr) {
+    screen.WinWrite(PlainText(Centred(text, kBoxWidth)), kMessageBoxAttribute, 2, screen.rows(),
+                    nullptr);
+    return;
+  }
+  screen.WinSetOpen(box, true);
+  screen.WinWrite(PlainText(Centred(text, kBoxWidth)), kMessageBoxAttribute, 1, 1, box);
+  if (seconds < 0.01) {
+    while (!context.keyboard.KbdPoll()) {
+    }
+  } else {
+    context.keyboard.PauseForKey(seconds);
+  }
+  screen.WinDispose(box);
+}
+
+void ErrorMessage(const FieldContext& context, std::string_view text) {
+  context.keyboard.Beep(1);
+  MessageBox(context, "", text, 0);
+  context.keyboard.KbdRead();
+}
+
+std::string Prompt(const FieldContext& context, char type, std::string_view prompt,
+                   std::string_view default_value, std::string_view picture_in,
+                   std::string_view error_text, const PromptValidator& validator,
+                   const PromptHelp& help) {
+  screen::Screen& screen = context.screen;
+  FieldState& fields = context.fields;
+  const char decimal = fields.dates.decimal_separator();
+  const std::string prompt_text =
+      (" " + std::string(prompt.substr(0, 70)) + " : ").substr(0, 80);
+  const int prompt_length = static_cast<int>(prompt_text.size());
+
+  std::string picture(picture_in);
+  const std::string expanded = ExpandPicture(picture);
+  int field_length = picture.empty() ? 0 : TemplateCount(expanded, type, decimal);
+  if (field_length == 0) field_length = static_cast<int>(default_value.size());
+  field_length = std::clamp(field_length, 1, screen::kMaxText);
+  if (picture.empty()) picture = std::to_string(field_length) + "X";
+  const int picture_width = PictureWidth(ExpandPicture(picture));
+
+  // The field shows as wide as its picture; a box too wide for the screen
+  // scrolls the field instead.
+  int width = prompt_length + std::max(field_length, picture_width);
+  int column = 2;
+  int visible = 0;
+  if (width > kBoxWidth) {
+    width = kBoxWidth;
+    visible = kBoxWidth - prompt_length;
+  } else {
+    column = static_cast<int>(std::lround((screen.columns() - width) / 2.0)) + 1;
+  }
+
+  std::string start;
+  if (type == 'N') {
+    start = screen::RealToStr(screen::StrToReal(default_value, decimal), field_length,
+                              PictureDecimals(ExpandPicture(picture), decimal), decimal);
+  } else {
+    start = screen::StrPad(default_value.substr(0, static_cast<size_t>(field_length)),
+                           field_length, true);
+  }
+
+  CursorKeeper cursor(screen.console());
+  const int row = cursor.row() < screen.rows() - 2 ? cursor.row() + 2 : cursor.row() - 2;
+  const screen::DisplayAttributes& colours = fields.attributes;
+  screen::Window* box = screen.WinCreate(0, column, row, width, 1, colours.iv, colours.av,
+                                         kBoxShadow, screen::kSingleFrame, 1, "");
+  if (box == nullptr) return start;
+  screen.WinWrite(PlainText(prompt_text), colours.iv, 1, 1, box);
+  ShowField(fields, screen, prompt_length + 1, 1, start, type, picture, visible > 0 ? 1 : 0,
+            visible, colours.av, box);
+  screen.WinSetOpen(box, true);
+
+  auto fit = [field_length](std::string answer) {
+    answer.resize(static_cast<size_t>(field_length), ' ');
+    return answer;
+  };
+  std::string answer = start;
+  for (;;) {
+    EditField(context, prompt_length + 1, 1, &answer, type, picture, visible, colours.av, box);
+    const uint8_t last = context.editor().last_key;
+    bool valid = false;
+    if (last != key::kEsc && last != key::kF1) {
+      valid = !validator || validator(answer);
+      answer = fit(answer);
+      ShowField(fields, screen, prompt_length + 1, 1, answer, type, picture, visible > 0 ? 1 : 0,
+                visible, colours.av, box);
+    }
+    if (last == key::kF1) {
+      if (help) help();
+    } else if (!valid && !error_text.empty() && last != key::kEsc) {
+      ErrorMessage(context, error_text);
+    }
+    if (last == key::kEsc) break;
+    if (valid && (last == key::kEnter || last == key::kF10)) break;
+  }
+  screen.WinDispose(box);
+  if (context.editor().last_key == key::kEsc) return start;
+  return answer;
+}
+
+bool AskQuit(const FieldContext& context) {
+  const std::string answer =
+      Prompt(context, 'C', kQuitQuestion, "Y", "U", "",
+             [](std::string_view text) { return screen::ValidateYesNo(text); }, nullptr);
+  return context.editor().last_key != key::kEsc && !answer.empty() && answer[0] == 'Y';
+}
+
+screen::DelayPrompt MakeDelayPrompt(const FieldContext& context) {
+  return [context](std::string_view question, int, std::string_view default_answer,
+                   std::string_view picture,
+                   const std::function<bool(std::string_view)>& validate, std::string* answer) {
+    *answer = Prompt(context, 'N', question, default_answer, picture, "", validate, nullptr);
+    return context.editor().last_key != key::kEsc;
+  };
+}
+
+screen::Window* ContextHelp(const FieldContext& context, screen::Window* help) {
+  screen::Screen& screen = context.screen;
+  CursorKeeper cursor(screen.console());
+  screen::Window* box = nullptr;
+  screen::Window* window = help;
+  if (window == nullptr) {
+    box = screen.WinCreate(0, 10, 12, 61, 1, screen::kHelpWindowFill, screen::kHelpWindowBorder,
+                           screen::kHelpWindowShadow, screen::kHelpWindowFrame, 1, "");
+    if (box == nullptr) return nullptr;
+    screen.WinWrite(PlainText(kNoHelpText), 0, 2, 1, box);
+    window = box;
+  }
+  for (;;) {
+    screen.WinSetOpen(window, true);
+    ShowManualMark(context, *window);
+    const uint8_t k = context.keyboard.KbdRead();
+    const bool f1 = context.keyboard.extended() == key::kF1 && k == key::kF1;
+    screen.WinSetOpen(window, false);
+    if (!f1 || !context.fields.manual.IsAvailable()) break;
+    context.fields.manual.open();
+    if (help == nullptr) break;
+  }
+  screen.WinDispose(box);
+  return help;
+}
+
+int OpenOutputDevice(const FieldContext& context, std::string_view name,
+                     const platform::Environment& environment, platform::OutputDevice* device) {
+  screen::Screen& screen = context.screen;
+  return device->Open(name, environment,
+                      [&screen](std::string_view text) {
+                        std::string lines;
+                        for (char c : text) {
+                          if (c != '\r') lines.push_back(c);
+                        }
+                        screen.video().ConsoleWrite(lines);
+                        return 0;
+                      });
+}
+
+int DeviceWriteLine(const FieldContext& context, platform::OutputDevice& device,
+                    std::string_view text, bool line_end) {
+  std::string line(text);
+  if (line_end) line += "\r\n";
+  int result = 0;
+  do {
+    result = device.Write(line);
+    if (result != 0) {
+      const int error = result;
+      BottomBar bar(context.screen, kDeviceFailureText);
+      for (;;) {
+        const uint8_t k = context.keyboard.KeyUpper(context.keyboard.KbdRead());
+        if (context.keyboard.extended() != 0) continue;
+        if (k == 'R') {
+          result = -1;
+          break;
+        }
+        if (k == 'A') {
+          result = error;
+          break;
+        }
+      }
+    } else if (context.keyboard.KbdPeek()) {
+      // The key pressed during printing only interrupts; the answer is the
+      // next one.
+      context.keyboard.KbdRead();
+      BottomBar bar(context.screen, kDeviceAbortQuestion);
+      for (;;) {
+        const uint8_t k = context.keyboard.KbdRead();
+        if (context.keyboard.extended() != 0) continue;
+        if (k == key::kEsc) {
+          result = kDeviceAborted;
+          break;
+        }
+        if (k == key::kEnter) {
+          result = kDeviceWritten;
+          break;
+        }
+      }
+    }
+  } while (result < 0);
+  context.editor().device_result = result;
+  return result;
+}
+
+void DialogUiHooks::Beep(int kind) { context_.keyboard.Beep(kind); }
+
+void DialogUiHooks::MessageBox(std::string_view title, std::string_view text, int seconds) {
+  fields::MessageBox(context_, title, text, seconds);
+}
+
+}  // namespace zr::fields

@@ -1,0 +1,229 @@
+#include "runtime/platform/device.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cctype>
+#include <ctime>
+
+#include "runtime/platform/file.h"
+
+extern char** environ;
+
+namespace zr::platform {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The device word of a name: upper-cased, without a trailing ":".
+std::string DeviceWord(std::string_view name) {
+  name = Trim(name);
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  std::string word;
+  for (char c : name) word.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  return word;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// A destination text of the environment: "|command" or a path.
+DeviceTarget TargetOf(std::string_view text) {
+  if (!text.empty() && text.front() == '|') {
+    return {DeviceTarget::Kind::kCommand, std::string(Trim(text.substr(1)))};
+  }
+  return {DeviceTarget::Kind::kFile, std::string(text)};
+}
+
+}  // namespace
+
+DeviceTarget ResolveDevice(std::string_view name, const Environment& environment) {
+  const std::string word = DeviceWord(name);
+  if (word == "CON") return {DeviceTarget::Kind::kConsole, ""};
+  const char* variable = word == "PRN"    ? "ZRPRN"
+                         : word == "LPT1" ? "ZRLPT1"
+                         : word == "LPT2" ? "ZRLPT2"
+                                          : nullptr;
+  if (variable == nullptr) return {DeviceTarget::Kind::kFile, std::string(Trim(name))};
+  const std::string set = std::string(Trim(environment.Get(variable)));
+  if (!set.empty() && set != "|") return TargetOf(set);
+  if (word != "LPT2" && CommandExists("lp", environment)) {
+    return {DeviceTarget::Kind::kCommand, "lp"};
+  }
+  return {DeviceTarget::Kind::kUnset, ""};
+}
+
+bool CommandExists(std::string_view command, const Environment& environment) {
+  command = Trim(command);
+  const size_t end = command.find_first_of(" \t");
+  const std::string program(command.substr(0, end));
+  if (program.empty()) return false;
+  if (program.find('/') != std::string::npos) return IsExecutableFile(program);
+  const std::string path = environment.Get("PATH");
+  size_t start = 0;
+  for (;;) {
+    const size_t colon = path.find(':', start);
+    std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    if (dir.empty()) dir = ".";
+    if (IsExecutableFile(dir + "/" + program)) return true;
+    if (colon == std::string::npos) return false;
+    start = colon + 1;
+  }
+}
+
+bool PrinterPortReady(const Environment& environment) {
+  const DeviceTarget target = ResolveDevice("LPT1", environment);
+  switch (target.kind) {
+    case DeviceTarget::Kind::kCommand:
+      return CommandExists(target.where, environment);
+    case DeviceTarget::Kind::kFile: {
+      if (target.where.empty()) return false;
+      struct stat st {};
+      if (::stat(target.where.c_str(), &st) == 0) {
+        return !S_ISDIR(st.st_mode) && ::access(target.where.c_str(), W_OK) == 0;
+      }
+      const size_t slash = target.where.rfind('/');
+      const std::string dir = slash == std::string::npos ? "."
+                              : slash == 0              ? "/"
+                                                        : target.where.substr(0, slash);
+      return ::access(dir.c_str(), W_OK) == 0;
+    }
+    case DeviceTarget::Kind::kConsole:
+    case DeviceTarget::Kind::kUnset:
+      return false;
+  }
+  return false;
+}
+
+OutputDevice::~OutputDevice() { Close(); }
+
+int OutputDevice::Open(std::string_view name, const Environment& environment,
+                       ConsoleWriter console_writer) {
+  return OpenTarget(ResolveDevice(name, environment), std::move(console_writer));
+}
+
+int OutputDevice::OpenTarget(const DeviceTarget& target, ConsoleWriter console_writer) {
+  Close();
+  switch (target.kind) {
+    case DeviceTarget::Kind::kUnset:
+      return kErrPathNotFound;
+    case DeviceTarget::Kind::kConsole:
+      if (!console_writer) return kErrInvalidFunction;
+      console_writer_ = std::move(console_writer);
+      break;
+    case DeviceTarget::Kind::kFile: {
+      if (target.where.empty()) return kErrFileNotFound;
+      const int fd = ::open(target.where.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd < 0) return MapErrno(errno);
+      fd_ = fd;
+      break;
+    }
+    case DeviceTarget::Kind::kCommand: {
+      if (target.where.empty()) return kErrFileNotFound;
+      int fds[2];
+      if (::pipe2(fds, O_CLOEXEC) != 0) return MapErrno(errno);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+      const char* argv[] = {"sh", "-c", target.where.c_str(), nullptr};
+      pid_t pid = -1;
+      const int err = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr,
+                                    const_cast<char* const*>(argv), environ);
+      posix_spawn_file_actions_destroy(&actions);
+      ::close(fds[0]);
+      if (err != 0) {
+        ::close(fds[1]);
+        return MapErrno(err);
+      }
+      fd_ = fds[1];
+      child_ = pid;
+      break;
+    }
+  }
+  kind_ = target.kind;
+  open_ = true;
+  return 0;
+}
+
+int OutputDevice::Write(std::string_view text) {
+  if (!open_) return kErrInvalidHandle;
+  if (kind_ == DeviceTarget::Kind::kConsole) return console_writer_(text);
+  // A pipe whose reader has gone would raise SIGPIPE: hold it back during
+  // the write and take it away again, so only the error reaches the caller.
+  sigset_t pipe_set;
+  sigset_t old_set;
+  sigemptyset(&pipe_set);
+  sigaddset(&pipe_set, SIGPIPE);
+  sigset_t pending;
+  sigemptyset(&pending);
+  const bool hold = kind_ == DeviceTarget::Kind::kCommand;
+  bool was_pending = false;
+  if (hold) {
+    pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
+    sigpending(&pending);
+    was_pending = sigismember(&pending, SIGPIPE) == 1;
+  }
+  int result = 0;
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd_, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      result = (err == EPIPE || err == EIO || err == ENOSPC) ? kErrWriteFault : MapErrno(err);
+      break;
+    }
+    if (n == 0) {
+      result = kErrWriteFault;
+      break;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  if (hold) {
+    if (!was_pending) {
+      sigpending(&pending);
+      if (sigismember(&pending, SIGPIPE) == 1) {
+        const timespec zero{0, 0};
+        ::sigtimedwait(&pipe_set, nullptr, &zero);
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
+  }
+  return result;
+}
+
+int OutputDevice::Close() {
+  if (!open_) return 0;
+  int result = 0;
+  if (fd_ >= 0) {
+    if (::close(fd_) != 0 && errno != EINTR) result = MapErrno(errno);
+    fd_ = -1;
+  }
+  if (child_ > 0) {
+    int status = 0;
+    pid_t done;
+    do {
+      done = ::waitpid(child_, &status, 0);
+    } while (done < 0 && errno == EINTR);
+    if (done == child_ && result == 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+      result = kErrWriteFault;
+    }
+    child_ = -1;
+  }
+  console_writer_ = nullptr;
+  kind_ = DeviceTarget::Kind::kUnset;
+  open_ = false;
+  return result;
+}
+
+}  // namespace zr::platform
