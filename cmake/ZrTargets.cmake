@@ -27,9 +27,14 @@ function(zr_library name)
     add_executable(${name}_tests ${_tests})
     target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main GTest::gmock)
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # Tests find the tree and the built programs and support files through
+    # these two names (compiled in, and in the environment of each test).
+    target_compile_definitions(${name}_tests PRIVATE
+      ZR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZR_BUILD_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${name}_tests
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "ZR_BUILD_DIR=${CMAKE_BINARY_DIR};ZR_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+      PROPERTIES ENVIRONMENT "ZR_BUILD_DIR=${CMAKE_BINARY_DIR}"
+                 ENVIRONMENT_MODIFICATION "ZR_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}"
       DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
