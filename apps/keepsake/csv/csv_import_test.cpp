@@ -261,15 +261,16 @@ TEST_F(CsvImportTest, SkipBadImportsTheRestAndDryRunWritesNothing) {
 
 TEST_F(CsvImportTest, AnInterruptionLeavesTheDirectoryAsItWas) {
   std::string rows = kHeader;
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     rows += "T" + std::to_string(i % 50) + ",d,M" + std::to_string(i % 300) + ",,,,1,,2,\"a\nb\"\n";
   }
   const std::string csv = Write("big.csv", rows);
   ASSERT_TRUE(Import(Cat(), Write("seed.csv", std::string(kHeader) + "seed,,,,,,,,,\n")).ok);
   const auto before = Snapshot(dir_ / "cat");
-  // Stopped while copying, while reading rows, while adding keys, and just
-  // before the copies would replace the catalogue.
-  for (int64_t stop_after : {0, 5, 25, 60}) {
+  // Stopped while copying (checks 1-3, one per file), while storing rows
+  // (4-8, one per 1024 rows), while adding keys (9-18) and just before the
+  // copies would replace the catalogue (19).
+  for (int64_t stop_after : {0, 4, 10, 18}) {
     observer_.checks = 0;
     observer_.stop_after = stop_after;
     const ImportSummary s = Import(Cat(), csv);
@@ -280,7 +281,7 @@ TEST_F(CsvImportTest, AnInterruptionLeavesTheDirectoryAsItWas) {
   observer_.stop_after = INT64_MAX;
   const ImportSummary s = Import(Cat(), csv);
   EXPECT_TRUE(s.ok);
-  EXPECT_EQ(Items(Cat()).size(), 20001u);
+  EXPECT_EQ(Items(Cat()).size(), 6001u);
   EXPECT_EQ(Snapshot(dir_ / "cat").size(), 3u) << "no working copies left behind";
 }
 

@@ -1,0 +1,148 @@
+// The keepsake-csv and keepsake-sample programs as a user runs them.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/platform/process.h"
+
+namespace zr::keepsake {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Program(const char* name) {
+  const char* build = std::getenv("ZR_BUILD_DIR");
+  return build ? std::string(build) + "/bin/" + name : std::string();
+}
+
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    files[e.path().filename().string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+class CsvProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Program("keepsake-csv").empty() || !fs::exists(Program("keepsake-csv"))) {
+      GTEST_SKIP() << "ZR_BUILD_DIR does not point at the built programs";
+    }
+    dir_ = fs::temp_directory_path() /
+           ("zr_keepsake_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "cat");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  struct Result {
+    platform::ChildProcess::Status status;
+    std::string out;
+  };
+  Result Run(const std::vector<std::string>& args) {
+    platform::ChildProcess child;
+    std::string error;
+    EXPECT_TRUE(child.Start(args, {}, &error)) << error;
+    Result r;
+    r.out = child.ReadAll();
+    r.status = child.Wait();
+    return r;
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+TEST_F(CsvProgramTest, SampleExportAndReimportRoundTripThroughThePrograms) {
+  const std::string csv = Program("keepsake-csv");
+  const Result sample = Run({Program("keepsake-sample"), Path("sample")});
+  ASSERT_TRUE(sample.status.exited && sample.status.code == 0);
+  const Result out = Run({csv, "export", Path("sample")});
+  ASSERT_EQ(out.status.code, 0);
+  EXPECT_EQ(out.out.substr(0, 13), "TYPE_OF_ITEM,");
+  EXPECT_NE(out.out.find("Caf\xC3\xA9 de Paris"), std::string::npos) << "accents survive";
+  EXPECT_EQ(Run({csv, "export", Path("sample"), Path("sample.csv")}).status.code, 0);
+  EXPECT_EQ(Run({csv, "import", Path("cat"), Path("sample.csv")}).status.code, 0);
+  EXPECT_EQ(Run({csv, "export", Path("cat")}).out, out.out);
+  EXPECT_FALSE(fs::exists(Path("sample.csv.partial")));
+  const Result by_maker = Run({csv, "export", Path("cat"), "--by", "maker"});
+  EXPECT_EQ(by_maker.status.code, 0);
+  EXPECT_EQ(by_maker.out.substr(by_maker.out.find("\r\n") + 2, 14), "COIN,Thaler,AU");
+  EXPECT_EQ(Run({Program("keepsake-sample"), Path("sample")}).status.code, 1)
+      << "an existing catalogue is left alone";
+}
+
+TEST_F(CsvProgramTest, ExitCodesTellFailureFromSuccess) {
+  const std::string csv = Program("keepsake-csv");
+  std::ofstream(Path("bad.csv")) << "TYPE_OF_ITEM,CURRENT_VALUE\nok,1\nbad,1.5\n";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {{csv}, 2},
+      {{csv, "merge", Path("cat")}, 2},
+      {{csv, "import", Path("cat")}, 2},
+      {{csv, "import", Path("cat"), Path("bad.csv"), "--by", "maker", "--fast"}, 2},
+      {{csv, "export", Path("cat"), "--by", "colour"}, 2},
+      {{csv, "export", Path("cat")}, 1},  // no catalogue yet
+      {{csv, "import", Path("cat"), Path("bad.csv")}, 1},
+      {{csv, "import", Path("cat"), Path("bad.csv"), "--dry-run"}, 1},
+      {{csv, "import", Path("cat"), Path("bad.csv"), "--skip-bad", "--dry-run"}, 0},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_TRUE(r.status.exited);
+    EXPECT_EQ(r.status.code, c.code) << c.args.size() << " arguments, last " << c.args.back();
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "cat"));
+  EXPECT_EQ(Run({csv, "import", Path("cat"), Path("bad.csv"), "--skip-bad"}).status.code, 0);
+  EXPECT_EQ(Snapshot(dir_ / "cat").size(), 3u);
+}
+
+TEST_F(CsvProgramTest, SigintPartWayLeavesTheDirectoryAsItWas) {
+  const std::string csv = Program("keepsake-csv");
+  {
+    std::ofstream seed(Path("seed.csv"));
+    seed << "TYPE_OF_ITEM\nSEED\n";
+    std::ofstream big(Path("big.csv"));
+    big << "TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,MEMO\n";
+    for (int i = 0; i < 400000; ++i) {
+      big << "TYPE " << i % 40 << ",item " << i << ",MAKER " << i % 997 << ",\"memo\nline\"\n";
+    }
+  }
+  ASSERT_EQ(Run({csv, "import", Path("cat"), Path("seed.csv")}).status.code, 0);
+  const auto before = Snapshot(dir_ / "cat");
+
+  platform::ChildProcess child;
+  std::string error;
+  ASSERT_TRUE(child.Start({csv, "import", Path("cat"), Path("big.csv")}, {}, &error)) << error;
+  // Wait until the working copy of the data file has grown well past the
+  // copied catalogue: the import is then in the middle of the rows.
+  const fs::path work = dir_ / "cat" / ".KEEPSK1.DAT.import";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  std::error_code ec;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto size = fs::file_size(work, ec);
+    if (!ec && size > 255u * 2000) break;
+    std::this_thread::yield();
+  }
+  ASSERT_TRUE(child.Signal(SIGINT));
+  const platform::ChildProcess::Status status = child.Wait();
+  EXPECT_TRUE(status.signalled);
+  EXPECT_EQ(status.signal_number, SIGINT);
+  EXPECT_EQ(Snapshot(dir_ / "cat"), before) << "no copies left, the catalogue unchanged";
+}
+
+}  // namespace
+}  // namespace zr::keepsake
