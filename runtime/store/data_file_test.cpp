@@ -54,7 +54,7 @@ TEST_F(DataFileTest, RecordSizesAreBroughtIntoRange) {
   } cases[] = {{10, 20}, {19, 20}, {20, 20}, {255, 255}, {4096, 4096}, {4097, 4096}, {100000, 4096}};
   for (const Case& c : cases) {
     DataFile f;
-    const std::string path = Path("S" + std::to_string(c.asked) + ".DAT");
+    const std::string path = Path(testing::Cat("S", c.asked, ".DAT"));
     store_.CreateDataFile(f, path, c.asked);
     ASSERT_TRUE(store_.success());
     EXPECT_EQ(f.record_size(), c.used) << c.asked;

@@ -111,7 +111,7 @@ TEST_F(FailureTest, HookCallsRunAfterAKeyFailure) {
   IndexFile ix;
   store_.CreateIndex(ix, Path("B.IDX"), 6, false);
   for (int i = 0; i < 10; ++i) {
-    Key k("KEY" + std::to_string(i));
+    Key k(testing::Cat("KEY", i));
     store_.AddKey(ix, i + 1, k);
   }
   store_.CloseIndex(ix);

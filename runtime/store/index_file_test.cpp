@@ -97,7 +97,7 @@ TEST_F(IndexFileTest, RecordSizeFollowsTheKeyLength) {
   } cases[] = {{1, 1, 365}, {10, 10, 689}, {40, 40, 1769}, {41, 41, 1805}, {60, 41, 1805}};
   for (const Case& c : cases) {
     IndexFile ix;
-    const std::string name = "L" + std::to_string(c.asked) + ".IDX";
+    const std::string name = testing::Cat("L", c.asked, ".IDX");
     Create(ix, name, c.asked, false);
     EXPECT_EQ(ix.key_length(), c.length);
     EXPECT_EQ(ix.data().record_size(), c.size);
@@ -277,7 +277,7 @@ TEST_F(IndexFileTest, SplitPlacesTheNewItemByItsPosition) {
     testing::RecordingUi ui;
     Store store(clock_, ui);
     IndexFile ix;
-    const std::string path = Path("P" + std::to_string(c.new_key) + ".IDX");
+    const std::string path = Path(testing::Cat("P", c.new_key, ".IDX"));
     store.CreateIndex(ix, path, 4, false);
     for (int i = 1; i <= 36; ++i) {
       Key k(Name(2 * i));
@@ -455,7 +455,7 @@ TEST_F(IndexFileTest, ManyIndexesShareTheThirtyTwoSlots) {
   // still be found, and the files must hold every page after close.
   constexpr int kIndexes = 4;
   IndexFile ix[kIndexes];
-  for (int j = 0; j < kIndexes; ++j) Create(ix[j], "M" + std::to_string(j), 7, true);
+  for (int j = 0; j < kIndexes; ++j) Create(ix[j], testing::Cat("M", j), 7, true);
   std::mt19937 rng(7);
   std::multiset<std::pair<std::string, int32_t>> model[kIndexes];
   for (int i = 0; i < 3000; ++i) {
@@ -469,7 +469,7 @@ TEST_F(IndexFileTest, ManyIndexesShareTheThirtyTwoSlots) {
   for (int j = 0; j < kIndexes; ++j) {
     store_.CloseIndex(ix[j]);
     IndexFile again;
-    store_.OpenIndex(again, Path("M" + std::to_string(j)), 7, true);
+    store_.OpenIndex(again, Path(testing::Cat("M", j)), 7, true);
     const std::vector<std::pair<std::string, int32_t>> want(model[j].begin(), model[j].end());
     EXPECT_EQ(Walk(again), want);
     store_.CloseIndex(again);
@@ -597,7 +597,7 @@ TEST_F(IndexFileTest, FilesAreTheSameWithOrWithoutTheView) {
         store.AddRecord(data, &n, record.data());
         Key a(Name(static_cast<int>(rng() % 500)));
         store.AddKey(k1, n, a);
-        Key b(Name(n) + "-" + std::to_string(rng() % 1000));
+        Key b(testing::Cat(Name(n), "-", rng() % 1000));
         store.AddKey(k2, n, b);
         live.push_back(n);
       } else {

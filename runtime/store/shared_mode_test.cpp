@@ -144,12 +144,12 @@ TEST_F(SharedModeTest, ChangesReachTheFileAtOnce) {
   store_.CreateIndex(mine, Path("T.IDX"), 6, true);
   other_.OpenIndex(theirs, Path("T.IDX"), 6, true);
   for (int i = 0; i < 80; ++i) {
-    Key k("K" + std::to_string(100 + i));
+    Key k(testing::Cat("K", 100 + i));
     store_.AddKey(mine, i + 1, k);
   }
   // The other station finds every key, the root having moved meanwhile.
   for (int i = 0; i < 80; i += 7) {
-    Key k("K" + std::to_string(100 + i));
+    Key k(testing::Cat("K", 100 + i));
     int32_t n = 0;
     other_.FindKey(theirs, &n, k);
     EXPECT_TRUE(other_.success()) << i;
@@ -223,8 +223,8 @@ TEST_F(SharedModeTest, TwoProcessesShareTheFiles) {
 
   Station station(ZR_STORE_STATION);
   ASSERT_TRUE(station.ok());
-  ASSERT_EQ(station.Ask("data " + Path("P.DAT") + " 40"), "ok");
-  ASSERT_EQ(station.Ask("index " + Path("P.IDX") + " 8"), "ok");
+  ASSERT_EQ(station.Ask(testing::Cat("data ", Path("P.DAT"), " 40")), "ok");
+  ASSERT_EQ(station.Ask(testing::Cat("index ", Path("P.IDX"), " 8")), "ok");
 
   // The station's lock is refused here, and its record reads as locked.
   EXPECT_EQ(station.Ask("lock 2"), "0");
@@ -252,7 +252,7 @@ TEST_F(SharedModeTest, TwoProcessesShareTheFiles) {
   store_.AddRecord(mine, &n, Record('m').data());
   EXPECT_EQ(n, 5);
   for (int i = 0; i < 40; ++i) {
-    ASSERT_EQ(station.Ask("addkey " + std::to_string(i + 1) + " KEY" + std::to_string(100 + i)),
+    ASSERT_EQ(station.Ask(testing::Cat("addkey ", i + 1, " KEY", 100 + i)),
               "1");
   }
   Key k("KEY137");

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/platform/clock.h"
@@ -42,6 +43,25 @@ class RecordingUi final : public FailureUi {
   int keys_read = 0;
   std::vector<int> exit_codes;
 };
+
+// Joins texts and numbers into one string (written out rather than with
+// operator+, which GCC 12 warns about wrongly when optimising).
+inline void AppendTo(std::string&) {}
+template <typename First, typename... Rest>
+void AppendTo(std::string& out, const First& first, const Rest&... rest) {
+  if constexpr (std::is_arithmetic_v<First>) {
+    out.append(std::to_string(first));
+  } else {
+    out.append(first);
+  }
+  AppendTo(out, rest...);
+}
+template <typename... Parts>
+std::string Cat(const Parts&... parts) {
+  std::string out;
+  AppendTo(out, parts...);
+  return out;
+}
 
 inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
