@@ -238,4 +238,13 @@ int64_t OpenFileLimit() {
   return rl.rlim_cur == RLIM_INFINITY ? INT64_MAX : static_cast<int64_t>(rl.rlim_cur);
 }
 
+int SetOpenFileLimit(int64_t limit) {
+  struct rlimit rl;
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0) return MapErrno(errno);
+  rl.rlim_cur = limit == INT64_MAX ? RLIM_INFINITY : static_cast<rlim_t>(limit);
+  if (rl.rlim_max != RLIM_INFINITY && rl.rlim_cur > rl.rlim_max) rl.rlim_cur = rl.rlim_max;
+  if (::setrlimit(RLIMIT_NOFILE, &rl) != 0) return MapErrno(errno);
+  return 0;
+}
+
 }  // namespace zr::platform

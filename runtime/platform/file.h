@@ -124,5 +124,7 @@ int RenameFile(const std::string& from, const std::string& to);
 int RaiseOpenFileLimit(int minimum);
 // The current soft open-file limit.
 int64_t OpenFileLimit();
+// Sets the soft open-file limit (used to put back a limit saved earlier).
+int SetOpenFileLimit(int64_t limit);
 
 }  // namespace zr::platform
