@@ -4,42 +4,11 @@
 #include <array>
 #include <cstdint>
 
+#include "runtime/screen/keyboard.h"
+
 namespace zr::keepsake {
 
 namespace {
-
-// Upper-case partners of the code page 437 characters 128..255 (the
-// keyboard layer's starting table); 0 means "no partner".
-constexpr std::array<unsigned char, 128> kUpperHigh = [] {
-  std::array<unsigned char, 128> t{};
-  auto set = [&t](int from, int to) { t[from - 128] = static_cast<unsigned char>(to); };
-  set(129, 154);
-  set(130, 144);
-  set(131, 65);
-  set(132, 142);
-  set(133, 65);
-  set(134, 143);
-  set(135, 128);
-  set(136, 69);
-  set(137, 69);
-  set(138, 69);
-  set(139, 73);
-  set(140, 73);
-  set(141, 73);
-  set(145, 146);
-  set(147, 79);
-  set(148, 153);
-  set(149, 79);
-  set(150, 85);
-  set(151, 85);
-  set(152, 89);
-  set(160, 65);
-  set(161, 73);
-  set(162, 79);
-  set(163, 85);
-  set(164, 165);
-  return t;
-}();
 
 std::string_view TrimRight(std::string_view t) {
   while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
@@ -122,15 +91,6 @@ bool StoredDate(std::string_view text, std::string* stored, std::string* reason)
 
 }  // namespace
 
-unsigned char UpperCp437(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
-  if (c >= 128) {
-    const unsigned char u = kUpperHigh[c - 128];
-    return u != 0 ? u : c;
-  }
-  return c;
-}
-
 bool StoreFieldValue(Field f, std::string_view text, ItemRecord* record, std::string* reason) {
   const FieldSpec& spec = SpecOf(f);
   std::string stored;
@@ -147,7 +107,7 @@ bool StoreFieldValue(Field f, std::string_view text, ItemRecord* record, std::st
     }
     stored = std::string(t);
     if (spec.picture.find('U') != std::string_view::npos) {
-      for (char& c : stored) c = static_cast<char>(UpperCp437(static_cast<unsigned char>(c)));
+      stored = screen::UpperCaseText(stored);
     }
   } else {
     *reason = "not a text field";

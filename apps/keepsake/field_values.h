@@ -7,7 +7,8 @@
 //
 //   character fields  trailing spaces dropped; at most the field's length;
 //                     "U" pictures (TYPE_OF_ITEM, SOURCE_MFR) upper-case
-//                     every letter, accented ones of code page 437 too
+//                     every letter through the keyboard layer's case table
+//                     (accented letters of code page 437 too)
 //   numeric fields    a whole number, optional sign, optional fraction of
 //                     zeros ("12.00"); -999999999 to 9999999999; stored
 //                     right-aligned in 10 characters; empty means 0
@@ -47,9 +48,5 @@ bool StoreMemoLines(std::span<const std::string> lines, MemoText* memo, std::str
 // The memo's lines without trailing spaces, trailing blank lines dropped (a
 // blank memo has none).
 std::vector<std::string> PlainMemoLines(const MemoText& memo);
-
-// The upper-case form of one code page 437 character (a..z and the accented
-// lower-case letters that have an upper-case partner).
-unsigned char UpperCp437(unsigned char c);
 
 }  // namespace zr::keepsake

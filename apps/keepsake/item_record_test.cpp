@@ -4,6 +4,11 @@
 
 #include <string>
 
+#include "apps/keepsake/field_values.h"
+#include "runtime/fields/field_state.h"
+#include "runtime/fields/picture.h"
+#include "runtime/platform/clock.h"
+
 namespace zr::keepsake {
 namespace {
 
@@ -32,6 +37,35 @@ TEST(FieldTable, DictionaryOrderIsAlphabeticalAndEditOrderIsAPermutation) {
     EXPECT_FALSE(seen[pos]);
     seen[pos] = true;
   }
+}
+
+TEST(FieldTable, StoredFormsAreThoseOfThePictures) {
+  const platform::VirtualClock clock(platform::LocalTime{});
+  const fields::FieldState state(platform::CountryInfo{}, clock);
+  ItemRecord r;
+  r.Clear();
+  for (const FieldSpec& s : kFieldTable) {
+    if (s.type == 'M') continue;
+    const std::string expanded = fields::ExpandPicture(s.picture);
+    EXPECT_EQ(fields::TemplateCount(expanded, s.type, '.'), s.length) << s.name;
+    // A stored value shows unchanged under its picture (no "ERR" for
+    // numbers): the cleared value and a typical value of each kind.
+    if (s.type == 'N') {
+      EXPECT_EQ(fields::FormatValue(state, r.Text(s.field), 'N', 0, 0, s.picture), r.Text(s.field));
+      for (const char* v : {"125", "-42", "9999999999", "-999999999"}) {
+        ItemRecord n;
+        std::string reason;
+        ASSERT_TRUE(StoreFieldValue(s.field, v, &n, &reason)) << v;
+        EXPECT_EQ(fields::FormatValue(state, n.Text(s.field), 'N', 0, 0, s.picture), n.Text(s.field))
+            << v;
+      }
+    }
+  }
+  ItemRecord d;
+  std::string reason;
+  ASSERT_TRUE(StoreFieldValue(Field::kDatePurchased, "12/25/1990", &d, &reason));
+  EXPECT_EQ(fields::FormatValue(state, d.Text(Field::kDatePurchased), 'C', 0, 0, "##/##/####"),
+            "12/25/1990");
 }
 
 TEST(FieldList, SetUpGivesHeaderAndEntriesInDictionaryOrder) {

@@ -1,45 +1,18 @@
 #include "apps/keepsake/memo_text.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "apps/keepsake/item_record.h"
+#include "runtime/fields/picture.h"
 
 namespace zr::keepsake {
 
-namespace {
-
-bool ReadCount(std::string_view digits, int* out) {
-  if (digits.empty() || digits.size() > 3) return false;
-  int v = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-  if (ec != std::errc() || end != digits.data() + digits.size()) return false;
-  *out = v;
-  return true;
-}
-
-}  // namespace
-
-bool ParseMemoPicture(std::string_view picture, MemoShape* shape) {
-  const size_t star = picture.find('*');
-  if (star == std::string_view::npos) return false;
-  const std::string_view width_part = picture.substr(0, star);
-  const std::string_view lines_part = picture.substr(star + 1);
-  int width = 0;
-  const bool all_digits =
-      !width_part.empty() &&
-      std::all_of(width_part.begin(), width_part.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (all_digits) {
-    // "30*5": the count applies to the X that completes the picture.
-    if (!ReadCount(width_part, &width)) return false;
-  } else {
-    width = static_cast<int>(width_part.size());
-  }
-  int lines = 0;
-  if (!ReadCount(lines_part, &lines)) return false;
-  if (width < 1 || width > 255 || lines < 1) return false;
-  shape->width = width;
-  shape->lines = lines;
+bool ReadMemoPicture(std::string_view picture, MemoShape* shape) {
+  fields::MemoPicture memo;
+  if (!fields::ParseMemoPicture(picture, &memo)) return false;
+  if (memo.width < 1 || memo.lines < 1) return false;
+  shape->width = std::min(memo.width, kMemoBufferSize);
+  shape->lines = memo.lines;
   return true;
 }
 

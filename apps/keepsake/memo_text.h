@@ -21,11 +21,10 @@ struct MemoShape {
   int lines = 0;  // lines visible on the form
 };
 
-// Reads a memo picture: the repeat count before the asterisk (or the number
-// of characters before it when they are no count) and the number after it.
-// False for anything that is not of that form or gives a width outside
-// 1..255 or no visible line.
-bool ParseMemoPicture(std::string_view picture, MemoShape* shape);
+// Reads a memo picture as the picture routines do ("30*5": the part before
+// the asterisk completed with an X gives the width, the number after it the
+// lines shown). False when it has no asterisk or shows no line.
+bool ReadMemoPicture(std::string_view picture, MemoShape* shape);
 
 class MemoText {
  public:

@@ -9,25 +9,29 @@
 namespace zr::keepsake {
 namespace {
 
-TEST(MemoPicture, ReadsWidthAndLines) {
+TEST(MemoPicture, ReadsWidthAndLinesAsThePictureRoutinesDo) {
   struct Case {
     const char* picture;
     bool ok;
     int width;
     int lines;
   } cases[] = {
-      {"30*5", true, 30, 5}, {"XXXX*2", true, 4, 2}, {"255*1", true, 255, 1},
-      {"0*5", false, 0, 0},  {"300*5", false, 0, 0}, {"30", false, 0, 0},
-      {"30*", false, 0, 0},  {"30*x", false, 0, 0},  {"30*0", false, 0, 0},
+      {"30*5", true, 30, 5},  {"XXXX*2", true, 5, 2}, {"255*1", true, 255, 1},
+      {"0*5", true, 7, 5},    // the width part does not expand: "BAD PIC"
+      {"30", false, 0, 0},    {"30*x", false, 0, 0}, {"30*0", false, 0, 0},
   };
   for (const Case& c : cases) {
     MemoShape s;
-    EXPECT_EQ(ParseMemoPicture(c.picture, &s), c.ok) << c.picture;
+    EXPECT_EQ(ReadMemoPicture(c.picture, &s), c.ok) << c.picture;
     if (c.ok) {
       EXPECT_EQ(s.width, c.width) << c.picture;
       EXPECT_EQ(s.lines, c.lines) << c.picture;
     }
   }
+  MemoShape memos;
+  ASSERT_TRUE(ReadMemoPicture(SpecOf(Field::kMemos).picture, &memos));
+  EXPECT_EQ(memos.width, MemoText().shape().width);
+  EXPECT_EQ(memos.lines, MemoText().shape().lines);
 }
 
 TEST(MemoText, CapacityIsWholeLinesAndPiecesCoverIt) {
