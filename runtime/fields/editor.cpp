@@ -464,7 +464,7 @@ class LineEditor {
       }
     } else {
       int last_filled = 0;
-      for (int p : rest) {
+      for (int p : TemplatesFrom(position_)) {
         if (At(p) != ' ') last_filled = p;
       }
       if (last_filled != 0) {
