@@ -82,7 +82,7 @@ TEST_F(CheckTest, CleanFilesPass) {
 }
 
 TEST_F(CheckTest, DamagedFilesAreFound) {
-  const size_t page = static_cast<size_t>(IndexRecordSize(kKeyLength));
+  static constexpr size_t page = static_cast<size_t>(IndexRecordSize(kKeyLength));
   struct Case {
     const char* what;
     const char* file;
@@ -115,23 +115,23 @@ TEST_F(CheckTest, DamagedFilesAreFound) {
       {"index record size", "T.K1", [](std::vector<uint8_t>& b) { StoreI32(b.data() + 16, 1000); },
        "is not 36 x L + 329"},
       {"keys out of order", "T.K1",
-       [page](std::vector<uint8_t>& b) {
+       [](std::vector<uint8_t>& b) {
          uint8_t* p = b.data() + page;  // page 1, a leaf
          std::swap_ranges(p + ItemOffset(kKeyLength, 1), p + ItemOffset(kKeyLength, 2),
                           p + ItemOffset(kKeyLength, 3));
        },
        "does not follow"},
-      {"page too small", "T.K1", [page](std::vector<uint8_t>& b) { b[page] = 10; },
+      {"page too small", "T.K1", [](std::vector<uint8_t>& b) { b[page] = 10; },
        "holds 10 items"},
       {"page outside the tree", "T.K1",
-       [page](std::vector<uint8_t>& b) {
+       [](std::vector<uint8_t>& b) {
          b.resize(b.size() + page);
          StoreI32(b.data() + 12, static_cast<int32_t>(b.size() / page));
        },
        "neither in the tree nor on the free chain"},
       {"root beyond the file", "T.K1", [](std::vector<uint8_t>& b) { StoreI32(b.data() + 8, 999); },
        "not a page of the file"},
-      {"bad page", "T.K1", [page](std::vector<uint8_t>& b) { b[page] = 200; }, "not a valid page"},
+      {"bad page", "T.K1", [](std::vector<uint8_t>& b) { b[page] = 200; }, "not a valid page"},
   };
   const std::vector<uint8_t> data = ReadFileBytes(Path("T.DAT"));
   const std::vector<uint8_t> index = ReadFileBytes(Path("T.K1"));
