@@ -329,25 +329,25 @@ class Importer {
         ++summary_.rows_skipped;
         continue;
       }
-      if (!options_.dry_run && !Add(row.record, row.memo, row.line)) return false;
+      if (!options_.dry_run && !Add(row)) return false;
       ++summary_.items_added;
     }
     return true;
   }
 
-  bool Add(ItemRecord& record, const MemoText& memo, int64_t line) {
+  bool Add(ConvertedRow& row) {
     const int32_t used = store_.UsedRecords(files_.data());
     if (used >= kMaxDataRecords - kMaxChainRecords) {
-      Report(At(line) + "the data file is full (at most " + std::to_string(kMaxDataRecords) +
+      Report(At(row.line) + "the data file is full (at most " + std::to_string(kMaxDataRecords) +
              " records)");
       return false;
     }
-    record.set_memo_link(chains_->Write(0, memo));
+    row.record.set_memo_link(chains_->Write(0, row.memo));
     int32_t number = 0;
-    store_.AddRecord(files_.data(), &number, record.bytes().data());
+    store_.AddRecord(files_.data(), &number, row.record.bytes().data());
     if (!StoreOk()) return false;
     for (int k = 0; k < kKeyCount; ++k) {
-      if (!sorters_[k]->Add(BuildKey(record, k + 1), number)) {
+      if (!sorters_[k]->Add(row.keys[k], number)) {
         Report(sorters_[k]->error());
         return false;
       }

@@ -39,7 +39,10 @@ bool operator<(const KeySorter::Entry& a, const KeySorter::Entry& b) {
 KeySorter::KeySorter(std::string spill_path, size_t run_entries)
     : spill_path_(std::move(spill_path)), run_entries_(std::max<size_t>(run_entries, 1)) {}
 
-KeySorter::~KeySorter() { RemoveSpill(); }
+KeySorter::~KeySorter() {
+  WaitForSpill();
+  RemoveSpill();
+}
 
 void KeySorter::RemoveSpill() {
   if (spill_.is_open()) {
@@ -67,28 +70,44 @@ bool KeySorter::Add(std::string_view key, int32_t number) {
   return true;
 }
 
+bool KeySorter::WaitForSpill() {
+  if (spiller_.joinable()) spiller_.join();
+  return error_.empty();
+}
+
 bool KeySorter::Spill() {
+  if (!WaitForSpill()) return false;
   if (!spill_.is_open()) {
     const int code = spill_.Create(spill_path_);
     if (code != 0) return Fail("cannot create", code);
   }
-  std::sort(entries_.begin(), entries_.end());
+  spilling_.swap(entries_);
+  entries_.clear();
+  spiller_ = std::thread([this] { WriteRun(); });
+  return true;
+}
+
+void KeySorter::WriteRun() {
+  std::sort(spilling_.begin(), spilling_.end());
   std::vector<uint8_t> bytes(kReadBatch * kEntryBytes);
-  const Run run{spill_end_, static_cast<int64_t>(entries_.size())};
-  for (size_t i = 0; i < entries_.size(); i += kReadBatch) {
-    const size_t n = std::min(kReadBatch, entries_.size() - i);
-    for (size_t j = 0; j < n; ++j) Encode(entries_[i + j], bytes.data() + j * kEntryBytes);
+  const Run run{spill_end_, static_cast<int64_t>(spilling_.size())};
+  for (size_t i = 0; i < spilling_.size(); i += kReadBatch) {
+    const size_t n = std::min(kReadBatch, spilling_.size() - i);
+    for (size_t j = 0; j < n; ++j) Encode(spilling_[i + j], bytes.data() + j * kEntryBytes);
     const int code = spill_.WriteAt(spill_end_, bytes.data(), n * kEntryBytes);
-    if (code != 0) return Fail("cannot write", code);
+    if (code != 0) {
+      Fail("cannot write", code);
+      return;
+    }
     spill_end_ += static_cast<int64_t>(n * kEntryBytes);
   }
   runs_.push_back(run);
-  entries_.clear();
-  return true;
+  spilling_.clear();
 }
 
 bool KeySorter::Drain(const std::function<bool(std::string_view key, int32_t number)>& each) {
   bool ok = true;
+  if (!WaitForSpill()) return false;
   if (runs_.empty()) {
     std::sort(entries_.begin(), entries_.end());
     for (const Entry& e : entries_) {
@@ -102,8 +121,9 @@ bool KeySorter::Drain(const std::function<bool(std::string_view key, int32_t num
     return ok;
   }
   if (!entries_.empty() && !Spill()) return false;
-  entries_.clear();
-  entries_.shrink_to_fit();
+  if (!WaitForSpill()) return false;
+  entries_ = std::vector<Entry>();
+  spilling_ = std::vector<Entry>();
 
   // One reader per run, each with a batch of decoded entries.
   struct Reader {

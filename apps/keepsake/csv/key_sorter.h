@@ -6,7 +6,8 @@
 // (key, record number) entries, sorts each run of a fixed size in memory,
 // spills the run to a scratch file, and at the end merges the runs. Entries
 // come out in index order: by key (bytes compared as unsigned characters,
-// a prefix first), then by record number compared as unsigned.
+// a prefix first), then by record number compared as unsigned. A full run is
+// sorted and written on a thread of its own while the next run fills.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "runtime/platform/file.h"
@@ -23,7 +25,7 @@ namespace zr::keepsake {
 class KeySorter {
  public:
   static constexpr size_t kMaxKey = 41;
-  static constexpr size_t kDefaultRunEntries = size_t{1} << 17;
+  static constexpr size_t kDefaultRunEntries = size_t{1} << 16;
 
   // spill_path: the scratch file, made only when the entries do not fit one
   // run, and removed when the sorter goes.
@@ -55,13 +57,20 @@ class KeySorter {
     int64_t offset;  // first byte in the scratch file
     int64_t count;
   };
+  // Hands the full run to the spill thread (after the one before is done).
   bool Spill();
+  // Waits for the spill thread; false when it failed.
+  bool WaitForSpill();
+  // Sorts and writes spilling_ (on the spill thread).
+  void WriteRun();
   bool Fail(const std::string& what, int code);
   void RemoveSpill();
 
   std::string spill_path_;
   size_t run_entries_;
   std::vector<Entry> entries_;
+  std::vector<Entry> spilling_;  // the run being written
+  std::thread spiller_;
   std::vector<Run> runs_;
   platform::File spill_;
   int64_t spill_end_ = 0;

@@ -71,6 +71,7 @@ TEST(KeySorter, ScratchFileThatCannotBeMadeIsAnError) {
   EXPECT_TRUE(sorter.Add("A", 1));
   EXPECT_FALSE(sorter.Add("B", 2));
   EXPECT_NE(sorter.error().find("cannot create"), std::string::npos);
+  EXPECT_FALSE(sorter.Drain([](std::string_view, int32_t) { return true; }));
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ bool RowPipeline::Fill(RowBatch* batch, RowConverter* converter) {
     ConvertedRow& row = batch->rows[batch->count++];
     row.line = reader_.record_line();
     row.ok = converter->Convert(fields, &row.record, &row.memo, &row.column, &row.reason);
+    if (row.ok) {
+      for (int k = 0; k < kKeyCount; ++k) row.keys[k] = BuildKey(row.record, k + 1);
+    }
   }
   batch->bytes_read = reader_.bytes_read();
   return !batch->end;

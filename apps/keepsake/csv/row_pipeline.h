@@ -7,6 +7,7 @@
 // small fixed pool, so memory stays bounded however large the file is.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -19,6 +20,7 @@
 #include "apps/keepsake/csv/csv_columns.h"
 #include "apps/keepsake/csv/csv_reader.h"
 #include "apps/keepsake/item_record.h"
+#include "apps/keepsake/keys.h"
 #include "apps/keepsake/memo_text.h"
 
 namespace zr::keepsake {
@@ -31,6 +33,7 @@ struct ConvertedRow {
   std::string reason;
   ItemRecord record;
   MemoText memo;
+  std::array<std::string, kKeyCount> keys;  // BuildKey of the record, when ok
 };
 
 // A run of rows, in file order. The last batch has end set, and failed when
