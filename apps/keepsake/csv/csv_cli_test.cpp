@@ -60,6 +60,16 @@ class CsvProgramTest : public ::testing::Test {
     return r;
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  // The record store's own check of a catalogue (skipped when the checker
+  // is not built): both indexes against the data file, key fields at their
+  // offsets in the item record.
+  void ExpectClean(const std::string& dir) {
+    const std::string zrdump = Program("zrdump");
+    if (!fs::exists(zrdump)) return;
+    const Result r = Run({zrdump, "--check", dir + "/KEEPSK1.DAT", dir + "/KEEPSK1.K1", "173",
+                          dir + "/KEEPSK1.K2", "132"});
+    EXPECT_EQ(r.status.code, 0) << r.out;
+  }
 
   fs::path dir_;
 };
@@ -75,6 +85,8 @@ TEST_F(CsvProgramTest, SampleExportAndReimportRoundTripThroughThePrograms) {
   EXPECT_EQ(Run({csv, "export", Path("sample"), Path("sample.csv")}).status.code, 0);
   EXPECT_EQ(Run({csv, "import", Path("cat"), Path("sample.csv")}).status.code, 0);
   EXPECT_EQ(Run({csv, "export", Path("cat")}).out, out.out);
+  ExpectClean(Path("sample"));
+  ExpectClean(Path("cat"));
   EXPECT_FALSE(fs::exists(Path("sample.csv.partial")));
   const Result by_maker = Run({csv, "export", Path("cat"), "--by", "maker"});
   EXPECT_EQ(by_maker.status.code, 0);
@@ -142,6 +154,7 @@ TEST_F(CsvProgramTest, SigintPartWayLeavesTheDirectoryAsItWas) {
   EXPECT_TRUE(status.signalled);
   EXPECT_EQ(status.signal_number, SIGINT);
   EXPECT_EQ(Snapshot(dir_ / "cat"), before) << "no copies left, the catalogue unchanged";
+  ExpectClean(Path("cat"));
 }
 
 }  // namespace
