@@ -278,6 +278,16 @@ TEST(EditMemo, WordReachingPastColumn30MovesToTheNextLine) {
   }
 }
 
+TEST(EditMemo, WrapWithInsertOnKeepsTheCharacterUnderTheCursor) {
+  MemoRig memo("<Ins><End><End>x<snapshot wrapped><Esc>");
+  memo.SetLine(1, "aaaa bbbb cccc dddd eeee fffff");
+  memo.Run();
+  EXPECT_EQ(memo.Line(1), MemoRig::Padded("aaaa bbbb cccc dddd eeee"));
+  EXPECT_EQ(memo.Line(2), MemoRig::Padded("ffffxf"));
+  EXPECT_EQ(memo.rig.SnapshotNamed("wrapped").cursor_column, 10 + 5);
+  EXPECT_EQ(memo.rig.SnapshotNamed("wrapped").cursor_row, 6);
+}
+
 TEST(EditMemo, BackspaceAtColumnOneJoinsWholeWords) {
   struct Case {
     const char* what;
