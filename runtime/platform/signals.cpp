@@ -24,6 +24,7 @@ struct SignalState {
   int wake_write = -1;
   struct sigaction previous[3];
   struct sigaction previous_alarm;
+  struct sigaction previous_bus;
 
   volatile sig_atomic_t terminal_ready = 0;
   int terminal_fd = -1;
@@ -34,7 +35,7 @@ struct SignalState {
 
 SignalState g_state;  // process-wide by nature: see signals.h
 
-[[noreturn]] void EmergencyEnd(int signal_number) {
+void RestoreTerminalNow() {
   if (g_state.terminal_ready) {
     size_t done = 0;
     while (done < g_state.reset_length) {
@@ -45,7 +46,25 @@ SignalState g_state;  // process-wide by nature: see signals.h
     }
     tcsetattr(g_state.terminal_fd, TCSANOW, &g_state.terminal_saved);
   }
+}
+
+[[noreturn]] void EmergencyEnd(int signal_number) {
+  RestoreTerminalNow();
   _exit(128 + signal_number);
+}
+
+// SIGBUS: a record file read or written through a memory view failed (the
+// file was shortened behind the program's back, or the disk could not
+// supply a page). Nothing can be carried on; the terminal is given back and
+// the process ends by the signal, so the shell shows what happened.
+void OnBusError(int signal_number) {
+  RestoreTerminalNow();
+  static constexpr char kText[] =
+      "\nA record file could not be read or written (it was changed by another "
+      "program, or the disk is full); the program has ended.\n";
+  [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, kText, sizeof kText - 1);
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
 }
 
 void OnEndingSignal(int signal_number) {
@@ -92,6 +111,11 @@ SignalWatch::SignalWatch(unsigned safety_seconds) {
   struct sigaction alarm_action = action;
   alarm_action.sa_handler = OnSafetyAlarm;
   sigaction(SIGALRM, &alarm_action, &g_state.previous_alarm);
+  struct sigaction bus_action {};
+  bus_action.sa_handler = OnBusError;
+  sigemptyset(&bus_action.sa_mask);
+  bus_action.sa_flags = SA_RESETHAND;
+  sigaction(SIGBUS, &bus_action, &g_state.previous_bus);
   g_state.watching = 1;
   active_ = true;
 }
@@ -101,6 +125,7 @@ SignalWatch::~SignalWatch() {
   alarm(0);
   for (size_t i = 0; i < 3; ++i) sigaction(kEndingSignals[i], &g_state.previous[i], nullptr);
   sigaction(SIGALRM, &g_state.previous_alarm, nullptr);
+  sigaction(SIGBUS, &g_state.previous_bus, nullptr);
   g_state.watching = 0;
   g_state.pending = 0;
   const int r = g_state.wake_read;

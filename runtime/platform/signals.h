@@ -14,6 +14,11 @@
 // process at once with exit code 128 + signal number. The orderly end calls
 // BeginSignalEnd() first, which cancels the safety time.
 //
+// SIGBUS, which a record file mapped into memory raises when the file was
+// shortened behind the program's back or the disk cannot supply a page,
+// cannot be carried on from: its handler puts the terminal back at once,
+// says so on standard error and lets the signal end the process.
+//
 // A signal's disposition belongs to the whole process, so this state is the
 // one process-wide thing of the platform layer: at most one SignalWatch
 // exists at a time.

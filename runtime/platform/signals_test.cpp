@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace zr::platform {
 namespace {
@@ -21,6 +23,21 @@ TEST(SignalsTest, FirstSignalIsRecordedAndWakesTheWait) {
   }
   EXPECT_EQ(SignalPending(), 0) << "the watch takes its state with it";
   EXPECT_EQ(SignalWakeFd(), -1);
+}
+
+TEST(SignalsDeathTest, BusErrorGivesTheTerminalBackAndEndsBySignal) {
+  auto child = [] {
+    SignalWatch watch(0);
+    int fds[2];
+    if (pipe(fds) != 0) _exit(1);
+    termios saved{};
+    // The "terminal" is a pipe here: the reset text goes into it, the
+    // settings call fails harmlessly.
+    SetEmergencyTerminal(fds[1], saved, "RESET");
+    raise(SIGBUS);
+    _exit(0);
+  };
+  EXPECT_EXIT(child(), testing::KilledBySignal(SIGBUS), "A record file could not be read or written");
 }
 
 }  // namespace
