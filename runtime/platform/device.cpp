@@ -71,12 +71,16 @@ bool CommandExists(std::string_view command, const Environment& environment) {
   if (program.empty()) return false;
   if (program.find('/') != std::string::npos) return IsExecutableFile(program);
   const std::string path = environment.Get("PATH");
+  const std::string_view entries(path);
   size_t start = 0;
   for (;;) {
-    const size_t colon = path.find(':', start);
-    std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    if (dir.empty()) dir = ".";
-    if (IsExecutableFile(dir + "/" + program)) return true;
+    const size_t colon = entries.find(':', start);
+    const std::string_view dir = entries.substr(start, colon == std::string_view::npos
+                                                           ? std::string_view::npos
+                                                           : colon - start);
+    std::string candidate;
+    candidate.append(dir.empty() ? std::string_view(".") : dir).append("/").append(program);
+    if (IsExecutableFile(candidate)) return true;
     if (colon == std::string::npos) return false;
     start = colon + 1;
   }
