@@ -515,6 +515,24 @@ TEST_F(BrowserTest, ZoomFillsTheScreenAndComesBack) {
   EXPECT_EQ(layout_, (BrowseLayout{5, 3, 44, 11}));
 }
 
+TEST_F(BrowserTest, ARecordGoneFromTheIndexMeanwhileRestartsAtTheFirst) {
+  MakeNumbered(20);
+  // While Down reads K16, another hand takes K11 (the new middle record) out
+  // of the index; Alt-B then cannot find it again and lists from K01.
+  browser_.SetReadHook([this](int, int32_t record) {
+    store_.GetRecord(data_, record, buffer_.data());
+    if (record == 16) {
+      int32_t number = 11;
+      store::Key key("K11");
+      store_.DeleteKey(index_, &number, key);
+    }
+    return false;
+  });
+  EXPECT_EQ(List("K10", "<Down><Alt-B><snapshot><Enter>"), 1);
+  EXPECT_EQ(NameOnRow(0, 6), "K01");
+  EXPECT_EQ(NameOnRow(0, 7), "K02");
+}
+
 TEST_F(BrowserTest, WithoutHooksNothingRuns) {
   MakeFiles({"ANT"});
   browser_.SetLineHook(nullptr);
