@@ -92,21 +92,21 @@ bool StoredDate(std::string_view text, std::string* stored, std::string* reason)
 }  // namespace
 
 bool StoreFieldValue(Field f, std::string_view text, ItemRecord* record, std::string* reason) {
-  const FieldSpec& spec = SpecOf(f);
+  const FieldSpec& info = SpecOf(f);
   std::string stored;
-  if (spec.type == 'N') {
-    if (!StoredNumber(text, spec.length, &stored, reason)) return false;
-  } else if (spec.type == 'C' && f == Field::kDatePurchased) {
+  if (info.type == 'N') {
+    if (!StoredNumber(text, info.length, &stored, reason)) return false;
+  } else if (info.type == 'C' && f == Field::kDatePurchased) {
     if (!StoredDate(text, &stored, reason)) return false;
-  } else if (spec.type == 'C') {
+  } else if (info.type == 'C') {
     const std::string_view t = TrimRight(text);
-    if (static_cast<int>(t.size()) > spec.length) {
+    if (static_cast<int>(t.size()) > info.length) {
       *reason = "too long (" + std::to_string(t.size()) + " characters, at most " +
-                std::to_string(spec.length) + ")";
+                std::to_string(info.length) + ")";
       return false;
     }
     stored = std::string(t);
-    if (spec.picture.find('U') != std::string_view::npos) {
+    if (info.picture.find('U') != std::string_view::npos) {
       stored = screen::UpperCaseText(stored);
     }
   } else {
@@ -118,14 +118,14 @@ bool StoreFieldValue(Field f, std::string_view text, ItemRecord* record, std::st
 }
 
 std::string PlainFieldValue(const ItemRecord& record, Field f) {
-  const FieldSpec& spec = SpecOf(f);
+  const FieldSpec& info = SpecOf(f);
   const std::string text = record.Text(f);
-  if (spec.type == 'N') return std::string(Trim(text));
+  if (info.type == 'N') return std::string(Trim(text));
   if (f == Field::kDatePurchased) {
     if (Trim(text).empty()) return std::string();
     std::string shown;
     size_t next = 0;
-    for (char p : spec.picture) {
+    for (char p : info.picture) {
       if (p == '#') {
         shown.push_back(next < text.size() ? text[next] : ' ');
         ++next;
