@@ -1,0 +1,32 @@
+#include "apps/keepsake/program/fatal_screen.h"
+
+#include <string>
+
+#include "apps/keepsake/program/record_form.h"
+#include "runtime/screen/text.h"
+
+namespace zr::keepsake {
+
+namespace {
+inline constexpr uint8_t kFatalAttribute = 0x07;
+}
+
+void ScreenFailureUi::ClearRow(int row) {
+  if (row < 1 || row > screen_.rows()) return;
+  screen_.WinWrite(std::string(static_cast<size_t>(screen_.columns()), ' '), kFatalAttribute, 1,
+                   row, nullptr);
+}
+
+void ScreenFailureUi::ShowRow(int row, std::string_view text) {
+  ClearRow(row);
+  if (row < 1 || row > screen_.rows()) return;
+  screen_.WinWrite(PlainToCoded(text.substr(0, static_cast<size_t>(screen_.columns()))),
+                   kFatalAttribute, 1, row, nullptr);
+}
+
+int ScreenFailureUi::ReadKey() {
+  const uint8_t k = keyboard_.KbdRead();
+  return keyboard_.extended() != 0 ? 0 : k;
+}
+
+}  // namespace zr::keepsake

@@ -1,0 +1,520 @@
+#include "apps/keepsake/program/program.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+#include "apps/keepsake/program/fatal_screen.h"
+#include "runtime/fields/dialogs.h"
+#include "runtime/fields/field_state.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/file.h"
+#include "runtime/platform/locale.h"
+#include "runtime/screen/text.h"
+
+namespace zr::keepsake {
+
+namespace key = screen::key;
+
+void StepMenuPlacement(menus::MenuRecord* menu, int columns, int rows) {
+  if (menu == nullptr) return;
+  screen::format::WindowRecord& w = menu->record.window;
+  int row = 1;
+  if (menu->bar()) {
+    // Becoming a column: one item a row, framed.
+    size_t longest = 0;
+    for (const auto& item : menu->items) longest = std::max(longest, item->title.size());
+    const int width = std::min(static_cast<int>(longest) + 2, columns);
+    const int height = std::max(1, std::min(static_cast<int>(menu->items.size()), rows));
+    for (const auto& item : menu->items) {
+      item->head.column = 2;
+      item->head.row = static_cast<uint8_t>(row++);
+    }
+    menu->record.bar = 0;
+    if (w.row == 1) {
+      w.row = 2;
+      w.column = static_cast<int16_t>(columns - width);
+    } else {
+      w.row = static_cast<int16_t>(rows - height);
+      w.column = 2;
+    }
+    w.width = static_cast<uint8_t>(width);
+    w.height = static_cast<uint8_t>(height);
+    w.border = screen::kSingleFrame;
+  } else {
+    // Becoming a bar: the items on one row, two columns apart.
+    int column = 2;
+    for (const auto& item : menu->items) {
+      item->head.column = static_cast<uint8_t>(std::min(column, 255));
+      item->head.row = 1;
+      column += static_cast<int>(item->title.size()) + 2;
+    }
+    menu->record.bar = 1;
+    w.row = static_cast<int16_t>(w.column == 2 ? 1 : rows);
+    w.column = 1;
+    w.width = static_cast<uint8_t>(columns);
+    w.height = 1;
+    w.border[0] = 0;
+  }
+}
+
+Program::Program(const ProgramLayers& layers)
+    : layers_(layers),
+      files_(layers.store),
+      form_(layers.context, layers.store, files_, state_),
+      sequences_(form_, layers.store, files_, state_, layers.choose,
+                 [this](int key_number, std::string_view start, store::IndexFile& index,
+                        BrowseLayout* layout) {
+                   menus::BrowseLayout shown{layout->column, layout->row, layout->width,
+                                             layout->height};
+                   const int32_t chosen =
+                       layers_.browser.ListRecords(1, key_number, start, index, &shown);
+                   *layout = BrowseLayout{shown.column, shown.row, shown.width, shown.height};
+                   return chosen;
+                 }),
+      operations_(form_, sequences_, layers.store, files_, state_) {}
+
+int Program::OperatorLevel() const {
+  return layers_.runtime.global_block() != nullptr
+             ? layers_.runtime.global_space().security_level()
+             : 0;
+}
+
+screen::Window* Program::ShowBox(int column, int width, std::string_view text) {
+  screen::Screen& screen = layers_.screen;
+  screen::Window* box = screen.WinCreate(0, column, 12, width, 1, kStartBoxAttribute,
+                                         kStartBoxAttribute, 8, screen::kSingleFrame, 1, "");
+  if (box == nullptr) return nullptr;
+  screen.WinWrite(text, kStartBoxAttribute, 1, 1, box);
+  screen.WinSetOpen(box, true);
+  return box;
+}
+
+bool Program::OpenFiles() {
+  std::string dir = screen::StrTrimLeft(screen::StrTrimRight(layers_.runtime.data_path()));
+  return files_.Open(CataloguePaths::In(dir));
+}
+
+void Program::CloseFiles() {
+  if (files_.is_open()) files_.Close();
+}
+
+int Program::Run() {
+  foundation::Runtime& rt = layers_.runtime;
+  store::Store& store = layers_.store;
+  screen::Screen& screen = layers_.screen;
+  store.switches().shared_mode = false;
+  layers_.browser.SetKeyHook(
+      [](int file, int key_number, std::string_view text) { return KeyHook(file, key_number, text); });
+  layers_.browser.SetReadHook([this](int, int32_t record) { return sequences_.ReadForList(record); });
+  layers_.browser.SetLineHook(
+      [this](char kind, int, int) { return sequences_.LineForList(kind); });
+  screen.ScrClearBackground();
+  screen.ScrRedraw();
+
+  if (rt.CheckDataPathArgument()) {
+    screen::Window* box = ShowBox(21, 37, kInitializingText);
+    const bool opened = OpenFiles();
+    screen.WinDispose(box);
+    if (!opened) {
+      layers_.keyboard.Beep(1);
+      fields::MessageBox(layers_.context, kCannotOpenTitle, kCannotOpenText, 5);
+    } else {
+      store.RegisterFatalHook([this] { CloseFiles(); });
+      rt.SetCloseFilesHook([this] { CloseFiles(); });
+      settings_path_ = foundation::SettingsFilePath(rt.environment(), rt.program_directory(),
+                                                    kProgramName);
+      std::vector<uint8_t> bytes = foundation::EncodeKeepsakeSettings(settings_);
+      if (foundation::KeepsakeSettingsFile(settings_path_).Load(bytes)) {
+        foundation::DecodeKeepsakeSettings(bytes, &settings_);
+      }
+      layers_.saver.set_delay(static_cast<int16_t>(settings_.screen_save_delay));
+      state_ = CatalogueState{};
+      state_.has_current = form_.UsedRecords() > 0;
+      layers_.manual.Load(manual::kManualFileName);
+      MainLoop();
+      screen::Window* closing = ShowBox(22, 35, kClosingText);
+      CloseFiles();
+      screen.WinDispose(closing);
+    }
+  }
+  screen.WinDisposeAll();
+  screen.ScrClearBackground();
+  screen.ScrRedraw();
+  return 0;
+}
+
+bool Program::LoadMenu() {
+  screen::Screen& screen = layers_.screen;
+  const std::string name(kMenuFileName);
+  const std::string here = CataloguePath(layers_.runtime.current_directory(), name);
+  const std::string parent = CataloguePath(layers_.runtime.current_directory(), "../" + name);
+  for (const std::string& path : {here, parent}) {
+    if (!screen::FileExists(path)) continue;
+    if (auto source = screen::OpenFileSource(path)) {
+      menu_set_.name = name;
+      menus::MenuLoadFrom(screen, &menu_set_, std::move(source), path, 0, 0, false);
+      if (menu_set_.current_menu != nullptr) return true;
+      layers_.engine.MenuFree(&menu_set_);
+    }
+  }
+  menu_set_.name = name;
+  menus::MenuLoad(screen, &menu_set_, 0, 0, false);
+  return menu_set_.current_menu != nullptr;
+}
+
+void Program::WriteStatusTexts() {
+  screen::Window* main = screen_file_.main_window;
+  const screen::format::StatusPositions& at = layers_.screen.status_positions();
+  const fields::Dates& dates = layers_.context.fields.dates;
+  if (at.date.column != 0) {
+    const std::string today = dates.Today();
+    const std::string text = at.date.extra == 0 ? dates.DateInWords(today) : dates.DateInFigures(today);
+    layers_.screen.WinWrite(PlainToCoded(text), 0, at.date.column, at.date.row, main);
+  }
+  if (at.path.column != 0) {
+    std::string path = layers_.runtime.data_path();
+    if (path.empty() || path.back() != '/') path += '/';
+    path += kProgramName;
+    layers_.screen.WinWrite(PlainToCoded(path), 0, at.path.column, at.path.row, main);
+  }
+}
+
+void Program::IdleDisplay() {
+  screen::Window* main = screen_file_.main_window;
+  const screen::format::StatusPositions& at = layers_.screen.status_positions();
+  if (at.time.column != 0) {
+    std::string clock = layers_.context.fields.dates.ClockText(at.time.extra);
+    if (clock != shown_clock_) {
+      shown_clock_ = clock;
+      layers_.screen.WinWrite(PlainToCoded(clock), 0, at.time.column, at.time.row, main);
+    }
+  }
+  if (at.lock_status.column != 0) {
+    std::string lock = layers_.keyboard.LockStatusText();
+    if (lock != shown_lock_) {
+      shown_lock_ = lock;
+      layers_.screen.WinWrite(PlainToCoded(lock), 0, at.lock_status.column, at.lock_status.row,
+                              main);
+    }
+  }
+}
+
+uint8_t Program::WaitForKey() {
+  screen::Keyboard& keyboard = layers_.keyboard;
+  IdleDisplay();
+  while (!keyboard.KbdPoll()) IdleDisplay();
+  return keyboard.KeyUpper(keyboard.KbdRead());
+}
+
+void Program::MainLoop() {
+  screen::Screen& screen = layers_.screen;
+  menus::MenuEngine& engine = layers_.engine;
+  const fields::FieldContext& context = layers_.context;
+  context.editor().leaving_keys.set(key::kAltX);
+
+  if (!LoadMenu()) {
+    fields::ErrorMessage(context, screen::StrCentre("*** No Files Found *** [" +
+                                                        std::string(kMenuFileName) + "]",
+                                                    80));
+    return;
+  }
+  main_menu_ = menu_set_.current_menu;
+  for (int i = 0; i < settings_.menu_layout_count; ++i) PlaceMenu();
+
+  screen_file_.name = std::string(kProgramName) + ".ZRW";
+  if (screen::ScreenFileLoad(screen, &screen_file_) != screen::kScreenFileLoaded) {
+    fields::ErrorMessage(context, "NOT ENOUGH MEMORY [" + std::string(kProgramName) + ".ZRW]");
+    engine.MenuFree(&menu_set_);
+    return;
+  }
+  if (main_menu_->record.window.row == 25 && screen.rows() > 25) {
+    main_menu_->record.window.row = static_cast<int16_t>(screen.rows());
+  }
+  screen.WinSetOpen(screen_file_.main_window, true);
+  WriteStatusTexts();
+
+  help_file_.name = std::string(kProgramName) + ".ZRH";
+  screen::ScreenFileLoad(screen, &help_file_);
+  screen::Window* page = screen_file_.window(1);
+  screen.WinSetOpen(page, true);
+  form_.set_window(page);
+  form_.set_idle_display([this] { IdleDisplay(); });
+  sequences_.First();
+  engine.MenuDraw(&menu_set_, menu_set_.current_menu);
+
+  while (!quit_) {
+    menus::MenuItem* item = menu_set_.current_item;
+    const int level = OperatorLevel();
+    if (item != nullptr && level < item->head.level && menu_set_.current_menu != nullptr) {
+      if (menu_set_.current_menu->bar()) {
+        engine.MenuHorizontal(&menu_set_, true);
+      } else {
+        engine.MenuVertical(&menu_set_, true);
+      }
+    }
+    engine.MenuHighlight(&menu_set_);
+    const uint8_t k = WaitForKey();
+    const bool extended = layers_.keyboard.extended() != 0;
+    item = menu_set_.current_item;
+    const bool leaving = (k == key::kEsc && !extended) ||
+                         (extended && (k == key::kAltL || k == key::kAltX));
+    if (item != nullptr && level < item->head.level && !leaving) {
+      fields::ErrorMessage(context, kProtectedText);
+    }
+    HandleKey(k, extended);
+  }
+
+  SaveSettings();
+  engine.MenuFree(&menu_set_);
+  main_menu_ = nullptr;
+  form_.set_window(nullptr);
+  screen.WinDisposeAll();
+}
+
+void Program::HandleKey(uint8_t k, bool extended) {
+  menus::MenuEngine& engine = layers_.engine;
+  menus::MenuItem* item = menu_set_.current_item;
+  if (!extended) {
+    if (k == key::kEnter) {
+      if (item != nullptr && OperatorLevel() >= item->head.level) CarryOut(*item);
+      return;
+    }
+    if (k == key::kEsc) {
+      menus::MenuRecord* menu = menu_set_.current_menu;
+      menus::MenuRecord* parent = menu != nullptr ? menu_set_.menu(menu->parent) : nullptr;
+      if (parent == nullptr) {
+        AskQuit();
+        return;
+      }
+      engine.MenuErase(&menu_set_, menu);
+      menu_set_.current_menu = parent;
+      menu_set_.current_item = parent->current;
+      menu_set_.reopen_count = 0;
+      if (!parent->drawn()) engine.MenuDraw(&menu_set_, parent);
+      return;
+    }
+  } else {
+    switch (k) {
+      case key::kAltX:
+        AskQuit();
+        return;
+      case key::kAltV:
+        layers_.saver.AskScreenSaveDelay(fields::MakeDelayPrompt(layers_.context));
+        return;
+      case key::kF1:
+        engine.MenuHelp(&menu_set_);
+        return;
+      case key::kHome:
+        engine.MenuFirst(&menu_set_);
+        return;
+      case key::kEnd:
+        engine.MenuLast(&menu_set_);
+        return;
+      case key::kUp:
+      case key::kDown:
+        engine.MenuVertical(&menu_set_, k == key::kDown);
+        return;
+      case key::kLeft:
+      case key::kRight:
+        engine.MenuHorizontal(&menu_set_, k == key::kRight);
+        return;
+      default:
+        break;
+    }
+  }
+  if (engine.MenuHotLetter(k, &menu_set_) && menu_set_.current_item != nullptr) {
+    engine.MenuHighlight(&menu_set_);
+    CarryOut(*menu_set_.current_item);
+  }
+}
+
+void Program::CarryOut(menus::MenuItem& item) {
+  switch (item.kind()) {
+    case 'P':
+      RunProcedure(screen::StrToInt(item.argument));
+      break;
+    case 'M':
+      OpenSubmenu(item);
+      break;
+    case 'Q':
+      AskQuit();
+      break;
+    default:
+      break;
+  }
+}
+
+void Program::OpenSubmenu(const menus::MenuItem& item) {
+  const int number = screen::StrToInt(item.argument);
+  menus::MenuRecord* sub = number > 0 ? menu_set_.menu(number) : nullptr;
+  if (sub == nullptr) return;
+  if (sub->drawn()) {
+    layers_.engine.MenuOpenChain(&menu_set_, number);
+    return;
+  }
+  if (menu_set_.current_menu != nullptr) sub->parent = menu_set_.current_menu->number();
+  menu_set_.current_menu = sub;
+  layers_.engine.MenuDraw(&menu_set_, sub);
+  if (sub->current == nullptr) sub->current = sub->first;
+  menu_set_.current_item = sub->current;
+  menu_set_.reopen_count = 0;
+}
+
+void Program::AskQuit() {
+  if (fields::AskQuit(layers_.context)) quit_ = true;
+}
+
+void Program::PlaceMenu() {
+  if (main_menu_ == nullptr) return;
+  const bool drawn = main_menu_->drawn();
+  if (drawn) layers_.engine.MenuErase(&menu_set_, main_menu_);
+  StepMenuPlacement(main_menu_, layers_.screen.columns(), layers_.screen.rows());
+  if (drawn) {
+    layers_.engine.MenuDraw(&menu_set_, main_menu_);
+    // The highlight is drawn again by the main loop.
+    main_menu_->last_highlighted = nullptr;
+  }
+  layout_count_ = (layout_count_ + 1) % 4;
+}
+
+void Program::SaveSettings() {
+  const uint16_t delay = static_cast<uint16_t>(std::max<int16_t>(layers_.saver.delay(), 0));
+  if (layout_count_ == settings_.menu_layout_count && delay == settings_.screen_save_delay) return;
+  foundation::KeepsakeSettings changed{static_cast<uint8_t>(layout_count_), delay};
+  foundation::SettingsFile file = foundation::KeepsakeSettingsFile(settings_path_);
+  if (file.Save(foundation::EncodeKeepsakeSettings(changed))) settings_ = changed;
+}
+
+void Program::Reposition() {
+  if (!sequences_.PositionMainIndex(state_.current, BuildKey(state_.record, 1))) {
+    sequences_.First();
+  }
+}
+
+void Program::RunProcedure(int n) {
+  const bool empty = form_.UsedRecords() == 0;
+  if (empty && ((n >= 1 && n <= 6) || n == 8 || n == 9)) {
+    layers_.keyboard.Beep(2);
+    return;
+  }
+  // The form comes to the front while a record is edited, so that no menu
+  // hides a field; the menus come back over it afterwards.
+  const bool edits = n >= 6 && n <= 9;
+  if (edits) layers_.screen.WinToFront(form_.window());
+  switch (n) {
+    case 1:
+      sequences_.Next();
+      break;
+    case 2:
+      sequences_.Previous();
+      break;
+    case 3:
+      sequences_.Find();
+      break;
+    case 4:
+      sequences_.First();
+      break;
+    case 5:
+      sequences_.Last();
+      break;
+    case 6:
+      operations_.Edit();
+      Reposition();
+      break;
+    case 7:
+      operations_.Add('A');
+      Reposition();
+      break;
+    case 8:
+      operations_.Add('C');
+      Reposition();
+      break;
+    case 9:
+      operations_.Delete();
+      break;
+    case 10:
+    case 11:
+      layers_.keyboard.Beep(2);
+      form_.Paint();
+      break;
+    case 13:
+      PlaceMenu();
+      break;
+    default:
+      break;
+  }
+  if (edits) RaiseMenus();
+}
+
+void Program::RaiseMenus() {
+  if (main_menu_ != nullptr && main_menu_->drawn()) {
+    layers_.engine.MenuDraw(&menu_set_, main_menu_);
+  }
+  menus::MenuRecord* current = menu_set_.current_menu;
+  if (current != nullptr && current != main_menu_ && current->drawn()) {
+    layers_.engine.MenuDraw(&menu_set_, current);
+  }
+}
+
+int RunKeepsake(int argc, char** argv) {
+  foundation::Runtime rt(foundation::StartupInput::FromProcess(argc, argv));
+  rt.Start();
+  std::string error;
+  std::unique_ptr<platform::Console> console = platform::MakeConsole(&rt.clock(), &error);
+  if (!console) {
+    std::cerr << "keepsake: " << error << "\n";
+    rt.Exit(1);
+  }
+  rt.AttachConsole(std::move(console));
+  platform::Console& con = *rt.console();
+
+  // The file-handle table: room for the data, index and support files.
+  const int64_t saved_limit = platform::OpenFileLimit();
+  platform::RaiseOpenFileLimit(255);
+  rt.exit_steps().Install("file-handle table", [saved_limit] { platform::SetOpenFileLimit(saved_limit); });
+
+  screen::Keyboard keyboard(con, rt.clock());
+  keyboard.KbdInit(rt.args());
+  keyboard.SetSignalCheck([&rt] { rt.EndIfSignalled(); });
+  screen::ScreenEnvironment environment;
+  environment.args = rt.args();
+  environment.find_support_file = [&rt](std::string_view name) {
+    return rt.FindSupportFile(name).value_or(std::string());
+  };
+  environment.key_poll = [&keyboard] { return keyboard.KbdPoll(); };
+  screen::Screen screen(con, rt.clock(), environment);
+  screen.ScrInit(&rt.exit_steps());
+
+  ScreenFailureUi failure_ui(screen, keyboard, [&rt](int code) { rt.Exit(code); });
+  store::Store store(rt.clock(), failure_ui);
+
+  const platform::CountryInfo country = platform::CountryFromEnvironment();
+  fields::FieldState field_state(country, rt.clock());
+  screen::ScreenSaver saver(screen, keyboard);
+  fields::StartFieldUnit(field_state, screen, keyboard, saver);
+  const fields::FieldContext context{field_state, screen, keyboard, *rt.cursor()};
+  fields::DialogUiHooks hooks(context);
+  rt.SetUiHooks(&hooks);
+
+  menus::MenuEnvironment menu_environment;
+  menu_environment.operator_level = [&rt] {
+    return rt.global_block() != nullptr ? static_cast<int>(rt.global_space().security_level()) : 0;
+  };
+  menus::MenuEngine engine(context, menu_environment);
+  engine.MenuInit();
+  menus::ChooseBox choose(context);
+  choose.Start();
+  menus::RecordBrowser browser(screen, keyboard, store, field_state.attributes);
+  browser.Start();
+  manual::Manual manual(manual::ManualContext{context, &saver});
+  manual.Start(&rt.exit_steps());
+
+  Program program(ProgramLayers{rt, store, screen, keyboard, saver, context, engine, choose,
+                                browser, manual});
+  const int code = program.Run();
+  rt.SetUiHooks(nullptr);
+  rt.Exit(code);
+}
+
+}  // namespace zr::keepsake

@@ -1,0 +1,143 @@
+// The data-entry program: its start-up over the run-time layers, the
+// opening (or creation) of the catalogue's files, the main menu loop over
+// CUSMENU.DMU with the procedures it carries out, and the orderly end.
+//
+// Start-up: the invalid-path box ends the program for a data-path argument
+// that cannot be used; otherwise the files are opened under the box
+// "*** Initializing, Please Wait ... ***". A missing data file gives a new,
+// empty catalogue (all three files created); an existing data file with a
+// missing or unreadable index file gives the 5-second "Cannot Open or Create"
+// box and the end, with nothing written. Every way out ends with exit code 0.
+//
+// The menu file is looked for in the current directory, then in its parent
+// directory, then along the search path (the delivered support files).
+//
+// Procedures (the menu file's P items): 1 next, 2 previous, 3 find, 4 first,
+// 5 last, 6 edit, 7 add, 8 copy, 9 delete, 10 and 11 next and previous
+// linked file (tone 2: there is one file), 12 nothing, 13 the next menu
+// placement. 1 to 6, 8 and 9 sound tone 2 on an empty data file.
+//
+// The settings (menu placement count, screen-save delay) are written at the
+// end only when one of them changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "apps/keepsake/catalogue_files.h"
+#include "apps/keepsake/program/catalogue_state.h"
+#include "apps/keepsake/program/record_form.h"
+#include "apps/keepsake/program/record_operations.h"
+#include "apps/keepsake/program/sequences.h"
+#include "runtime/fields/editor.h"
+#include "runtime/foundation/runtime.h"
+#include "runtime/foundation/settings_record.h"
+#include "runtime/manual/manual.h"
+#include "runtime/menus/browser.h"
+#include "runtime/menus/choose.h"
+#include "runtime/menus/menu_engine.h"
+#include "runtime/screen/screen_file.h"
+#include "runtime/screen/screen_saver.h"
+#include "runtime/store/store.h"
+
+namespace zr::keepsake {
+
+inline constexpr std::string_view kProgramName = "KEEPSAKE";
+inline constexpr std::string_view kMenuFileName = "CUSMENU.DMU";
+inline constexpr std::string_view kInitializingText = "*** Initializing, Please Wait ... ***";
+inline constexpr std::string_view kClosingText = "*** Closing Files - Please Wait ***";
+inline constexpr std::string_view kCannotOpenTitle =
+    "* ERROR - Cannot Open or Create All Files Needed By The System *";
+inline constexpr std::string_view kCannotOpenText =
+    "* Check if Any Files Are Missing and That The Disk Is not Full *";
+inline constexpr std::string_view kProtectedText =
+    "All Items Are Protected - You MUST Log On, (Alt-L), OR Quit, (Alt-X)";
+inline constexpr uint8_t kStartBoxAttribute = 0x1F;
+
+// The layers the program runs on, started in this order by RunKeepsake.
+struct ProgramLayers {
+  foundation::Runtime& runtime;
+  store::Store& store;
+  screen::Screen& screen;
+  screen::Keyboard& keyboard;
+  screen::ScreenSaver& saver;
+  fields::FieldContext context;
+  menus::MenuEngine& engine;
+  menus::ChooseBox& choose;
+  menus::RecordBrowser& browser;
+  manual::Manual& manual;
+};
+
+// One step of the main menu's placement cycle (a bar on the top row, a
+// column at the right under it, a bar on the bottom row, a column at the
+// left above it): switches the menu between bar and column and moves it.
+// The menu must not be drawn.
+void StepMenuPlacement(menus::MenuRecord* menu, int columns, int rows);
+
+class Program {
+ public:
+  explicit Program(const ProgramLayers& layers);
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Start-up, main loop and end; gives the exit code (always 0).
+  int Run();
+
+  // Carries out procedure n of the menu file.
+  void RunProcedure(int n);
+
+  CatalogueState& state() { return state_; }
+  CatalogueFiles& files() { return files_; }
+  RecordForm& form() { return form_; }
+  Sequences& sequences() { return sequences_; }
+  RecordOperations& operations() { return operations_; }
+
+ private:
+  // A box of one line with text, as the start and end show it.
+  screen::Window* ShowBox(int column, int width, std::string_view text);
+  bool OpenFiles();
+  void CloseFiles();
+  void MainLoop();
+  bool LoadMenu();
+  void WriteStatusTexts();
+  // The clock and lock status, written when they changed.
+  void IdleDisplay();
+  uint8_t WaitForKey();
+  void HandleKey(uint8_t k, bool extended);
+  void CarryOut(menus::MenuItem& item);
+  void OpenSubmenu(const menus::MenuItem& item);
+  void AskQuit();
+  void PlaceMenu();
+  // Brings the drawn main menu and current submenu back to the front.
+  void RaiseMenus();
+  void SaveSettings();
+  int OperatorLevel() const;
+  // The main index back on the current record after an add or edit.
+  void Reposition();
+
+  ProgramLayers layers_;
+  CatalogueFiles files_;
+  CatalogueState state_;
+  RecordForm form_;
+  Sequences sequences_;
+  RecordOperations operations_;
+
+  foundation::KeepsakeSettings settings_;
+  std::string settings_path_;
+  int layout_count_ = 0;
+  bool quit_ = false;
+
+  menus::MenuSet menu_set_;
+  menus::MenuRecord* main_menu_ = nullptr;
+  screen::ScreenFile screen_file_;
+  screen::ScreenFile help_file_;
+  std::string shown_clock_;
+  std::string shown_lock_;
+};
+
+// The whole program: builds the layers over the process's command line and
+// environment, runs the Program and ends with its exit code.
+int RunKeepsake(int argc, char** argv);
+
+}  // namespace zr::keepsake

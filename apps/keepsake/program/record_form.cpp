@@ -1,0 +1,203 @@
+#include "apps/keepsake/program/record_form.h"
+
+#include <string>
+
+#include "runtime/fields/dialogs.h"
+#include "runtime/fields/picture.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/screen/window.h"
+
+namespace zr::keepsake {
+
+namespace key = screen::key;
+
+std::string PlainToCoded(std::string_view text) {
+  std::string coded;
+  coded.reserve(text.size());
+  for (char c : text) {
+    coded.push_back(c);
+    if (static_cast<uint8_t>(c) == 255) coded.push_back(c);
+  }
+  return coded;
+}
+
+RecordForm::RecordForm(const fields::FieldContext& context, store::Store& store,
+                       CatalogueFiles& files, CatalogueState& state)
+    : context_(context), store_(store), files_(files), state_(state) {}
+
+void RecordForm::Paint() {
+  if (!state_.painting || window_ == nullptr) return;
+  context_.fields.field_colour = value_colour();
+  for (Field f : kEditOrder) {
+    const FieldSpec& spec = SpecOf(f);
+    if (spec.type == 'M') continue;
+    fields::ShowField(context_.fields, context_.screen, kFormValueColumn, spec.form_row,
+                      state_.record.Text(f), spec.type, spec.picture, 0, 0, 0, window_);
+  }
+  MemoText memo;
+  if (files_.is_open()) {
+    MemoChains chains(store_, files_.data());
+    chains.ReadVisible(state_.record.memo_link(), &memo);
+  }
+  WriteMemoLines(memo, value_colour());
+}
+
+void RecordForm::WriteMemoLines(const MemoText& memo, uint8_t attribute) {
+  const int row = SpecOf(Field::kMemos).form_row;
+  for (int k = 1; k <= memo.shape().lines; ++k) {
+    context_.screen.WinWrite(PlainToCoded(memo.Line(k)), attribute, kFormValueColumn,
+                             row + k - 1, window_);
+  }
+}
+
+void RecordForm::ReadCurrent(bool ok) {
+  const bool has_records = UsedRecords() > 0;
+  if (ok && has_records && state_.current > 0 &&
+      state_.current < store_.FileLength(files_.data())) {
+    store_.GetRecord(files_.data(), state_.current, state_.record.bytes().data());
+    state_.has_current = store_.pending_failure() == 0;
+    return;
+  }
+  state_.has_current = false;
+  if (state_.clear_allowed) {
+    state_.record.Clear();
+    Paint();
+  }
+}
+
+void RecordForm::EditOneField(int f) {
+  const Field field = kEditOrder[f - 1];
+  const FieldSpec& spec = SpecOf(field);
+  fields::EditorState& editor = context_.editor();
+  for (;;) {
+    std::string value = state_.record.Text(field);
+    editor.field_number = f;
+    fields::EditField(context_, kFormValueColumn, spec.form_row, &value, spec.type, spec.picture,
+                      0, 0, window_);
+    state_.record.SetText(field, value);
+    if (editor.last_key != key::kF1) break;
+    fields::ShowEditMenu(context_, nullptr);
+  }
+}
+
+void RecordForm::MemoBox(bool* going_back) {
+  const FieldSpec& spec = SpecOf(Field::kMemos);
+  MemoText memo;
+  MemoChains chains(store_, files_.data());
+  chains.Read(state_.record.memo_link(), &memo);
+  const MemoShape& shape = memo.shape();
+
+  screen::Screen& screen = context_.screen;
+  const uint8_t iv = context_.fields.attributes.iv;
+  const int left = window_ != nullptr ? window_->column : 1;
+  const int top = window_ != nullptr ? window_->row : 1;
+  screen::Window* indicator =
+      screen.WinCreate(0, left + kFormValueColumn - 1 + shape.width, top + spec.form_row - 1, 1,
+                       shape.lines, iv, iv, 0, screen::kNoFrame, 0, "");
+  if (indicator != nullptr) {
+    for (int r = 1; r <= shape.lines; ++r) {
+      screen.WinWrite(std::string(1, static_cast<char>(kMemoIndicatorCharacter)), iv, 1, r,
+                      indicator);
+    }
+    screen.WinSetOpen(indicator, true);
+  }
+
+  WriteMemoLines(memo, context_.fields.attributes.ev);
+  std::string text(memo.Text());
+  fields::EditorState& editor = context_.editor();
+  for (;;) {
+    fields::EditMemo(context_, &text, kFormValueColumn, spec.form_row, shape.width, shape.lines,
+                     memo.capacity(), window_, indicator);
+    if (editor.last_key != key::kF1) break;
+    fields::ShowEditMenu(context_, nullptr);
+  }
+  memo.SetChars(0, text.substr(0, static_cast<size_t>(memo.capacity())));
+  screen.WinDispose(indicator);
+  WriteMemoLines(memo, value_colour());
+
+  if (editor.last_key == key::kEsc) return;
+  *going_back = editor.last_key == key::kCtrlPgUp;
+  const int32_t link = chains.Write(state_.record.memo_link(), memo);
+  if (state_.memo_write_through && state_.current > 0) {
+    ItemRecord stored;
+    store_.GetRecord(files_.data(), state_.current, stored.bytes().data());
+    stored.set_memo_link(link);
+    store_.PutRecord(files_.data(), state_.current, stored.bytes().data());
+  }
+  state_.record.set_memo_link(link);
+}
+
+uint8_t RecordForm::EditRecord(int first) {
+  screen::Screen& screen = context_.screen;
+  fields::EditorState& editor = context_.editor();
+  const int line_width = static_cast<int>(kEditBottomLine.size());
+  screen::Window* bottom =
+      screen.WinCreate(0, screen.columns() - 35, screen.rows(), line_width, 1,
+                       kEditBottomLineAttribute, kEditBottomLineAttribute, 0, screen::kNoFrame, 0,
+                       "");
+  if (bottom != nullptr) {
+    screen.WinWrite(kEditBottomLine, kEditBottomLineAttribute, 1, 1, bottom);
+    screen.WinSetOpen(bottom, true);
+  }
+  auto saved_idle = editor.idle_hook;
+  if (idle_display_) {
+    editor.idle_hook = [this](int, int, const screen::Window*) { idle_display_(); };
+  }
+
+  int f = first < 1 ? 1 : first;
+  bool accept = false;
+  bool going_back = false;
+  bool nothing_since_first = true;
+  bool nothing_at_all = true;
+  uint8_t last_key = 0;
+  for (bool done = false; !done;) {
+    bool edited = false;
+    if (f == 1) nothing_since_first = true;
+    if (f >= 1 && f <= kFieldCount - 1) {
+      if (!accept) {
+        EditOneField(f);
+        nothing_since_first = false;
+        nothing_at_all = false;
+        f = editor.field_number;
+        going_back = editor.going_back;
+        last_key = editor.last_key;
+        edited = true;
+      }
+    } else if (f == kFieldCount) {
+      if (!accept) {
+        nothing_since_first = false;
+        MemoBox(&going_back);
+        last_key = editor.last_key;
+      }
+    } else if (f > kFieldCount) {
+      if (nothing_since_first) {
+        if (nothing_at_all) {
+          last_key = key::kEsc;
+          fields::ErrorMessage(context_, kNoEditableFieldText);
+        }
+        break;
+      }
+      if (last_key == key::kF10) break;
+      f = 0;
+    }
+    bool forward = false;
+    if (accept || !edited) {
+      if (going_back && f > 1) {
+        --f;
+      } else {
+        ++f;
+        forward = true;
+      }
+    }
+    if (last_key == key::kF10) accept = true;
+    if (last_key == key::kEsc) done = true;
+    if (forward) going_back = false;
+  }
+
+  screen.WinDispose(bottom);
+  editor.idle_hook = saved_idle;
+  editor.last_key = last_key;
+  return last_key;
+}
+
+}  // namespace zr::keepsake

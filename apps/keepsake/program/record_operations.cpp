@@ -1,0 +1,179 @@
+#include "apps/keepsake/program/record_operations.h"
+
+#include "runtime/fields/dialogs.h"
+#include "runtime/screen/keyboard.h"
+
+namespace zr::keepsake {
+
+namespace key = screen::key;
+
+RecordOperations::RecordOperations(RecordForm& form, Sequences& sequences, store::Store& store,
+                                   CatalogueFiles& files, CatalogueState& state)
+    : form_(form), sequences_(sequences), store_(store), files_(files), state_(state) {}
+
+void RecordOperations::DeleteKey(int key_number, int32_t record, const std::string& text) {
+  store::Key k(text);
+  int32_t number = record;
+  store_.DeleteKey(files_.index(key_number), &number, k);
+}
+
+void RecordOperations::KeyError(int key_number) {
+  const fields::FieldContext& context = form_.context();
+  context.keyboard.Beep(1);
+  fields::MessageBox(context, "ERROR",
+                     std::string(kKeyExistsText) + std::string(KeyOf(key_number).name) + ")", 4);
+}
+
+int RecordOperations::AddChangedKeys(int32_t record, const Keys& old_keys, Keys* new_keys) {
+  for (int j = 1; j <= kKeyCount; ++j) {
+    (*new_keys)[j] = BuildKey(state_.record, j);
+    if ((*new_keys)[j] == old_keys[j]) continue;
+    store::Key k((*new_keys)[j]);
+    store_.AddKey(files_.index(j), record, k);
+    if (store_.success()) continue;
+    for (int i = 1; i < j; ++i) {
+      if ((*new_keys)[i] != old_keys[i]) DeleteKey(i, record, (*new_keys)[i]);
+    }
+    KeyError(j);
+    return j;
+  }
+  return 0;
+}
+
+void RecordOperations::Add(char letter) {
+  const fields::FieldContext& context = form_.context();
+  if (form_.UsedRecords() >= kMaxDataRecords) {
+    fields::MessageBox(context, "", kDataFileFullText, 4);
+    return;
+  }
+  const int32_t remembered = store_.success() ? state_.current : 0;
+  const bool was_ok = store_.success();
+  state_.operation = letter;
+  state_.painting = false;
+  if (letter != 'C') state_.record.Clear();
+  state_.painting = true;
+  if (letter == 'C') state_.record.ClearMemoLinks();
+  form_.Paint();
+
+  bool abandoned = form_.EditRecord(1) == key::kEsc;
+  if (abandoned) {
+    state_.current = remembered;
+  } else {
+    state_.record.set_status_word(0);
+    int32_t number = 0;
+    store_.AddRecord(files_.data(), &number, state_.record.bytes().data());
+    state_.current = number;
+    state_.has_current = true;
+    const Keys old_keys{};  // a new record has no keys yet
+    Keys new_keys{};
+    for (;;) {
+      const int failed = AddChangedKeys(number, old_keys, &new_keys);
+      if (failed == 0) break;
+      if (form_.EditRecord(KeyOf(failed).reedit_position) == key::kEsc) {
+        store_.DeleteRecord(files_.data(), number);
+        state_.current = remembered;
+        abandoned = true;
+        break;
+      }
+      state_.has_current = true;
+      store_.PutRecord(files_.data(), number, state_.record.bytes().data());
+    }
+  }
+  if (abandoned) {
+    MemoChains chains(store_, files_.data());
+    chains.DeleteAll(state_.record);
+  }
+  form_.ReadCurrent(was_ok || remembered > 0);
+  form_.Paint();
+  state_.operation = 0;
+}
+
+void RecordOperations::Edit() {
+  state_.operation = 'E';
+  state_.memo_write_through = true;
+  form_.ReadCurrent(state_.has_current);
+  form_.Paint();
+  Keys old_keys{};
+  for (int j = 1; j <= kKeyCount; ++j) old_keys[j] = BuildKey(state_.record, j);
+
+  if (form_.EditRecord(1) != key::kEsc) {
+    Keys new_keys{};
+    bool escaped = false;
+    for (;;) {
+      const int failed = AddChangedKeys(state_.current, old_keys, &new_keys);
+      if (failed == 0) break;
+      if (form_.EditRecord(KeyOf(failed).reedit_position) == key::kEsc) {
+        escaped = true;
+        break;
+      }
+    }
+    if (!escaped) {
+      for (int j = 1; j <= kKeyCount; ++j) {
+        if (new_keys[j] != old_keys[j]) DeleteKey(j, state_.current, old_keys[j]);
+      }
+      store_.PutRecord(files_.data(), state_.current, state_.record.bytes().data());
+    }
+  }
+  form_.ReadCurrent(true);
+  form_.Paint();
+  state_.operation = 0;
+  state_.memo_write_through = false;
+}
+
+void RecordOperations::Delete() {
+  const fields::FieldContext& context = form_.context();
+  state_.operation = 'D';
+  form_.ReadCurrent(state_.has_current);
+  form_.Paint();
+  for (;;) {
+    fields::MessageBox(context, kWarningTitle, kConfirmDeleteText, 0);
+    const uint8_t k = context.keyboard.KeyUpper(context.keyboard.KbdRead());
+    if (k == key::kEsc && context.keyboard.extended() == 0) {
+      state_.operation = 0;
+      return;
+    }
+    if (k == 'Y' && context.keyboard.extended() == 0) break;
+  }
+
+  const int32_t record = state_.current;
+  store::IndexFile& index = files_.index(1);
+  int32_t previous = 0;
+  store::Key previous_key;
+  store_.PreviousKey(index, &previous, &previous_key);
+  const bool has_previous = store_.success();
+  int32_t number = 0;
+  store::Key found;
+  store_.NextKey(index, &number, &found);
+  if (!store_.success() || number != record) {
+    context.keyboard.Beep(1);
+    fields::MessageBox(context, "ERROR", kBadIndexText, 4);
+    form_.ReadCurrent();
+    form_.Paint();
+    state_.operation = 0;
+    return;
+  }
+
+  context.screen.HintShow(form_.window(), kDeletingHint);
+  store_.GetRecord(files_.data(), record, state_.record.bytes().data());
+  MemoChains chains(store_, files_.data());
+  chains.DeleteAll(state_.record);
+  store_.DeleteRecord(files_.data(), record);
+  for (int j = 1; j <= kKeyCount; ++j) DeleteKey(j, record, BuildKey(state_.record, j));
+  context.screen.HintShow(form_.window(), "");
+
+  bool shown = false;
+  if (has_previous) {
+    state_.current = previous;
+    if (sequences_.PositionMainIndex(previous, previous_key.view())) {
+      if (form_.UsedRecords() > 0) {
+        form_.ReadCurrent(true);
+        form_.Paint();
+        shown = true;
+      }
+    }
+  }
+  if (!shown) sequences_.First();
+  state_.operation = 0;
+}
+
+}  // namespace zr::keepsake
