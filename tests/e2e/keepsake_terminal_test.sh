@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The data-entry program in a real terminal (a private tmux server, 80 x 25):
+# an item is added by typing it and saved with F10, found again through Find,
+# and the program is left with Alt-X; the files are then clean under
+# zrdump --check and the item reads back. Waits are polls for what the
+# screen shows, with a deadline, never fixed pauses.
+#
+# usage: keepsake_terminal_test.sh KEEPSAKE ZRDUMP KEEPSAKE_CSV
+set -euo pipefail
+
+ks=$1 zrdump=$2 csv=$3
+work=$(mktemp -d "${TMPDIR:-/tmp}/keepsake_tmux.XXXXXX")
+socket="zr-keepsake-e2e-$$"
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+wait_until() {
+  local what=$1
+  shift
+  for ((i = 0; i < 800; i++)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.025
+  done
+  echo "timed out waiting for: $what"
+  tm capture-pane -p || true
+  return 1
+}
+pane_has() { tm capture-pane -p | grep -qF -- "$1"; }
+pane_lacks() { ! tm capture-pane -p | grep -qF -- "$1"; }
+keys() { tm send-keys -t main "$@"; }
+
+mkdir -p "$work/data" "$work/settings"
+cat >"$work/run.sh" <<SCRIPT
+cd "$work/data"
+ZRSETTINGS="$work/settings" LC_ALL=C.UTF-8 "$ks" "$work/data/"
+echo "status=\$?" > "$work/status"
+echo SHELL-IS-BACK
+sleep 30
+SCRIPT
+tm new-session -d -s main -x 80 -y 25 "TERM=tmux-256color bash $work/run.sh"
+tm set -g escape-time 0 >/dev/null 2>&1 || true
+
+wait_until "the form" pane_has "Item Record"
+wait_until "the menu bar" pane_has "Records"
+# Records, Add Item; then the fields in edit order.
+keys R
+wait_until "the Records menu" pane_has "Add Item"
+keys A
+wait_until "the edit line" pane_has "Esc - Abort, F10 - Accept"
+keys -l "MUSIC BOX"
+keys Enter
+keys -l "Swiss cylinder box"
+keys Enter
+keys -l "REUGE"
+keys F10
+wait_until "the saved item" pane_lacks "Esc - Abort"
+# Esc alone (a key typed right after it would make an Alt key).
+keys Escape
+wait_until "the bar again" pane_lacks "Add Item"
+# Browse, Find Item: the first sequence, then the key.
+keys B
+wait_until "the Browse menu" pane_has "Find Item"
+keys i
+wait_until "the Choose box" pane_has "Choose"
+keys Enter
+wait_until "the key box" pane_has "Enter Key"
+keys -l "MUS"
+keys Enter
+wait_until "the item found" pane_has "Swiss cylinder box"
+keys Escape
+wait_until "the bar again" pane_lacks "Find Item"
+keys M-x
+wait_until "the quit question" pane_has "Quit Database"
+keys y
+keys Enter
+wait_until "the shell again" pane_has "SHELL-IS-BACK"
+
+grep -q "status=0" "$work/status" || fail "exit status: $(cat "$work/status")"
+"$zrdump" --check "$work/data/KEEPSK1.DAT" "$work/data/KEEPSK1.K1" 173 \
+  "$work/data/KEEPSK1.K2" 132 >"$work/check" 2>&1 || fail "zrdump --check: $(cat "$work/check")"
+"$csv" export "$work/data" 2>/dev/null | tr -d '\r' | grep -q '^MUSIC BOX,Swiss cylinder box,REUGE,' ||
+  fail "item not stored: $("$csv" export "$work/data" 2>&1)"
+
+if [[ $failures -ne 0 ]]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "keepsake in a terminal: passed"
