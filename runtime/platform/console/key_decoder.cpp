@@ -144,6 +144,27 @@ Key CharKey(uint8_t code) {
 
 }  // namespace
 
+DecodedKey ApplyConsoleShiftState(DecodedKey decoded, uint8_t shift_state) {
+  if (decoded.kind != DecodedKey::Kind::kKey || decoded.id == KeyId::kNone) return decoded;
+  const bool shift = (shift_state & kConsoleShiftBit) != 0;
+  uint8_t mods = decoded.mods;
+  if (shift) mods |= kModShift;
+  if (shift_state & kConsoleCtrlBit) mods |= kModCtrl;
+  if (shift_state & kConsoleAltBit) mods |= kModAlt;
+  KeyId id = decoded.id;
+  // Shift-F1 and Shift-F2 arrive as F11 and F12 there.
+  if (shift && (id == KeyId::kF11 || id == KeyId::kF12) && !(decoded.mods & kModShift)) {
+    id = id == KeyId::kF11 ? KeyId::kF1 : KeyId::kF2;
+  }
+  if (id == KeyId::kEscape || id == KeyId::kEnter || id == KeyId::kBackspace) {
+    mods = decoded.mods;  // keep what the bytes said
+  }
+  decoded.key = ComposeKey(id, mods);
+  decoded.id = id;
+  decoded.mods = mods;
+  return decoded;
+}
+
 void KeyMap::Add(std::string sequence, KeyId id, uint8_t mods) {
   if (sequence.empty() || sequence.size() > kLongestSequence) return;
   map_.emplace(std::move(sequence), KeyMapEntry{id, mods});

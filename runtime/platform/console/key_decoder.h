@@ -78,6 +78,16 @@ struct DecodedKey {
   std::string bytes;        // what the terminal sent for it
 };
 
+// The Linux console sends the same bytes for Ctrl-Left as for Left (and for
+// Shift-F1 as for F11): the console's shift state read at the key, as
+// TIOCLINUX subcode 6 gives it (bit 0 Shift, bit 2 Ctrl, bit 3 Alt), tells
+// them apart. Gives the key with those modifiers added; characters, Esc,
+// Enter and Backspace keep what their bytes said.
+inline constexpr uint8_t kConsoleShiftBit = 1 << 0;
+inline constexpr uint8_t kConsoleCtrlBit = 1 << 2;
+inline constexpr uint8_t kConsoleAltBit = 1 << 3;
+DecodedKey ApplyConsoleShiftState(DecodedKey decoded, uint8_t shift_state);
+
 class KeyDecoder {
  public:
   explicit KeyDecoder(KeyMap map) : map_(std::move(map)) {}

@@ -161,6 +161,170 @@ INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoderByTerminal,
                          ::testing::Values("xterm-256color", "tmux-256color",
                                            "screen-256color", "linux"));
 
+// Every key of the system's key-code table, as each kind of terminal sends
+// it: xterm-256color (keypad transmit mode on, as the console sets it),
+// tmux-256color (also what tmux sends under screen-256color) and the Linux
+// console, where Ctrl-cursor keys send the bytes of the plain keys and the
+// console's shift state at the key tells them apart. An empty sequence is a
+// key the terminal cannot send (Alt-F1 switches virtual consoles).
+struct EveryKeyCase {
+  const char* name;
+  uint8_t code;
+  bool extended;
+  const char* xterm;
+  const char* tmux;
+  const char* linux_bytes;
+  uint8_t linux_shift;  // kConsole*Bit of the shift state
+};
+
+constexpr uint8_t kCtrl = kConsoleCtrlBit;
+constexpr uint8_t kShift = kConsoleShiftBit;
+
+const EveryKeyCase kEveryKey[] = {
+    {"F1", 187, true, "\x1bOP", "\x1bOP", "\x1b[[A", 0},
+    {"F2", 188, true, "\x1bOQ", "\x1bOQ", "\x1b[[B", 0},
+    {"F3", 189, true, "\x1bOR", "\x1bOR", "\x1b[[C", 0},
+    {"F4", 190, true, "\x1bOS", "\x1bOS", "\x1b[[D", 0},
+    {"F5", 191, true, "\x1b[15~", "\x1b[15~", "\x1b[[E", 0},
+    {"F6", 192, true, "\x1b[17~", "\x1b[17~", "\x1b[17~", 0},
+    {"F7", 193, true, "\x1b[18~", "\x1b[18~", "\x1b[18~", 0},
+    {"F8", 194, true, "\x1b[19~", "\x1b[19~", "\x1b[19~", 0},
+    {"F9", 195, true, "\x1b[20~", "\x1b[20~", "\x1b[20~", 0},
+    {"F10", 196, true, "\x1b[21~", "\x1b[21~", "\x1b[21~", 0},
+    {"F11", 133, true, "\x1b[23~", "\x1b[23~", "\x1b[23~", 0},
+    {"F12", 134, true, "\x1b[24~", "\x1b[24~", "\x1b[24~", 0},
+    {"Shift-F1", 212, true, "\x1b[1;2P", "\x1b[1;2P", "\x1b[23~", kShift},
+    {"Shift-F2", 213, true, "\x1b[1;2Q", "\x1b[1;2Q", "\x1b[24~", kShift},
+    {"Shift-F3", 214, true, "\x1b[1;2R", "\x1b[1;2R", "\x1b[25~", kShift},
+    {"Shift-F10", 221, true, "\x1b[21;2~", "\x1b[21;2~", "\x1b[34~", kShift},
+    {"Ctrl-F1", 222, true, "\x1b[1;5P", "\x1b[1;5P", "\x1b[[A", kCtrl},
+    {"Ctrl-F10", 231, true, "\x1b[21;5~", "\x1b[21;5~", "\x1b[21~", kCtrl},
+    {"Alt-F1", 232, true, "\x1b[1;3P", "\x1b[1;3P", "", 0},
+    {"Alt-F10", 241, true, "\x1b[21;3~", "\x1b[21;3~", "", 0},
+    {"Shift-Tab", 143, true, "\x1b[Z", "\x1b[Z", "\x1b\t", 0},
+    {"Home", 199, true, "\x1bOH", "\x1b[1~", "\x1b[1~", 0},
+    {"Up", 200, true, "\x1bOA", "\x1bOA", "\x1b[A", 0},
+    {"PgUp", 201, true, "\x1b[5~", "\x1b[5~", "\x1b[5~", 0},
+    {"Left", 203, true, "\x1bOD", "\x1bOD", "\x1b[D", 0},
+    {"Right", 205, true, "\x1bOC", "\x1bOC", "\x1b[C", 0},
+    {"End", 207, true, "\x1bOF", "\x1b[4~", "\x1b[4~", 0},
+    {"Down", 208, true, "\x1bOB", "\x1bOB", "\x1b[B", 0},
+    {"PgDn", 209, true, "\x1b[6~", "\x1b[6~", "\x1b[6~", 0},
+    {"Ins", 210, true, "\x1b[2~", "\x1b[2~", "\x1b[2~", 0},
+    {"Del", 211, true, "\x1b[3~", "\x1b[3~", "\x1b[3~", 0},
+    {"Ctrl-Left", 243, true, "\x1b[1;5D", "\x1b[1;5D", "\x1b[D", kCtrl},
+    {"Ctrl-Right", 244, true, "\x1b[1;5C", "\x1b[1;5C", "\x1b[C", kCtrl},
+    {"Ctrl-End", 245, true, "\x1b[1;5F", "\x1b[1;5F", "\x1b[4~", kCtrl},
+    {"Ctrl-PgDn", 246, true, "\x1b[6;5~", "\x1b[6;5~", "\x1b[6~", kCtrl},
+    {"Ctrl-Home", 247, true, "\x1b[1;5H", "\x1b[1;5H", "\x1b[1~", kCtrl},
+    {"Ctrl-PgUp", 132, true, "\x1b[5;5~", "\x1b[5;5~", "\x1b[5~", kCtrl},
+    {"Alt-Q", 144, true, "\x1bq", "\x1bq", "\x1bq", 0},
+    {"Alt-W", 145, true, "\x1bw", "\x1bw", "\x1bw", 0},
+    {"Alt-E", 146, true, "\x1b" "e", "\x1b" "e", "\x1b" "e", 0},
+    {"Alt-R", 147, true, "\x1br", "\x1br", "\x1br", 0},
+    {"Alt-T", 148, true, "\x1bt", "\x1bt", "\x1bt", 0},
+    {"Alt-Y", 149, true, "\x1by", "\x1by", "\x1by", 0},
+    {"Alt-U", 150, true, "\x1bu", "\x1bu", "\x1bu", 0},
+    {"Alt-I", 151, true, "\x1bi", "\x1bi", "\x1bi", 0},
+    {"Alt-O", 152, true, "\x1bo", "\x1bo", "\x1bo", 0},
+    {"Alt-P", 153, true, "\x1bp", "\x1bp", "\x1bp", 0},
+    {"Alt-A", 158, true, "\x1b" "a", "\x1b" "a", "\x1b" "a", 0},
+    {"Alt-S", 159, true, "\x1bs", "\x1bs", "\x1bs", 0},
+    {"Alt-D", 160, true, "\x1b" "d", "\x1b" "d", "\x1b" "d", 0},
+    {"Alt-F", 161, true, "\x1b" "f", "\x1b" "f", "\x1b" "f", 0},
+    {"Alt-G", 162, true, "\x1bg", "\x1bg", "\x1bg", 0},
+    {"Alt-H", 163, true, "\x1bh", "\x1bh", "\x1bh", 0},
+    {"Alt-J", 164, true, "\x1bj", "\x1bj", "\x1bj", 0},
+    {"Alt-K", 165, true, "\x1bk", "\x1bk", "\x1bk", 0},
+    {"Alt-L", 166, true, "\x1bl", "\x1bl", "\x1bl", 0},
+    {"Alt-Z", 172, true, "\x1bz", "\x1bz", "\x1bz", 0},
+    {"Alt-X", 173, true, "\x1bx", "\x1bx", "\x1bx", 0},
+    {"Alt-C", 174, true, "\x1b" "c", "\x1b" "c", "\x1b" "c", 0},
+    {"Alt-V", 175, true, "\x1bv", "\x1bv", "\x1bv", 0},
+    {"Alt-B", 176, true, "\x1b" "b", "\x1b" "b", "\x1b" "b", 0},
+    {"Alt-N", 177, true, "\x1bn", "\x1bn", "\x1bn", 0},
+    {"Alt-M", 178, true, "\x1bm", "\x1bm", "\x1bm", 0},
+    {"Alt-1", 248, true, "\x1b" "1", "\x1b" "1", "\x1b" "1", 0},
+    {"Alt-2", 249, true, "\x1b" "2", "\x1b" "2", "\x1b" "2", 0},
+    {"Alt-3", 250, true, "\x1b" "3", "\x1b" "3", "\x1b" "3", 0},
+    {"Alt-4", 251, true, "\x1b" "4", "\x1b" "4", "\x1b" "4", 0},
+    {"Alt-5", 252, true, "\x1b" "5", "\x1b" "5", "\x1b" "5", 0},
+    {"Alt-6", 253, true, "\x1b" "6", "\x1b" "6", "\x1b" "6", 0},
+    {"Alt-7", 254, true, "\x1b" "7", "\x1b" "7", "\x1b" "7", 0},
+    {"Alt-8", 255, true, "\x1b" "8", "\x1b" "8", "\x1b" "8", 0},
+    {"Alt-9", 128, true, "\x1b" "9", "\x1b" "9", "\x1b" "9", 0},
+    {"Alt-0", 129, true, "\x1b" "0", "\x1b" "0", "\x1b" "0", 0},
+    {"Alt-Minus", 130, true, "\x1b-", "\x1b-", "\x1b-", 0},
+    {"Alt-Equals", 131, true, "\x1b=", "\x1b=", "\x1b=", 0},
+    {"Enter", 13, false, "\r", "\r", "\r", 0},
+    {"Esc", 27, false, "\x1b", "\x1b", "\x1b", 0},
+    {"Tab", 9, false, "\t", "\t", "\t", 0},
+    {"Backspace", 8, false, "\x7f", "\x7f", "\x7f", 0},
+    {"Ctrl-A", 1, false, "\x01", "\x01", "\x01", kCtrl},
+    {"Ctrl-P", 16, false, "\x10", "\x10", "\x10", kCtrl},
+    {"Ctrl-Z", 26, false, "\x1a", "\x1a", "\x1a", kCtrl},
+};
+
+TEST(KeyDecoderEveryKey, EveryKeyOfTheKeyTableOnEachTerminal) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    const std::unique_ptr<KeyMap> map = MapFor(term);
+    if (!map) {
+      ADD_FAILURE() << "no terminfo entry for " << term;
+      continue;
+    }
+    const std::string name = term;
+    const bool linux_console = name == "linux";
+    for (const EveryKeyCase& c : kEveryKey) {
+      const std::string bytes = name == "xterm-256color" ? c.xterm
+                                : linux_console          ? c.linux_bytes
+                                                         : c.tmux;
+      if (bytes.empty()) continue;
+      KeyDecoder decoder(*map);
+      std::vector<DecodedKey> decoded = DecodeAll(&decoder, bytes, false);
+      ASSERT_EQ(decoded.size(), 1u) << c.name;
+      if (linux_console) decoded[0] = ApplyConsoleShiftState(decoded[0], c.linux_shift);
+      EXPECT_EQ(decoded[0].kind, DecodedKey::Kind::kKey) << c.name;
+      EXPECT_EQ(decoded[0].key.code, c.code) << c.name;
+      EXPECT_EQ(decoded[0].key.extended, c.extended) << c.name;
+      EXPECT_EQ(KeyName(decoded[0].key), c.name);
+    }
+  }
+}
+
+TEST(ApplyConsoleShiftState, OnlyKeysOfTheTerminalChange) {
+  KeyDecoder decoder(BuildKeyMap({}, FunctionKeyStyle::kLinuxConsole));
+  // A typed character and an Alt-letter are never turned into other keys,
+  // whatever the shift state says; Esc and Enter keep their codes.
+  for (const char* bytes : {"a", "\x1bx", "\x1b", "\r"}) {
+    std::vector<DecodedKey> decoded = DecodeAll(&decoder, bytes, false);
+    ASSERT_EQ(decoded.size(), 1u);
+    const DecodedKey before = decoded[0];
+    const DecodedKey after =
+        ApplyConsoleShiftState(before, kConsoleCtrlBit | kConsoleAltBit | kConsoleShiftBit);
+    EXPECT_EQ(after.key.code, before.key.code) << ::testing::PrintToString(bytes);
+    EXPECT_EQ(after.key.extended, before.key.extended) << ::testing::PrintToString(bytes);
+  }
+  // Shift held with Up stays Up (no PC code of its own), with the modifier
+  // noted; Ctrl with Down stays Down rather than becoming Alt-W's 145.
+  const struct {
+    const char* bytes;
+    uint8_t state;
+    uint8_t code;
+  } kCases[] = {
+      {"\x1b[A", kConsoleShiftBit, 200},
+      {"\x1b[B", kConsoleCtrlBit, 208},
+      {"\x1b[D", kConsoleCtrlBit | kConsoleShiftBit, 243},
+      {"\x1b[24~", 0, 134},  // F12 without Shift stays F12
+  };
+  for (const auto& c : kCases) {
+    std::vector<DecodedKey> decoded = DecodeAll(&decoder, c.bytes, false);
+    ASSERT_EQ(decoded.size(), 1u);
+    EXPECT_EQ(ApplyConsoleShiftState(decoded[0], c.state).key.code, c.code)
+        << ::testing::PrintToString(c.bytes);
+  }
+}
+
 class KeyDecoderTest : public ::testing::Test {
  protected:
   KeyDecoderTest() : decoder_(BuildKeyMap({}, FunctionKeyStyle::kXterm)) {}

@@ -20,6 +20,9 @@
 namespace zr::platform {
 namespace {
 
+static_assert(kConsoleShiftBit == 1 << KG_SHIFT && kConsoleCtrlBit == 1 << KG_CTRL &&
+              kConsoleAltBit == 1 << KG_ALT);
+
 // Longest single poll: the terminal size is looked at this often.
 constexpr int kSliceMs = 100;
 // How long an Esc waits for the rest of a sequence.
@@ -288,27 +291,10 @@ void TerminalConsole::TakeDecoded() {
   DecodedKey d;
   while (decoder_.Next(&d)) {
     if (linux_console_ && d.kind == DecodedKey::Kind::kKey && d.id != KeyId::kNone) {
-      // The Linux console sends the same bytes for Ctrl-Left as for Left:
-      // the shift state at the key tells them apart.
+      // Ctrl-Left sends the bytes of Left there: the shift state tells.
       char arg = 6;
       if (ioctl(fd_, TIOCLINUX, &arg) == 0) {
-        const auto state = static_cast<uint8_t>(arg);
-        uint8_t mods = d.mods;
-        if (state & (1 << KG_SHIFT)) mods |= kModShift;
-        if (state & (1 << KG_CTRL)) mods |= kModCtrl;
-        if (state & (1 << KG_ALT)) mods |= kModAlt;
-        KeyId id = d.id;
-        // Shift-F1 and Shift-F2 arrive as F11 and F12 there.
-        if ((state & (1 << KG_SHIFT)) && (id == KeyId::kF11 || id == KeyId::kF12) &&
-            !(d.mods & kModShift)) {
-          id = id == KeyId::kF11 ? KeyId::kF1 : KeyId::kF2;
-        }
-        if (id == KeyId::kEscape || id == KeyId::kEnter || id == KeyId::kBackspace) {
-          mods = d.mods;  // keep what the bytes said
-        }
-        d.key = ComposeKey(id, mods);
-        d.id = id;
-        d.mods = mods;
+        d = ApplyConsoleShiftState(std::move(d), static_cast<uint8_t>(arg));
       }
     }
     decoded_.push_back(std::move(d));
