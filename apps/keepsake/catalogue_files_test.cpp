@@ -54,12 +54,14 @@ TEST_F(CatalogueFilesTest, TwoItemsWithTheSameTypeAreBothFoundInRecordOrder) {
   }
   files.Close();
   ASSERT_TRUE(files.Open(CataloguePaths::In(Dir())));
-  store::Key key(BuildKey([] {
-    ItemRecord r;
-    r.Clear();
-    r.SetText(Field::kTypeOfItem, "ANTIQUE");
-    return r;
-  }(), 1));
+  store::Key key(BuildKey(
+      [] {
+        ItemRecord r;
+        r.Clear();
+        r.SetText(Field::kTypeOfItem, "ANTIQUE");
+        return r;
+      }(),
+      1));
   int32_t n = 0;
   store_.FindKey(files.index(1), &n, key);
   EXPECT_TRUE(store_.success());

@@ -105,14 +105,14 @@ int RunExport(store::Store& store, const Arguments& a, keepsake::ConsoleImportOb
   if (a.positional.size() == 2) {
     keepsake::FileSink sink(a.positional[1]);
     if (sink.error() != 0) {
-      observer.Report(a.positional[1] + ": cannot create: " +
-                      std::string(store::CodeText(sink.error())));
+      observer.Report(a.positional[1] +
+                      ": cannot create: " + std::string(store::CodeText(sink.error())));
       return 1;
     }
     summary = keepsake::ExportCsv(store, dir, a.key, sink, observer);
     if (summary.ok && !sink.Finish()) {
-      observer.Report(a.positional[1] + ": cannot write: " +
-                      std::string(store::CodeText(sink.error())));
+      observer.Report(a.positional[1] +
+                      ": cannot write: " + std::string(store::CodeText(sink.error())));
       summary.ok = false;
     }
   } else {
@@ -144,12 +144,11 @@ int RunImport(store::Store& store, const Arguments& a, keepsake::ConsoleImportOb
       keepsake::ImportCsv(store, a.positional[0], a.positional[1], options, observer);
   observer.EndProgress();
   if (s.interrupted) observer.Report("import interrupted: nothing was changed");
-  std::fprintf(stderr, "rows read: %lld, %s: %lld, rows skipped: %lld%s\n",
-               static_cast<long long>(s.rows_read),
-               a.dry_run ? "items that would be added" : "items added",
-               static_cast<long long>(a.dry_run || s.ok ? s.items_added : 0),
-               static_cast<long long>(s.rows_skipped),
-               a.dry_run ? " (dry run: nothing written)" : "");
+  std::fprintf(
+      stderr, "rows read: %lld, %s: %lld, rows skipped: %lld%s\n",
+      static_cast<long long>(s.rows_read), a.dry_run ? "items that would be added" : "items added",
+      static_cast<long long>(a.dry_run || s.ok ? s.items_added : 0),
+      static_cast<long long>(s.rows_skipped), a.dry_run ? " (dry run: nothing written)" : "");
   if (!s.ok && !s.interrupted && !a.dry_run) std::fputs("nothing was changed\n", stderr);
   return s.ok ? 0 : 1;
 }

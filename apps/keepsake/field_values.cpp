@@ -37,7 +37,8 @@ bool StoredNumber(std::string_view text, int width, std::string* stored, std::st
   }
   const size_t point = t.find('.');
   std::string_view whole = t.substr(0, point);
-  std::string_view fraction = point == std::string_view::npos ? std::string_view() : t.substr(point + 1);
+  std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : t.substr(point + 1);
   const bool digits_ok = std::all_of(whole.begin(), whole.end(), IsDigit) &&
                          std::all_of(fraction.begin(), fraction.end(), IsDigit) &&
                          (!whole.empty() || !fraction.empty());

@@ -109,7 +109,8 @@ TEST(FieldValues, MemoLinesAreKeptWrappedAndLimited) {
       {std::string(35, 'w'), std::string(30, 'w') + "|" + std::string(5, 'w') + "|"},
       // A space right after 30 characters is the break itself.
       {std::string(30, 'a') + " b", std::string(30, 'a') + "|b|"},
-      {"   " + std::string(40, 'x'), "   " + std::string(27, 'x') + "|" + std::string(13, 'x') + "|"},
+      {"   " + std::string(40, 'x'),
+       "   " + std::string(27, 'x') + "|" + std::string(13, 'x') + "|"},
   };
   for (const WrapCase& w : wraps) {
     ASSERT_TRUE(StoreMemoLines(std::vector<std::string>{w.line}, &memo, &reason));

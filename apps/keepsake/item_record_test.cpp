@@ -56,7 +56,8 @@ TEST(FieldTable, StoredFormsAreThoseOfThePictures) {
         ItemRecord n;
         std::string reason;
         ASSERT_TRUE(StoreFieldValue(s.field, v, &n, &reason)) << v;
-        EXPECT_EQ(fields::FormatValue(state, n.Text(s.field), 'N', 0, 0, s.picture), n.Text(s.field))
+        EXPECT_EQ(fields::FormatValue(state, n.Text(s.field), 'N', 0, 0, s.picture),
+                  n.Text(s.field))
             << v;
       }
     }

@@ -37,7 +37,8 @@ void MemoChains::ReadUpTo(int32_t link, MemoText* memo, int stop_after_chars) {
     const int start = (i - 1) * kMemoPieceLength;
     if (start >= capacity || !ReadLink(link, &buf)) break;
     const int n = std::min(kMemoPieceLength, capacity - start);
-    memo->SetChars(start, std::string_view(reinterpret_cast<const char*>(buf.data()) + kMemoTextOffset, n));
+    memo->SetChars(
+        start, std::string_view(reinterpret_cast<const char*>(buf.data()) + kMemoTextOffset, n));
     link = NextLink(buf);
     if (i * kMemoPieceLength >= stop_after_chars) break;
   }

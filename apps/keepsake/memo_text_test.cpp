@@ -16,9 +16,9 @@ TEST(MemoPicture, ReadsWidthAndLinesAsThePictureRoutinesDo) {
     int width;
     int lines;
   } cases[] = {
-      {"30*5", true, 30, 5},  {"XXXX*2", true, 5, 2}, {"255*1", true, 255, 1},
-      {"0*5", true, 7, 5},    // the width part does not expand: "BAD PIC"
-      {"30", false, 0, 0},    {"30*x", false, 0, 0}, {"30*0", false, 0, 0},
+      {"30*5", true, 30, 5}, {"XXXX*2", true, 5, 2}, {"255*1", true, 255, 1},
+      {"0*5", true, 7, 5},  // the width part does not expand: "BAD PIC"
+      {"30", false, 0, 0},   {"30*x", false, 0, 0},  {"30*0", false, 0, 0},
   };
   for (const Case& c : cases) {
     MemoShape s;

@@ -23,9 +23,9 @@ class Sequence {
 };
 
 constexpr const char* kTypes[] = {
-    "COIN",   "STAMP",  "ANTIQUE", "RECORD",   "TOY",    "BOOK",     "POSTCARD", "CLOCK",
-    "WATCH",  "DOLL",   "MEDAL",   "BANKNOTE", "GLASS",  "SILVER",   "PAINTING", "PRINT",
-    "MAP",    "CAMERA", "RADIO",   "TOKEN",    "BADGE",  "FIGURINE", "POSTER",   "PORCELAIN"};
+    "COIN",  "STAMP",  "ANTIQUE", "RECORD",   "TOY",   "BOOK",     "POSTCARD", "CLOCK",
+    "WATCH", "DOLL",   "MEDAL",   "BANKNOTE", "GLASS", "SILVER",   "PAINTING", "PRINT",
+    "MAP",   "CAMERA", "RADIO",   "TOKEN",    "BADGE", "FIGURINE", "POSTER",   "PORCELAIN"};
 constexpr const char* kWords[] = {"oak",   "brass",  "silver", "tin",    "glass", "mahogany",
                                   "small", "large",  "pair",   "boxed",  "early", "late",
                                   "chest", "figure", "plate",  "bottle", "case",  "set"};
@@ -40,9 +40,10 @@ int main(int argc, char** argv) {
   }
   const long rows = std::strtol(argv[1], nullptr, 10);
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
-  std::fputs("TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,YEAR_PERIOD,NOTES,CONDITION,CURRENT_VALUE,"
-             "DATE_PURCHASED,ORIGINAL_COST,MEMO\r\n",
-             stdout);
+  std::fputs(
+      "TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,YEAR_PERIOD,NOTES,CONDITION,CURRENT_VALUE,"
+      "DATE_PURCHASED,ORIGINAL_COST,MEMO\r\n",
+      stdout);
   Sequence seq;
   std::string line;
   for (long i = 0; i < rows; ++i) {

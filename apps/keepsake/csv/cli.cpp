@@ -19,9 +19,7 @@ void CommandLineFailureUi::EndProgram(int) {
   platform::EndProcess(1);
 }
 
-bool StdoutSink::Write(const char* data, size_t n) {
-  return std::fwrite(data, 1, n, stdout) == n;
-}
+bool StdoutSink::Write(const char* data, size_t n) { return std::fwrite(data, 1, n, stdout) == n; }
 
 bool StdoutSink::Finish() { return std::fflush(stdout) == 0; }
 

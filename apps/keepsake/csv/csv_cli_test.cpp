@@ -1,8 +1,8 @@
 // The keepsake-csv and keepsake-sample programs as a user runs them.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +40,8 @@ class CsvProgramTest : public ::testing::Test {
       GTEST_SKIP() << "ZR_BUILD_DIR does not point at the built programs";
     }
     dir_ = fs::temp_directory_path() /
-           ("zr_keepsake_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("zr_keepsake_cli_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "cat");
   }

@@ -81,8 +81,8 @@ void SplitLines(std::string_view text, std::vector<std::string>* lines) {
   }
 }
 
-bool RowConverter::Convert(const std::vector<std::string>& row, ItemRecord* record,
-                           MemoText* memo, std::string* column, std::string* reason) {
+bool RowConverter::Convert(const std::vector<std::string>& row, ItemRecord* record, MemoText* memo,
+                           std::string* column, std::string* reason) {
   record->Clear();
   record->set_status_word(0);
   memo->Clear();

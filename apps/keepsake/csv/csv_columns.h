@@ -23,7 +23,7 @@ namespace zr::keepsake {
 
 // The columns written by export, in this order (the form's edit order).
 inline constexpr std::array<std::string_view, kFieldCount> kCsvColumnNames = {
-    "TYPE_OF_ITEM", "DESCRIPTION",    "SOURCE_MFR",    "YEAR_PERIOD", "NOTES",
+    "TYPE_OF_ITEM", "DESCRIPTION",   "SOURCE_MFR",     "YEAR_PERIOD",   "NOTES",
     "CONDITION",    "CURRENT_VALUE", "DATE_PURCHASED", "ORIGINAL_COST", "MEMO"};
 
 // The field of a column name (case-insensitive, spaces around it ignored);

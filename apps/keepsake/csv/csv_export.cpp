@@ -17,7 +17,8 @@ ExportSummary ExportCsv(store::Store& store, const std::string& data_dir, int ke
   ExportSummary summary;
   const CataloguePaths paths = CataloguePaths::In(data_dir);
   if (!platform::IsRegularFile(paths.data)) {
-    observer.Report(data_dir + ": no catalogue here (" + std::string(kDataFileName) + " not found)");
+    observer.Report(data_dir + ": no catalogue here (" + std::string(kDataFileName) +
+                    " not found)");
     return summary;
   }
   CatalogueFiles files(store);
@@ -45,16 +46,18 @@ ExportSummary ExportCsv(store::Store& store, const std::string& data_dir, int ke
       break;
     }
     if (number < 1 || number >= store.FileLength(files.data())) {
-      observer.Report(std::string(kIndexFileNames[key_number == 2 ? 1 : 0]) + ": entry for record " +
-                      std::to_string(number) + " beyond the data file, skipped");
+      observer.Report(std::string(kIndexFileNames[key_number == 2 ? 1 : 0]) +
+                      ": entry for record " + std::to_string(number) +
+                      " beyond the data file, skipped");
       ++summary.skipped;
       continue;
     }
     store.GetRecord(files.data(), number, record.bytes().data());
     if (store.pending_failure() != 0) break;
     if (record.status_word() != 0) {
-      observer.Report(std::string(kIndexFileNames[key_number == 2 ? 1 : 0]) + ": entry for record " +
-                      std::to_string(number) + ", which is not an item record, skipped");
+      observer.Report(std::string(kIndexFileNames[key_number == 2 ? 1 : 0]) +
+                      ": entry for record " + std::to_string(number) +
+                      ", which is not an item record, skipped");
       ++summary.skipped;
       continue;
     }
@@ -76,7 +79,8 @@ ExportSummary ExportCsv(store::Store& store, const std::string& data_dir, int ke
     ++summary.items;
   }
   if (store.pending_failure() != 0) {
-    observer.Report("the record store failed: " + std::string(store::CodeText(store.status_code())));
+    observer.Report("the record store failed: " +
+                    std::string(store::CodeText(store.status_code())));
     ok = false;
   }
   files.Abandon();

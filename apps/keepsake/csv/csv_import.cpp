@@ -60,8 +60,7 @@ int CopyFile(const std::string& from, const std::string& to, ImportObserver& obs
 // The catalogue's files and their working copies.
 class WorkCopies {
  public:
-  explicit WorkCopies(const std::string& dir)
-      : dir_(dir), live_(CataloguePaths::In(dir)) {
+  explicit WorkCopies(const std::string& dir) : dir_(dir), live_(CataloguePaths::In(dir)) {
     work_.data = CataloguePath(dir, WorkName(kDataFileName));
     for (int k = 0; k < kKeyCount; ++k) {
       work_.index[k] = CataloguePath(dir, WorkName(kIndexFileNames[k]));
@@ -157,7 +156,8 @@ class WorkCopies {
       const int code = platform::RenameFile(*moves[i].first, *moves[i].second);
       if (code != 0) {
         *error = *moves[i].second + ": cannot replace: " + CodeMessage(code);
-        if (i > 0) *error += "; the catalogue's index files must be rebuilt with the recovery program";
+        if (i > 0)
+          *error += "; the catalogue's index files must be rebuilt with the recovery program";
         return false;
       }
     }
@@ -174,8 +174,8 @@ class WorkCopies {
     }
     syncs_.clear();
     if (!made_) return;
-    for (const std::string* path : {&work_.data, &work_.index[0], &work_.index[1], &spill_[0],
-                                    &spill_[1]}) {
+    for (const std::string* path :
+         {&work_.data, &work_.index[0], &work_.index[1], &spill_[0], &spill_[1]}) {
       platform::RemoveFile(*path);
     }
     made_ = false;
@@ -232,7 +232,8 @@ class Importer {
 
   void Import() {
     if (!platform::IsDirectory(data_dir_)) {
-      Report(data_dir_ + (platform::PathExists(data_dir_) ? ": not a directory" : ": no such directory"));
+      Report(data_dir_ +
+             (platform::PathExists(data_dir_) ? ": not a directory" : ": no such directory"));
       return;
     }
     FileSource source(csv_path_);

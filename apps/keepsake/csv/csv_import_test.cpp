@@ -111,12 +111,16 @@ class CsvImportTest : public testing::CatalogueTest {
 TEST_F(CsvImportTest, ExportImportExportGivesTheSameCsv) {
   std::string memo_lines;
   for (int i = 1; i <= 40; ++i) memo_lines += "memo line " + std::to_string(i) + "\n";
-  const std::string source = std::string(kHeader) +
+  const std::string source =
+      std::string(kHeader) +
       "coin,\"Crown, \"\"Jubilee\"\"\",Royal Mint,1935,,Fine,25,12/25/1990,10,\"First line\r\n"
       "second, with comma\n\nfourth\"\r\n"
-      "antique,Oak chest \xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 caf\xC3\xA9,\xC3\xA9mile & fils,c. 1820,"
+      "antique,Oak chest \xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 caf\xC3\xA9,\xC3\xA9mile & fils,c. "
+      "1820,"
       "  indented note,Good,-5,,800,\r\n"
-      "stamp,Penny black,,1840,\"note with\"\"quote\",Used,0,01/02/2003,0,\"" + memo_lines + "\"\r\n"
+      "stamp,Penny black,,1840,\"note with\"\"quote\",Used,0,01/02/2003,0,\"" +
+      memo_lines +
+      "\"\r\n"
       "toy,Tin robot,Nomura,1950s,,,,,,\r\n";
   const std::string csv = Write("source.csv", source);
   const ImportSummary s = Import(Cat(), csv);
@@ -203,7 +207,8 @@ TEST_F(CsvImportTest, ABadValueStopsTheImportWithItsPlaceAndWritesNothing) {
        "4: CURRENT_VALUE: number does not fit (-999999999 to 9999999999)"},
       {"bad,,,,,,,,12.5,\n", "2: ORIGINAL_COST: has decimals; the field holds whole numbers"},
       {"bad,,,,,,,1990-12-25,,\n", "2: DATE_PURCHASED: malformed date (expected ##/##/####)"},
-      {"bad,price \xE2\x82\xAC" "5,,,,,,,,\n",
+      {"bad,price \xE2\x82\xAC"
+       "5,,,,,,,,\n",
        "2: DESCRIPTION: character U+20AC has no code page 437 form"},
       {"bad,,,,\"line\nbreak\",,,,,\n", "2: NOTES: line break in a one-line field"},
       {"bad,,,,,,,,,,extra\n", "2: row: 11 fields, the header has 10"},

@@ -104,9 +104,9 @@ CsvReader::Status CsvReader::Next(std::vector<std::string>* fields) {
       while (true) {
         c = Get();
         if (c == -2) return Fail("read error", line_);
-        if (c == -1) return Fail("quoted field not closed (opened on line " +
-                                     std::to_string(open_line) + ")",
-                                 open_line);
+        if (c == -1)
+          return Fail("quoted field not closed (opened on line " + std::to_string(open_line) + ")",
+                      open_line);
         if (c == '"') {
           if (Peek() == '"') {
             Get();

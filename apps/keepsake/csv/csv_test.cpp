@@ -64,7 +64,8 @@ TEST(CsvReader, MalformedInputIsAnErrorWithItsLine) {
   } cases[] = {
       {"a,b\n\"open\nstill open\n", "2: quoted field not closed (opened on line 2)"},
       {"a,b\n\"closed\"x,y\n", "2: text after the closing quote of a field"},
-      {"a\nb\n\"" + std::string(70000, 'z') + "\"\n", "3: field longer than 65536 bytes (opened on line 3)"},
+      {"a\nb\n\"" + std::string(70000, 'z') + "\"\n",
+       "3: field longer than 65536 bytes (opened on line 3)"},
       {std::string(2000, ','), "1: more than 1024 fields in a record"},
   };
   for (const Case& c : cases) {
@@ -86,7 +87,8 @@ TEST(CsvWriter, QuotesOnlyWhatNeedsItAndReadsBack) {
   EXPECT_EQ(sink.text, "plain,\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",\" lead\",\r\nx\r\n");
   const auto back = ReadAll(sink.text, nullptr);
   ASSERT_EQ(back.size(), 2u);
-  EXPECT_EQ(back[0], (std::vector<std::string>{"plain", "a,b", "say \"hi\"", "two\nlines", " lead", ""}));
+  EXPECT_EQ(back[0],
+            (std::vector<std::string>{"plain", "a,b", "say \"hi\"", "two\nlines", " lead", ""}));
 }
 
 TEST(Cp437Text, EncodesExactGlyphsAndRefusesTheRest) {
@@ -98,7 +100,7 @@ TEST(Cp437Text, EncodesExactGlyphsAndRefusesTheRest) {
   } cases[] = {
       {"Caf\xC3\xA9 \xC3\x84", true, "Caf\x82 \x8E"},
       {"\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90", true, "\xDA\xC4\xBF"},  // box drawing
-      {"\xC2\xA7 \xE2\x98\xBA", true, "\x15 \x01"},                      // section sign, smiley
+      {"\xC2\xA7 \xE2\x98\xBA", true, "\x15 \x01"},                    // section sign, smiley
       {"\xC2\xA0", true, "\xFF"},
       {"\xCE\xB2", false, "U+03B2 has no code page 437 form"},  // beta is only a look-alike
       {"\xE2\x82\xAC", false, "U+20AC has no code page 437 form"},

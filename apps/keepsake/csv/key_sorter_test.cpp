@@ -33,7 +33,15 @@ TEST(KeySorter, OrdersLikeTheIndexInMemoryAndAcrossSpilledRuns) {
   // negative as signed values (they sort last, as unsigned).
   std::vector<Item> items;
   std::mt19937 rng(7);
-  const std::vector<std::string> keys = {"AB", "ABC", "ABB", "Z", "a", "\xC4" "X", "", "COIN"};
+  const std::vector<std::string> keys = {"AB",
+                                         "ABC",
+                                         "ABB",
+                                         "Z",
+                                         "a",
+                                         "\xC4"
+                                         "X",
+                                         "",
+                                         "COIN"};
   for (int i = 0; i < 5000; ++i) {
     items.push_back({keys[rng() % keys.size()], static_cast<int32_t>(rng() % 3000) - 100});
   }

@@ -27,8 +27,8 @@ namespace zr::keepsake {
 
 // One row after conversion.
 struct ConvertedRow {
-  int64_t line = 0;     // where the row begins in the file
-  bool ok = false;      // converted; else column and reason say why not
+  int64_t line = 0;  // where the row begins in the file
+  bool ok = false;   // converted; else column and reason say why not
   std::string column;
   std::string reason;
   ItemRecord record;
