@@ -1,0 +1,117 @@
+#include "apps/keepsake/program/program.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "apps/keepsake/program/sequences.h"
+
+namespace zr::keepsake {
+namespace {
+
+// A bar of three items on the top row, as the delivered menu file has it.
+std::unique_ptr<menus::MenuRecord> TopBar() {
+  auto menu = std::make_unique<menus::MenuRecord>();
+  menu->record.window.id = 1;
+  menu->record.window.column = 1;
+  menu->record.window.row = 1;
+  menu->record.window.width = 80;
+  menu->record.window.height = 1;
+  menu->record.bar = 1;
+  int column = 2;
+  for (const char* title : {"Browse", "Records", "Quit"}) {
+    auto item = std::make_unique<menus::MenuItem>();
+    item->title = title;
+    item->head.column = static_cast<uint8_t>(column);
+    item->head.row = 1;
+    column += static_cast<int>(item->title.size()) + 2;
+    menu->items.push_back(std::move(item));
+  }
+  return menu;
+}
+
+struct Placement {
+  bool bar;
+  int column;
+  int row;
+  int width;
+  int height;
+};
+
+TEST(MenuPlacementTest, CyclesThroughTheFourPlacementsAndBack) {
+  auto menu = TopBar();
+  // Longest title "Records": a column 9 wide.
+  const Placement expected[] = {
+      {false, 71, 2, 9, 3},   // a column at the right, under the top row
+      {true, 1, 25, 80, 1},   // a bar on the bottom row
+      {false, 2, 22, 9, 3},   // a column at the left, above the bottom row
+      {true, 1, 1, 80, 1},    // the top bar again
+  };
+  for (const Placement& p : expected) {
+    StepMenuPlacement(menu.get(), 80, 25);
+    const auto& w = menu->record.window;
+    EXPECT_EQ(menu->bar(), p.bar);
+    EXPECT_EQ(w.column, p.column);
+    EXPECT_EQ(w.row, p.row);
+    EXPECT_EQ(w.width, p.width);
+    EXPECT_EQ(w.height, p.height);
+    EXPECT_EQ(w.border[0] != 0, !p.bar) << "a column is framed, a bar is not";
+  }
+  // Back as a bar, the items stand two columns apart again.
+  EXPECT_EQ(menu->items[0]->head.column, 2);
+  EXPECT_EQ(menu->items[1]->head.column, 10);
+  EXPECT_EQ(menu->items[2]->head.column, 19);
+}
+
+TEST(MenuPlacementTest, ColumnItemsStandOnePerRowAtColumnTwo) {
+  auto menu = TopBar();
+  StepMenuPlacement(menu.get(), 80, 25);
+  for (size_t i = 0; i < menu->items.size(); ++i) {
+    EXPECT_EQ(menu->items[i]->head.column, 2);
+    EXPECT_EQ(menu->items[i]->head.row, i + 1);
+  }
+}
+
+TEST(SequenceChoicesTest, BeginWithTheCurrentKeyAndGoRound) {
+  const struct {
+    int current;
+    const char* values;
+    const char* names;
+  } cases[] = {
+      {1, "01|02|", "TYPE_OF_ITEM|SOURCE_MFR  |"},
+      {2, "02|01|", "SOURCE_MFR  |TYPE_OF_ITEM|"},
+  };
+  for (const auto& c : cases) {
+    const SequenceChoices choices = BuildSequenceChoices(c.current);
+    EXPECT_EQ(choices.values, c.values);
+    EXPECT_EQ(choices.names, c.names);
+  }
+}
+
+TEST(ListLineTest, HeaderAndRecordLinesArePaddedTo255) {
+  ItemRecord record;
+  record.Clear();
+  record.SetText(Field::kTypeOfItem, "ANTIQUE");
+  record.SetText(Field::kDescription, "Oak chest");
+  record.SetText(Field::kSourceMfr, "JOINER");
+  const std::string line = ListLine(record, 'D');
+  ASSERT_EQ(line.size(), 255u);
+  EXPECT_EQ(line.substr(0, 7), "ANTIQUE");
+  EXPECT_EQ(line[40], '\xB3');
+  EXPECT_EQ(line.substr(41, 9), "Oak chest");
+  EXPECT_EQ(line[81], '\xB3');
+  EXPECT_EQ(line.substr(82, 6), "JOINER");
+  EXPECT_EQ(line.find_first_not_of(' ', 88), std::string::npos);
+
+  const std::string header = ListLine(record, 'H');
+  ASSERT_EQ(header.size(), 255u);
+  EXPECT_EQ(header.substr(0, kListHeader.size()), kListHeader);
+}
+
+TEST(PlainToCodedTest, DoublesTheCodeCharacterOnly) {
+  EXPECT_EQ(PlainToCoded("ab"), "ab");
+  EXPECT_EQ(PlainToCoded(std::string("a\xFF" "b")), std::string("a\xFF\xFF" "b"));
+}
+
+}  // namespace
+}  // namespace zr::keepsake
