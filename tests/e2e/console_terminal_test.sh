@@ -4,14 +4,16 @@
 #    Ins and a typed é, under TERM=tmux-256color and TERM=screen-256color;
 #  - a framed window shows its box characters and colours;
 #  - a terminal too small shows the notice and is redrawn when resized;
-#  - after a normal end, SIGTERM and SIGHUP the terminal is given back: the
-#    same stty settings, the normal screen, wrap on, mouse, keypad and
-#    alternate screen off, cursor shown.
+#  - after a normal end, SIGTERM, SIGHUP and a fatal end (a program ended by
+#    the record store's fatal report) the terminal is given back: the same
+#    stty settings, the normal screen, wrap on, mouse, keypad and alternate
+#    screen off, cursor shown.
 # Waits are polls for a condition with a deadline, never fixed pauses.
 set -euo pipefail
 
 zrkeys=$1
 frame=$2
+fatal=$3
 work=$(mktemp -d)
 socket="zr-console-e2e-$$"
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
@@ -146,6 +148,19 @@ for signal in TERM HUP; do
   check_given_back "SIG$signal" "$code"
   pane_lacks "zrkeys: press keys" || fail "SIG$signal: zrkeys screen left in the pane"
 done
+
+# --- a fatal end through the record store's fatal report ----------------
+mkdir -p "$work/data"
+start tmux-256color 25 "$fatal" "$work/data"
+wait_until "fatal: window drawn" pane_has "Press r to read past the end" || fail "fatal: program did not start"
+tm send-keys r
+wait_until "fatal screen" pane_has "Database I/O Fatal Error" || fail "fatal: no fatal screen"
+pane_has "Press Any Key to Continue" || fail "fatal: no key prompt on the fatal screen"
+tm send-keys x
+check_given_back "fatal end" 0
+pane_lacks "Database I/O Fatal Error" || fail "fatal: fatal screen left in the pane"
+[[ -s "$work/data/ZRIOERR.OR" ]] || fail "fatal: no report file"
+[[ -s "$work/data/KEEPSK1.DAT" ]] || fail "fatal: data file not closed with its status record"
 
 if ((failures > 0)); then
   echo "$failures failure(s)"
