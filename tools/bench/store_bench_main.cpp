@@ -1,7 +1,7 @@
 // store_bench: times the record store against SQLite 3 and LMDB on the same
 // generated catalogue, and prints one table.
 //
-//   store_bench [--records N] [--keep DIR] [--seed S]
+//   store_bench [--records N] [--keep DIR] [--seed S] [--store-only]
 //
 // Four tasks run one after the other on every side: bulk add of N records
 // with both keys; N random exact finds by key 1, each reading its record; a
@@ -18,7 +18,8 @@
 // when a side failed or disagreed, 2 for a bad command line.
 //
 // --keep DIR leaves the store's files (KEEPSK1.DAT, KEEPSK1.K1, KEEPSK1.K2)
-// in DIR; the other sides' files are always removed.
+// in DIR; the other sides' files are always removed. --store-only runs the
+// store's side alone (for profiling it).
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -57,6 +58,7 @@ struct Options {
   int32_t records = 100000;
   uint64_t seed = 20240305;
   std::string keep;
+  bool store_only = false;
 };
 
 // What a child process reports through its pipe (plain bytes).
@@ -248,6 +250,18 @@ bool CheckStoreFiles(const std::string& dir) {
   return false;
 }
 
+// One table cell: the value in the format, or a dash of the same width for
+// a side that did not run.
+template <typename T>
+std::string Cell(const char* format, T value, bool shown = true) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  if (shown) return text;
+  std::string dash(std::strlen(text), ' ');
+  if (!dash.empty()) dash.back() = '-';
+  return dash;
+}
+
 double Megabytes(long kb) { return static_cast<double>(kb) / 1024.0; }
 
 // Disk space taken by the files of dir (LMDB's file is sparse up to its map
@@ -265,7 +279,8 @@ int64_t FileBytes(const fs::path& dir) {
 }
 
 void Usage() {
-  std::fprintf(stderr, "usage: store_bench [--records N] [--keep DIR] [--seed S]\n");
+  std::fprintf(stderr,
+               "usage: store_bench [--records N] [--keep DIR] [--seed S] [--store-only]\n");
 }
 
 bool ParseArgs(int argc, char** argv, Options* options) {
@@ -281,6 +296,8 @@ bool ParseArgs(int argc, char** argv, Options* options) {
       char* end = nullptr;
       options->seed = std::strtoull(argv[++i], &end, 10);
       if (end == argv[i] || *end != 0) return false;
+    } else if (arg == "--store-only") {
+      options->store_only = true;
     } else if (arg == "--keep" && has_value) {
       options->keep = argv[++i];
       if (options->keep.empty()) return false;
@@ -326,9 +343,10 @@ int Main(int argc, char** argv) {
 
   Outcome results[4][kSides];
   bool all_well = true;
+  const int sides = options.store_only ? 1 : kSides;
   for (Task task : kTasks) {
     const int t = static_cast<int>(task);
-    for (int s = 0; s < kSides; ++s) {
+    for (int s = 0; s < sides; ++s) {
       results[t][s] = RunChild(task, s, dirs, data);
       if (results[t][s].ok == 0) {
         std::printf("%s %s failed: %s\n", kSideNames[s], kTaskNames[t], results[t][s].error);
@@ -344,14 +362,16 @@ int Main(int argc, char** argv) {
     const int t = static_cast<int>(task);
     const Outcome* r = results[t];
     const double n = static_cast<double>(r[0].count > 0 ? r[0].count : 1);
-    std::printf("%-7s %9lld | %9.3f %9.3f %9.3f | %8.3f %8.3f %8.3f | %7.2f %7.2f | %8.1f %8.1f "
-                "%8.1f\n",
-                kTaskNames[t], static_cast<long long>(r[0].count), r[0].seconds, r[1].seconds,
-                r[2].seconds, r[0].seconds / n * 1e6, r[1].seconds / n * 1e6,
-                r[2].seconds / n * 1e6, r[0].seconds / r[1].seconds,
-                r[0].seconds / r[2].seconds, Megabytes(r[0].peak_kb), Megabytes(r[1].peak_kb),
-                Megabytes(r[2].peak_kb));
-    for (int s = 1; s < kSides; ++s) {
+    std::string line = Cell("%-7s", kTaskNames[t]) + Cell(" %9lld |", static_cast<long long>(r[0].count));
+    for (int s = 0; s < kSides; ++s) line += Cell(" %9.3f", r[s].seconds, s < sides);
+    line += " |";
+    for (int s = 0; s < kSides; ++s) line += Cell(" %8.3f", r[s].seconds / n * 1e6, s < sides);
+    line += " |";
+    for (int s = 1; s < kSides; ++s) line += Cell(" %7.2f", r[0].seconds / r[s].seconds, s < sides);
+    line += " |";
+    for (int s = 0; s < kSides; ++s) line += Cell(" %8.1f", Megabytes(r[s].peak_kb), s < sides);
+    std::printf("%s\n", line.c_str());
+    for (int s = 1; s < sides; ++s) {
       if (r[s].ok != 0 && r[0].ok != 0 &&
           (r[s].count != r[0].count || r[s].checksum != r[0].checksum)) {
         std::printf("  %s and store disagree on %s (%lld vs %lld records)\n", kSideNames[s],
