@@ -42,6 +42,15 @@ Runtime::Runtime(StartupInput input, ProgramTraits traits, Ender ender)
 Runtime::~Runtime() { steps_.RunAll(); }
 
 void Runtime::Start() {
+  if (!traits_.usage.empty()) {
+    for (const std::string& arg : args_) {
+      if (arg != "--help") continue;
+      std::cout << traits_.usage;
+      if (traits_.usage.back() != '\n') std::cout << '\n';
+      std::cout.flush();
+      Exit(0);
+    }
+  }
   if (traits_.install_memory_box) {
     memory_box_ = std::make_unique<OutOfMemoryBox>(steps_, [this](int code) { ender_(code, 0); });
     steps_.Install("out-of-memory box", [this] { memory_box_->Uninstall(); });

@@ -82,6 +82,10 @@ struct ProgramTraits {
   bool install_memory_box = true;    // the allocator's failure hook
   bool watch_signals = true;         // SIGINT, SIGTERM, SIGHUP
   unsigned signal_safety_seconds = 5;
+  // What "--help" prints on the standard output; the program then ends
+  // with exit code 0 before anything else starts. Empty: "--help" is an
+  // argument like any other.
+  std::string usage;
 };
 
 // Ends the program: by exit code (signal_number 0) or by a signal. The
@@ -97,7 +101,9 @@ class Runtime {
   ~Runtime();
 
   // The start-up of the layer. Ends the program (exit code 0, after the
-  // message "Unable To Locate/Allocate ...") when no block can be had.
+  // message "Unable To Locate/Allocate ...") when no block can be had, and
+  // after printing the usage when an argument is "--help" and the program
+  // has one.
   void Start();
 
   // Takes the console: its exit step gives the terminal back; the cursor

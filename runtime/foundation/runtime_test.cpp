@@ -103,6 +103,35 @@ TEST_F(RuntimeTest, FailedChecksBeepAndShowTheirBoxes) {
             "beep 1;ERROR|*** You Must enter the system via a menu - Program Aborted ***|4;");
 }
 
+TEST_F(RuntimeTest, HelpPrintsTheUsageAndEndsBeforeAnythingStarts) {
+  ProgramTraits traits;
+  traits.usage = "usage: keepsake [DATADIR] [ZRGVxxxxxxxx]";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"/data/", "--help"}}) {
+    auto rt = Make(args, traits);
+    ::testing::internal::CaptureStdout();
+    try {
+      rt->Start();
+      ADD_FAILURE() << "Start() went on after --help";
+    } catch (const Ended& ended) {
+      EXPECT_EQ(ended.code, 0);
+      EXPECT_EQ(ended.signal_number, 0);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "usage: keepsake [DATADIR] [ZRGVxxxxxxxx]\n");
+    EXPECT_EQ(rt->global_block(), nullptr) << "no block made";
+  }
+  // Without a usage text, and for arguments that only contain it, nothing
+  // happens.
+  for (const auto& [usage, arg] : {std::pair<std::string, std::string>{"", "--help"},
+                                   std::pair<std::string, std::string>{"u", "--helpful"}}) {
+    traits.usage = usage;
+    auto rt = Make({arg}, traits);
+    rt->Start();
+    EXPECT_NE(rt->global_block(), nullptr);
+  }
+}
+
 TEST_F(RuntimeTest, ExitRunsEveryStepNewestFirstIncludingTheLayersOwn) {
   auto rt = Make({});
   rt->Start();

@@ -109,6 +109,25 @@ for term in tmux-256color screen-256color; do
   check_given_back "$term normal end" 0
 done
 
+# --- zrkeys --check: every key asked for arrives right, one wrong one is named
+for term in tmux-256color screen-256color; do
+  start "$term" 25 "$zrkeys" --check --log "$work/log"
+  wait_until "zrkeys --check title ($term)" pane_has "Press F1" || { fail "$term: --check did not start"; continue; }
+  # In the order zrkeys asks for them; Ctrl-F1 is answered with F2 instead.
+  for key in F1 F10 F11 F12 S-F1 F2 M-F1 Up Down Left Right Home End PPage NPage IC DC \
+             C-Left C-Right C-Home C-End C-PPage C-NPage Tab BTab Enter BSpace M-x M-l M-1 \
+             C-c C-s C-q C-z; do
+    tm send-keys "$key"
+  done
+  wait_until "--check summary ($term)" grep -q "keys arrived wrong" "$work/log" || { fail "$term: no summary"; continue; }
+  grep -qx "1 of [0-9]* keys arrived wrong" "$work/log" || fail "$term: --check summary: $(tail -1 "$work/log")"
+  grep -q "WRONG: Ctrl-F1 expected code 222 extended, got .*F2" "$work/log" ||
+    fail "$term: the wrong key is not named: $(grep WRONG "$work/log")"
+  tm send-keys q
+  check_given_back "$term --check end" 1
+done
+"$zrkeys" --help | grep -q -- "--check" || fail "zrkeys --help does not explain --check"
+
 # --- a framed window: glyphs and colours --------------------------------
 start tmux-256color 25 "$frame"
 wait_until "frame drawn" pane_has "Frame" || fail "frame not drawn"

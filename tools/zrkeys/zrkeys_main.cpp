@@ -228,10 +228,28 @@ int CheckKeys(TerminalConsole* console, Log* log, std::string* report) {
   return wrong == 0 ? 0 : 1;
 }
 
+constexpr char kUsage[] =
+    "usage: zrkeys [--check] [--log FILE]\n"
+    "\n"
+    "Shows what the terminal sends for each key and the key code the programs\n"
+    "receive for it: code, extended flag, the key's name (as key scripts write\n"
+    "it) and the bytes. Esc pressed twice in a row ends it.\n"
+    "\n"
+    "  --check     asks for a fixed list of keys (F1, F10, Alt-X, Ctrl-Left,\n"
+    "              Shift-Tab, Ins, ...) one after the other, then reports the\n"
+    "              ones that arrived wrong; Ctrl-N skips a key. Exit code 1\n"
+    "              when any key arrived wrong.\n"
+    "  --log FILE  also writes one line per key to FILE.\n"
+    "  --help      this text.\n";
+
 int Main(int argc, char** argv) {
   bool check = false;
   const char* log_path = nullptr;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (std::strcmp(argv[i], "--check") == 0) {
       check = true;
     } else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
