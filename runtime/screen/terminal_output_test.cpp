@@ -60,8 +60,11 @@ TEST(TerminalOutput, TypingOneCharacterSendsOnlyWhatChanged) {
     SCOPED_TRACE(field_in_top_window ? "field in the top window" : "field in a lower window");
     Form f;
     if (field_in_top_window) f.screen.WinToFront(f.form);
-    EXPECT_GT(f.Frame(), 1000u) << "the first frame draws the whole screen";
     std::string value(40, ' ');
+    // The edit begins: the field is shown in the attribute of the field
+    // being edited.
+    f.screen.WinWrite(value, 0x0F, 18, 2, f.form);
+    EXPECT_GT(f.Frame(), 1000u) << "the first frame draws the whole screen";
     size_t most = 0;
     const std::string typed = "POCKET WATCH, SILVER";
     for (size_t i = 0; i < typed.size(); ++i) {
