@@ -67,6 +67,9 @@ struct Outcome {
   char error[240] = {};
   double seconds = 0;
   long peak_kb = 0;
+  double user_seconds = 0;    // processor time in the program
+  double system_seconds = 0;  // processor time in the kernel
+  long page_faults = 0;       // minor and major
   int64_t count = 0;       // records added, found, walked or deleted
   uint64_t checksum = 0;   // must be the same on every side
 };
@@ -194,6 +197,11 @@ Outcome RunChild(Task task, int side, const Dirs& dirs, const Catalogue& data) {
     struct rusage usage = {};
     ::getrusage(RUSAGE_SELF, &usage);
     out.peak_kb = usage.ru_maxrss;
+    out.user_seconds = static_cast<double>(usage.ru_utime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+    out.system_seconds = static_cast<double>(usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+    out.page_faults = usage.ru_minflt + usage.ru_majflt;
     const ssize_t written = ::write(fds[1], &out, sizeof out);
     ::_exit(written == static_cast<ssize_t>(sizeof out) ? 0 : 1);
   }
@@ -380,6 +388,20 @@ int Main(int argc, char** argv) {
         all_well = false;
       }
     }
+  }
+  // Where each side's time went: processor time in the program and in the
+  // kernel (system calls, page faults), and the page faults.
+  std::printf("\n%-7s | %-26s | %-26s | %-26s\n", "", "store: user  sys  faults",
+              "SQLite: user  sys  faults", "LMDB: user  sys  faults");
+  for (Task task : kTasks) {
+    const int t = static_cast<int>(task);
+    std::string line = Cell("%-7s", kTaskNames[t]);
+    for (int s = 0; s < kSides; ++s) {
+      const Outcome& o = results[t][s];
+      line += " |" + Cell(" %7.3f", o.user_seconds, s < sides) +
+              Cell(" %7.3f", o.system_seconds, s < sides) + Cell(" %10ld", o.page_faults, s < sides);
+    }
+    std::printf("%s\n", line.c_str());
   }
   std::printf("\ndisk space: store %.1f MB, SQLite %.1f MB, LMDB %.1f MB\n",
               static_cast<double>(FileBytes(dirs.side[0])) / 1048576.0,
