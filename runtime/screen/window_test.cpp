@@ -15,7 +15,7 @@ namespace {
 using testing::TestConsole;
 
 // What a window is made of in these tests.
-struct Spec {
+struct WindowShape {
   int column = 10;
   int row = 5;
   int width = 20;
@@ -42,7 +42,7 @@ struct Rig {
     screen.ScrRedraw();
   }
 
-  Window* Make(const Spec& s, bool open = true) {
+  Window* Make(const WindowShape& s, bool open = true) {
     Window* w = screen.WinCreate(0, s.column, s.row, s.width, s.height, s.fill,
                                  s.border_attribute, s.shadow, s.border,
                                  s.title_position, s.title);
@@ -62,9 +62,9 @@ struct Rig {
 
 // The screen a fresh layer shows after making and opening these windows in
 // order.
-std::vector<uint16_t> Fresh(const std::vector<Spec>& specs) {
+std::vector<uint16_t> Fresh(const std::vector<WindowShape>& shapes) {
   Rig rig;
-  for (const Spec& s : specs) rig.Make(s);
+  for (const WindowShape& s : shapes) rig.Make(s);
   return rig.console.Shown();
 }
 
@@ -133,7 +133,7 @@ TEST(Frame, TitleOnEachSideOfTheFrame) {
   };
   for (const Case& c : cases) {
     Rig rig;
-    Spec s;
+    WindowShape s;
     s.column = 11;
     s.row = 6;
     s.width = 10;
@@ -242,8 +242,8 @@ TEST(WinCreate, CutsTheTitleToFortyCharacters) {
 }
 
 TEST(Windows, ClosingALowerWindowRestoresTheScreenExactly) {
-  Spec a;  // lower
-  Spec b;  // upper, overlapping, with a shadow over part of a
+  WindowShape a;  // lower
+  WindowShape b;  // upper, overlapping, with a shadow over part of a
   b.column = 20;
   b.row = 8;
   b.label = "upper";
@@ -267,9 +267,9 @@ TEST(Windows, ClosingALowerWindowRestoresTheScreenExactly) {
 TEST(Windows, ShadowUnderAnUpperWindowOverALowerOne) {
   // The upper window's shadow falls on the lower window; closing the lower
   // one leaves the shadow on the background.
-  Spec a;
+  WindowShape a;
   a.shadow = 0;
-  Spec b;
+  WindowShape b;
   b.column = 5;
   b.row = 3;
   b.width = 10;
@@ -288,8 +288,8 @@ TEST(Windows, ShadowUnderAnUpperWindowOverALowerOne) {
 }
 
 TEST(Windows, ToFrontRedrawsInTheNewOrder) {
-  Spec a;
-  Spec b;
+  WindowShape a;
+  WindowShape b;
   b.column = 20;
   b.row = 8;
   b.label = "upper";
@@ -302,8 +302,8 @@ TEST(Windows, ToFrontRedrawsInTheNewOrder) {
 }
 
 TEST(Windows, MovingTopAndLowerWindows) {
-  Spec a;
-  Spec b;
+  WindowShape a;
+  WindowShape b;
   b.column = 20;
   b.row = 8;
   b.label = "upper";
@@ -312,13 +312,13 @@ TEST(Windows, MovingTopAndLowerWindows) {
   Window* wb = rig.Make(b);
 
   rig.screen.WinMoveTo(40, 12, wb);
-  Spec b_moved = b;
+  WindowShape b_moved = b;
   b_moved.column = 40;
   b_moved.row = 12;
   EXPECT_TRUE(SameScreen(rig.console.Shown(), Fresh({a, b_moved})));
 
   rig.screen.WinMoveTo(30, 2, wa);
-  Spec a_moved = a;
+  WindowShape a_moved = a;
   a_moved.column = 30;
   a_moved.row = 2;
   EXPECT_TRUE(SameScreen(rig.console.Shown(), Fresh({a_moved, b_moved})));
@@ -347,8 +347,8 @@ TEST(Windows, SteppingInEachDirection) {
                         {StepDirection::kRight, 1, 0}};
   for (const Case& c : cases) {
     for (bool step_lower : {false, true}) {
-      Spec a;
-      Spec b;
+      WindowShape a;
+      WindowShape b;
       b.column = 20;
       b.row = 8;
       b.label = "upper";
@@ -358,7 +358,7 @@ TEST(Windows, SteppingInEachDirection) {
       Window* stepped = step_lower ? wa : wb;
       const int cursor_column = stepped->cursor.column;
       rig.screen.WinStep(c.direction, stepped);
-      Spec& moved = step_lower ? a : b;
+      WindowShape& moved = step_lower ? a : b;
       moved.column += c.dc;
       moved.row += c.dr;
       EXPECT_TRUE(SameScreen(rig.console.Shown(), Fresh({a, b})))
@@ -397,14 +397,14 @@ TEST(Windows, SteppingStopsAtTheEdges) {
   }
   // A closed window does not move.
   Rig rig;
-  Window* w = rig.Make(Spec{}, false);
+  Window* w = rig.Make(WindowShape{}, false);
   rig.screen.WinStep(StepDirection::kRight, w);
-  EXPECT_EQ(w->view_column, Spec{}.column);
+  EXPECT_EQ(w->view_column, WindowShape{}.column);
 }
 
 TEST(Windows, ResizingTheView) {
   Rig rig;
-  Spec s;
+  WindowShape s;
   Window* w = rig.Make(s);
   const std::vector<uint16_t> whole = rig.console.Shown();
 
@@ -437,7 +437,7 @@ TEST(Windows, ResizingTheView) {
 
 TEST(Windows, ScrollingKeepsColoursOfTheNewLine) {
   Rig rig;
-  Spec s;
+  WindowShape s;
   s.height = 3;
   s.shadow = 0;
   Window* w = rig.Make(s);
@@ -456,8 +456,8 @@ TEST(Windows, ScrollingKeepsColoursOfTheNewLine) {
 }
 
 TEST(Windows, WriteThroughStoresOnlyTheChangedCells) {
-  Spec a;
-  Spec b;
+  WindowShape a;
+  WindowShape b;
   b.column = 40;
   b.row = 12;
   b.label = "upper";
@@ -480,8 +480,8 @@ TEST(Windows, WriteThroughStoresOnlyTheChangedCells) {
 
 TEST(Windows, WritesIntoLowerWindowsKeepTheScreenExact) {
   for (bool write_through : {true, false}) {
-    Spec a;
-    Spec b;
+    WindowShape a;
+    WindowShape b;
     b.column = 20;
     b.row = 8;
     b.label = "upper";
@@ -503,7 +503,7 @@ TEST(Windows, WritesIntoLowerWindowsKeepTheScreenExact) {
 TEST(Windows, WriteThroughOffRedrawsTheWindow) {
   Rig rig;
   rig.screen.set_write_through(false);
-  Spec s;
+  WindowShape s;
   Window* w = rig.Make(s);
   rig.screen.WinWrite("new", 0x4E, 2, 2, w);
   EXPECT_EQ(rig.console.TextAt(s.column + 1, s.row + 1, 3), "new");
@@ -512,7 +512,7 @@ TEST(Windows, WriteThroughOffRedrawsTheWindow) {
 
 TEST(Windows, WriteThroughNeverReachesCellsOutsideTheView) {
   Rig rig;
-  Spec s;
+  WindowShape s;
   s.shadow = 0;
   Window* w = rig.Make(s);
   rig.screen.WinResizeView(0, 0, -10, 0, w);  // view is columns 10..19
@@ -547,7 +547,7 @@ TEST(Windows, MonochromeDisplayAndLcdSwitchShowWhiteOnBlueAsBright) {
                         {false, {"-lcdx"}, 0x1F}};
   for (const Case& c : cases) {
     Rig rig(50, c.monochrome, c.args);
-    Spec s;
+    WindowShape s;
     rig.Make(s);
     EXPECT_EQ(rig.console.AttributeAt(s.column + 1, s.row + 1), c.shown);
   }
@@ -556,7 +556,7 @@ TEST(Windows, MonochromeDisplayAndLcdSwitchShowWhiteOnBlueAsBright) {
 TEST(Windows, RestoreOnCloseOffBlanksInAttributeFifteen) {
   Rig rig;
   rig.screen.set_restore_on_close(false);
-  Spec s;
+  WindowShape s;
   Window* w = rig.Make(s);
   rig.screen.WinSetOpen(w, false);
   // The frame area is spaces in 0Fh; the shadow keeps its characters.
@@ -570,7 +570,7 @@ TEST(Windows, RestoreOnCloseOffBlanksInAttributeFifteen) {
 
 TEST(Windows, ReadAndWriteCellsCutAtTheRowEnd) {
   Rig rig;
-  Spec s;
+  WindowShape s;
   s.width = 6;
   s.height = 2;
   Window* w = rig.Make(s);
@@ -593,7 +593,7 @@ TEST(Windows, ReadAndWriteCellsCutAtTheRowEnd) {
 
 TEST(Windows, SetFillChangesOnlyCellsInTheOldFill) {
   Rig rig;
-  Spec s;
+  WindowShape s;
   s.shadow = 0;
   Window* w = rig.Make(s);
   rig.screen.WinWrite("red", 0x4E, 10, 3, w);
@@ -642,7 +642,7 @@ TEST(Windows, FlashSpanShowsUntilAKeyWaitsThenPutsItBack) {
 
 TEST(Windows, ClearAndPaint) {
   Rig rig;
-  Spec s;
+  WindowShape s;
   s.shadow = 0;
   Window* w = rig.Make(s);
   rig.screen.WinPaint(300, 0x4E, 1, 1, w);  // runs on over the buffer
@@ -654,8 +654,8 @@ TEST(Windows, ClearAndPaint) {
 }
 
 TEST(Windows, DisposeRestoresAndMovesTheCursorToTheNewTop) {
-  Spec a;
-  Spec b;
+  WindowShape a;
+  WindowShape b;
   b.column = 20;
   b.row = 8;
   Rig rig;
@@ -673,7 +673,7 @@ TEST(Windows, DisposeRestoresAndMovesTheCursorToTheNewTop) {
   EXPECT_EQ(row, 7);
   // The former lower window is the top now: changes draw straight on.
   rig.screen.WinStep(StepDirection::kDown, wa);
-  Spec a_moved = a;
+  WindowShape a_moved = a;
   a_moved.row += 1;
   EXPECT_TRUE(SameScreen(rig.console.Shown(), Fresh({a_moved})));
 
@@ -749,7 +749,7 @@ TEST(HintShow, ReplacesAndRemovesTheHint) {
 
 TEST(ScreenLines, ToggleRedrawsAllRows) {
   Rig rig;
-  Spec s;
+  WindowShape s;
   rig.Make(s);
   rig.console.SetCursor(3, 4);
   rig.screen.ScrToggleLines();
