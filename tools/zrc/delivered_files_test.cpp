@@ -196,6 +196,20 @@ TEST(DeliveredFiles, StatusPositionsKeepClearOfTheMenuInAllPlacements) {
                             << int{text.at.row};
     }
   }
+  // Nor may they cover the fixed texts of the main window (it fills the
+  // screen from column 1, row 1, so its buffer columns are screen columns):
+  // the lock keys are written as 15 blanks when no lock is on.
+  const auto& main_window = *image.main_window;
+  ASSERT_EQ(main_window.record.column, 1);
+  ASSERT_EQ(main_window.record.row, 1);
+  for (const Text& text : texts) {
+    const std::string row = BufferRow(main_window, text.at.row);
+    const size_t left = static_cast<size_t>(text.at.column - 1);
+    const std::string covered = row.substr(left, static_cast<size_t>(text.length));
+    EXPECT_EQ(covered.find_first_not_of(' '), std::string::npos)
+        << "status text at " << int{text.at.column} << "," << int{text.at.row}
+        << " covers \"" << covered << "\"";
+  }
   // Lock keys and clock must not overlap each other either.
   EXPECT_TRUE(p.lock_status.row != p.time.row ||
               p.lock_status.column + 15 <= p.time.column);
