@@ -33,20 +33,17 @@ struct CodedUnit {
 
 // Reads a coded text exactly as the screen writer does: 255 0 a and 255 2 a
 // set the colour for the character after them, 255 1 n c repeats, 255 x is
-// x, and a 255 with fewer than three bytes after it ends the text.
-std::vector<CodedUnit> DecodeCoded(std::string_view text) {
-  std::vector<CodedUnit> units;
+// x, and a 255 with fewer than three bytes after it ends the text. Calls
+// visit with each unit; a visit giving false stops the walk.
+template <typename Visit>
+void ForEachUnit(std::string_view text, Visit&& visit) {
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
   size_t i = 0;
   while (i < text.size()) {
     CodedUnit unit;
     uint8_t character = byte(i++);
-    bool ended = false;
     while (character == 255) {
-      if (text.size() - i < 3) {
-        ended = true;
-        break;
-      }
+      if (text.size() - i < 3) return;
       const uint8_t code = byte(i++);
       if (code == 0 || code == 2) {
         unit.colour = byte(i++);
@@ -61,11 +58,9 @@ std::vector<CodedUnit> DecodeCoded(std::string_view text) {
         break;
       }
     }
-    if (ended) break;
     unit.character = character;
-    units.push_back(unit);
+    if (!visit(unit)) return;
   }
-  return units;
 }
 
 void AppendUnit(const CodedUnit& unit, int repeat, std::string* out) {
@@ -115,39 +110,45 @@ void Place(std::string* row, int column, std::string_view piece) {
 
 int CodedWidth(std::string_view text) {
   int cells = 0;
-  for (const CodedUnit& unit : DecodeCoded(text)) cells += unit.repeat;
+  ForEachUnit(text, [&](const CodedUnit& unit) {
+    cells += unit.repeat;
+    return true;
+  });
   return cells;
 }
 
 std::string CutCoded(std::string_view text, int cells) {
   std::string out;
   int used = 0;
-  for (const CodedUnit& unit : DecodeCoded(text)) {
-    if (used >= cells) break;
+  ForEachUnit(text, [&](const CodedUnit& unit) {
+    if (used >= cells) return false;
     const int repeat = std::min(unit.repeat, cells - used);
-    if (repeat <= 0) continue;  // a run of no cells shows nothing
+    if (repeat <= 0) return true;  // a run of no cells shows nothing
     AppendUnit(unit, repeat, &out);
     used += repeat;
-  }
+    return true;
+  });
   return out;
 }
 
 bool CarriedColour(std::string_view text, uint8_t* colour) {
   bool found = false;
-  for (const CodedUnit& unit : DecodeCoded(text)) {
+  ForEachUnit(text, [&](const CodedUnit& unit) {
     if (unit.carried >= 0) {
       *colour = static_cast<uint8_t>(unit.carried);
       found = true;
     }
-  }
+    return true;
+  });
   return found;
 }
 
 std::string PlainCoded(std::string_view text) {
   std::string out;
-  for (const CodedUnit& unit : DecodeCoded(text)) {
+  ForEachUnit(text, [&](const CodedUnit& unit) {
     out.append(static_cast<size_t>(unit.repeat), static_cast<char>(unit.character));
-  }
+    return true;
+  });
   return out;
 }
 
@@ -520,6 +521,42 @@ bool Viewer::CheckFile() {
   return false;
 }
 
+void Viewer::Put(std::string_view text, uint8_t attribute, int column, int row) {
+  if (column < 1 || row < 1 || column > page_->width || row > page_->height) return;
+  screen::ScrPutText(column, row, attribute, screen::Direction::kAcross, page_->surface(), text);
+}
+
+void Viewer::Paint(int count, uint8_t attribute, int column, int row) {
+  if (row < 1 || row > page_->height) return;
+  for (int c = std::max(column, 1); c < column + count && c <= page_->width; ++c) {
+    uint16_t& cell = page_->buffer[static_cast<size_t>((row - 1) * page_->width + c - 1)];
+    cell = screen::MakeCell(screen::CellCharacter(cell), attribute);
+  }
+}
+
+void Viewer::Clear() {
+  std::fill(page_->buffer.begin(), page_->buffer.end(),
+            screen::MakeCell(' ', page_->fill_attribute));
+}
+
+void Viewer::Scroll(bool up) {
+  const auto width = static_cast<ptrdiff_t>(page_->width);
+  std::vector<uint16_t>& cells = page_->buffer;
+  if (cells.size() < static_cast<size_t>(width)) return;
+  if (up) {
+    std::copy(cells.begin() + width, cells.end(), cells.begin());
+  } else {
+    std::copy_backward(cells.begin(), cells.end() - width, cells.end());
+  }
+  // The new row is blanked, keeping its colours.
+  const auto first = up ? cells.end() - width : cells.begin();
+  for (auto it = first; it != first + width; ++it) {
+    *it = screen::MakeCell(' ', screen::CellAttribute(*it));
+  }
+}
+
+void Viewer::Show() { screen_.WinShow(page_); }
+
 void Viewer::ShowKeyHelp(std::string_view help) {
   screen_.WinWrite(screen::StrCentre(help, width_), kKeyHelpColour, 1, 2, status_);
 }
@@ -530,7 +567,7 @@ void Viewer::ClearStatusRow() {
 
 void Viewer::ShowLine(const std::string& line, int row) {
   ManualView& view = manual_.view();
-  screen_.WinWrite(FitCoded(line, width_), view.colour, 1, row, page_);
+  Put(FitCoded(line, width_), view.colour, 1, row);
   uint8_t colour = 0;
   if (CarriedColour(line, &colour)) view.colour = colour;
 }
@@ -543,7 +580,7 @@ void Viewer::ShowPage(int page, int scroll) {
   view.scroll = std::max(scroll, 1);
   view.line_offsets.clear();
   view.cross_references.clear();
-  screen_.WinClear(page_);
+  Clear();
   ManualFile& file = manual_.file();
   int64_t position = tables.page_offsets[static_cast<size_t>(page - 1)];
   const int64_t next = tables.page_offsets[static_cast<size_t>(page)];
@@ -561,6 +598,7 @@ void Viewer::ShowPage(int page, int scroll) {
     const int row = i - view.scroll + 1;
     if (row >= 1 && row <= height_) ShowLine(text, row);
   }
+  Show();
   // Lines beyond the 100th are never shown, but the page's cross references
   // are still its last text.
   while (!found_cross_references && position < next) {
@@ -649,20 +687,22 @@ bool Viewer::HandleKey(uint8_t code, bool extended) {
     switch (code) {
       case key::kUp:
         if (view.scroll > 1) {
-          screen_.WinScroll(false, page_);
+          Scroll(false);
           --view.scroll;
           int64_t at = view.line_offsets[static_cast<size_t>(view.scroll - 1)];
           std::string text;
           if (manual_.file().ReadText(&at, &text)) ShowLine(text, 1);
+          Show();
         }
         break;
       case key::kDown:
         if (view.scroll + height_ - 1 < lines) {
-          screen_.WinScroll(true, page_);
+          Scroll(true);
           ++view.scroll;
           int64_t at = view.line_offsets[static_cast<size_t>(view.scroll + height_ - 2)];
           std::string text;
           if (manual_.file().ReadText(&at, &text)) ShowLine(text, height_);
+          Show();
         }
         break;
       case key::kHome:
@@ -740,9 +780,9 @@ int Viewer::RunOverview() {
   };
   const auto draw_row = [&](const OverviewScreen& s, int row, bool selected) {
     const OverviewRow& r = s.rows[static_cast<size_t>(row - 1)];
-    screen_.WinWrite(FitCoded(r.empty ? std::string_view() : std::string_view(r.text), width_),
-                     kListColour, 1, row, page_);
-    if (selected) screen_.WinPaint(4, kSelectedColour, width_ - 4, row, page_);
+    Put(FitCoded(r.empty ? std::string_view() : std::string_view(r.text), width_), kListColour, 1,
+        row);
+    if (selected) Paint(4, kSelectedColour, width_ - 4, row);
   };
 
   bool lay_out = true;
@@ -756,6 +796,7 @@ int Viewer::RunOverview() {
       for (int row = 1; row <= height_; ++row) draw_row(shown, row, row == position.row);
       lay_out = false;
     }
+    Show();
     const uint8_t code = keyboard.KbdRead();
     const bool extended = keyboard.extended() != 0;
     if (!extended && code == key::kEsc) return view.page;
@@ -880,14 +921,14 @@ int Viewer::RunIndex(std::string search) {
     const int column = (row - 1) / height_;
     const int line = (row - 1) % height_ + 1;
     const int x = column * column_width + 1;
-    screen_.WinWrite(FitCoded(sel.Row(row).text, column_width), kListColour, x, line, page_);
+    Put(FitCoded(sel.Row(row).text, column_width), kListColour, x, line);
     if (selected != nullptr && selected->row == row && sel.Valid(*selected)) {
       const PageReference& reference = sel.Reference(*selected);
-      screen_.WinPaint(reference.length, kSelectedColour, x + reference.start, line, page_);
+      Paint(reference.length, kSelectedColour, x + reference.start, line);
     }
   };
   const auto draw = [&](const IndexSelection& sel, const IndexPosition& p) {
-    screen_.WinClear(page_);
+    Clear();
     for (int row = 1; row <= sel.rows(); ++row) draw_row(row, sel, &p);
   };
   const auto show_search = [&] {
@@ -938,6 +979,7 @@ int Viewer::RunIndex(std::string search) {
       draw(sel, position);
       redraw = false;
     }
+    Show();
     const uint8_t code = keyboard.KbdRead();
     const bool extended = keyboard.extended() != 0;
     const bool printable = !extended && code >= 32 && code != 127 && code != 255;

@@ -176,6 +176,13 @@ class Viewer {
   bool failed() const { return failed_; }
 
  private:
+  // The page window is written in its buffer and shown once per change
+  // (Show), so that a full page costs one update of the screen.
+  void Put(std::string_view text, uint8_t attribute, int column, int row);
+  void Paint(int count, uint8_t attribute, int column, int row);
+  void Clear();
+  void Scroll(bool up);
+  void Show();
   // Shows a line of the page on a window row in the current colour.
   void ShowLine(const std::string& line, int row);
   void ShowStatus();

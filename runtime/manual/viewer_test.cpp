@@ -123,6 +123,40 @@ TEST(Viewer, TypingInTheIndexSearchesForTheFirstLineAtOrAfterTheText) {
   EXPECT_NE(rig.Row("chosen", 2).find("Page text 3"), std::string::npos);
 }
 
+TEST(Viewer, TabSwapsColumnsAndPgDnTurnsTheIndexScreen) {
+  Rig rig("<F9><Down><Tab><snapshot tab><Tab><snapshot back><PgDn><snapshot next><PgUp>"
+          "<snapshot first><Esc><Esc>");
+  format::ManualImage image = NumberedPages(2);
+  for (int i = 100; i < 150; ++i) image.index.push_back("E" + std::to_string(i) + ",2");
+  rig.LoadManual(image);
+  rig.manual.OpenViewer();
+  // Column 1: the heading and 17 lines (a line needs three rows left);
+  // column 2: 18 lines. The second screen goes on with E135.
+  EXPECT_NE(rig.Row("tab", 4).find(kBar + "E101,2 "), std::string::npos);
+  EXPECT_NE(rig.Row("tab", 4).find(" E119,2 "), std::string::npos);
+  EXPECT_EQ(rig.Attribute("tab", 46, 4), kSelectedColour);
+  EXPECT_EQ(rig.Attribute("tab", 7, 4), kListColour);
+  EXPECT_EQ(rig.Attribute("back", 7, 4), kSelectedColour);
+  EXPECT_NE(rig.Row("next", 2).find(kBar + "E135,2 "), std::string::npos);
+  EXPECT_EQ(rig.Attribute("next", 7, 2), kSelectedColour);
+  EXPECT_NE(rig.Row("first", 2).find("\u00ABE\u00BB"), std::string::npos);
+  EXPECT_EQ(rig.Attribute("first", 7, 3), kSelectedColour);
+}
+
+TEST(Viewer, OverviewPgDnShowsTheNextScreenFromItsFirstRow) {
+  Rig rig("<F8><PgDn><snapshot next><Enter><snapshot chosen><Esc>");
+  format::ManualImage image = NumberedPages(3);
+  for (int i = 0; i < 30; ++i) {
+    image.overview.push_back({"1", "Entry " + std::to_string(i), i < 20 ? "1" : "3"});
+  }
+  rig.LoadManual(image);
+  rig.manual.OpenViewer();
+  EXPECT_NE(rig.Row("next", 2).find(kBar + "Entry 20...."), std::string::npos);
+  EXPECT_EQ(rig.Row("next", 12), kBar + std::string(78, ' ') + kBar);
+  EXPECT_EQ(rig.Attribute("next", 78, 2), kSelectedColour);
+  EXPECT_NE(rig.Row("chosen", 2).find("Page text 3"), std::string::npos);
+}
+
 format::ManualImage WithOverview() {
   format::ManualImage image = NumberedPages(4);
   image.overview = {{"1", "Getting Started", "1"},
