@@ -2,7 +2,9 @@
 # The terminal console in a real terminal (a private tmux server, 80 x 25):
 #  - zrkeys reports the right codes for F10, Alt-X, Ctrl-Left, Shift-Tab,
 #    Ins and a typed é, under TERM=tmux-256color and TERM=screen-256color;
-#  - a framed window shows its box characters and colours;
+#  - a framed window shows its box characters and colours (drawn straight on
+#    the console, and a window of the window layer with frame, title and
+#    shadow);
 #  - a terminal too small shows the notice and is redrawn when resized;
 #  - after a normal end, SIGTERM, SIGHUP and a fatal end (a program ended by
 #    the record store's fatal report) the terminal is given back: the same
@@ -172,6 +174,19 @@ done
 mkdir -p "$work/data"
 start tmux-256color 25 "$fatal" "$work/data"
 wait_until "fatal: window drawn" pane_has "Press r to read past the end" || fail "fatal: program did not start"
+# The window comes from the window layer: single frame and centred title in
+# yellow on blue, the inside bright white on blue, the shadow dark grey.
+text=$(tm capture-pane -p)
+bar=$(printf '─%.0s' {1..14})
+[[ $(sed -n 7p <<<"$text") == "                  ┌${bar} Catalogue ${bar}─┐"* ]] ||
+  fail "window top row: $(sed -n 7p <<<"$text")"
+[[ $(sed -n 13p <<<"$text") == "                  └$(printf '─%.0s' {1..40})┘"* ]] ||
+  fail "window bottom row: $(sed -n 13p <<<"$text")"
+escapes=$(tm capture-pane -e -p)
+sed -n 7p <<<"$escapes" | grep -qF $'\e[93m\e[44m┌' || fail "window frame colours: $(sed -n 7p <<<"$escapes" | cat -v | cut -c1-120)"
+sed -n 9p <<<"$escapes" | grep -qF $'│\e[97m  Press r' || fail "window text colour: $(sed -n 9p <<<"$escapes" | cat -v | cut -c1-160)"
+sed -n 9p <<<"$escapes" | grep -qF $'│\e[90m\e[40m ' || fail "window shadow colour at the right"
+sed -n 14p <<<"$escapes" | grep -qF $'\e[90m'"$(printf ' %.0s' {1..42})" || fail "window shadow row: $(sed -n 14p <<<"$escapes" | cat -v)"
 tm send-keys r
 wait_until "fatal screen" pane_has "Database I/O Fatal Error" || fail "fatal: no fatal screen"
 pane_has "Press Any Key to Continue" || fail "fatal: no key prompt on the fatal screen"
