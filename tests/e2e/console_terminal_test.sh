@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The terminal console in a real terminal (a private tmux server, 80 x 25):
 #  - zrkeys reports the right codes for F10, Alt-X, Ctrl-Left, Shift-Tab,
-#    Ins and a typed é, under TERM=tmux-256color and TERM=screen-256color;
+#    Ins and a typed é, under TERM=tmux-256color and TERM=screen-256color,
+#    and zrkeys --check names the one key answered wrong;
 #  - a framed window shows its box characters and colours (drawn straight on
 #    the console, and a window of the window layer with frame, title and
 #    shadow);
