@@ -276,9 +276,8 @@ int DeviceWriteLine(const FieldContext& context, platform::OutputDevice& device,
         }
       }
     } else if (context.keyboard.KbdPeek()) {
-      // The key pressed during printing only interrupts; the answer is the
-      // next one.
-      context.keyboard.KbdRead();
+      // The key pressed during printing is the first one read: Esc typed
+      // while printing aborts at once, Enter goes on.
       BottomBar bar(context.screen, kDeviceAbortQuestion);
       for (;;) {
         const uint8_t k = context.keyboard.KbdRead();

@@ -324,6 +324,25 @@ TEST(DeviceWriteLine, AKeyDuringPrintingAsksWhetherToAbort) {
   }
 }
 
+// The key typed during printing is itself the first answer read.
+TEST(DeviceWriteLine, EscOrEnterTypedDuringPrintingAnswersAtOnce) {
+  struct Case {
+    const char* keys;
+    int result;
+  } cases[] = {{"<Esc>", kDeviceAborted}, {"<Enter>", kDeviceWritten}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Rig rig(c.keys);
+    FlakyConsole con;
+    platform::OutputDevice device;
+    ASSERT_EQ(device.OpenTarget({platform::DeviceTarget::Kind::kConsole, ""}, con.Writer()), 0);
+    EXPECT_EQ(DeviceWriteLine(rig.context, device, "text", false), c.result);
+    EXPECT_EQ(rig.fields.editor.device_result, c.result);
+    EXPECT_EQ(con.written, std::vector<std::string>{"text"});
+    EXPECT_EQ(rig.console.TextAt(1, 25, 80), std::string(80, ' '));
+  }
+}
+
 TEST(DeviceWriteLine, WritesWithoutAskingWhenNoKeyIsWaiting) {
   Rig rig("");
   FlakyConsole con;

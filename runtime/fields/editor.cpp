@@ -294,7 +294,7 @@ class LineEditor {
         accepted = numeric_lead || (c == ' ' && !numeric_);
         break;
       case 'A':
-        accepted = !IsDigit(c) && c != 0 && c != 255;
+        accepted = !IsDigit(c);
         break;
       case 'U':
         c = screen::UpperCase(c);
@@ -607,7 +607,8 @@ class MemoEditor {
         continue;
       }
       if ((!k.extended && k.code == key::kEsc) ||
-          (k.extended && context_.editor().leaving_keys.test(k.code))) {
+          (k.extended && (k.code == key::kCtrlPgUp || k.code == key::kCtrlPgDn ||
+                          context_.editor().leaving_keys.test(k.code)))) {
         return k.code;
       }
       if (!k.extended && k.code >= 32) {
@@ -874,12 +875,10 @@ class MemoEditor {
     position_ = p;
   }
 
-  // Moves the characters from p to the end of the buffer right by one; the
-  // buffer's last character goes. Refused when it is not blank.
-  bool ShiftBufferRight(int p) {
-    if (At(capacity_) != ' ') return false;
-    for (int q = capacity_; q > p; --q) Set(q, At(q - 1));
-    return true;
+  // Moves the characters from p to last right by one; the one at last goes
+  // (callers make sure it is blank).
+  void ShiftRight(int p, int last) {
+    for (int q = last; q > p; --q) Set(q, At(q - 1));
   }
 
   void TypeCharacter(uint8_t c) {
@@ -947,10 +946,9 @@ class MemoEditor {
       return;
     }
     if (insert) {
-      if (!ShiftBufferRight(position_)) {
-        Refuse(context_);
-        return;
-      }
+      // No separator: the character under the cursor moves on into the new
+      // blank line, which takes up the push, so no other line moves.
+      ShiftRight(position_, LineStart(line + 1) + width_ - 1);
     }
     Set(position_, c);
     RedrawAll();

@@ -81,6 +81,7 @@ TEST(EditField, RefusedKeysSoundTheRefusalTone) {
       {"a space under # of a character field", " <Enter>", 'C', "5#", "12345", false},
       {"a digit under A", "5<Enter>", 'C', "5A", "     ", true},
       {"a letter under A", "q<Enter>", 'C', "5A", "     ", false},
+      {"character 255 under A", "<#255><Enter>", 'C', "5A", "     ", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -388,6 +389,42 @@ TEST(EditMemo, KeysThatWouldPushTextOutOfTheBufferAreRefused) {
     memo.Run();
     EXPECT_TRUE(memo.rig.Refused());
     EXPECT_EQ(memo.buffer, before);
+  }
+}
+
+// A word with no space or minus sign before the last column wraps into a
+// newly opened line; with insert on the character under the cursor moves on
+// into that line. The new line takes up the push: no other line moves and
+// nothing is lost, even with the line before the buffer's last one full.
+TEST(EditMemo, WordWithoutASeparatorWrapsIntoANewLineAndNothingElseMoves) {
+  for (bool insert : {false, true}) {
+    SCOPED_TRACE(insert ? "insert" : "overwrite");
+    MemoRig memo(std::string(insert ? "<Ins>" : "") + "<End>x<snapshot wrapped><Esc>");
+    memo.SetLine(1, "abcdefghijklmnopqrstuvwxyz0123");
+    memo.SetLine(2, "next line");
+    memo.SetLine(9, "ninth line is full to the edge");
+    memo.Run();
+    EXPECT_FALSE(memo.rig.Refused());
+    EXPECT_EQ(memo.Line(1), MemoRig::Padded("abcdefghijklmnopqrstuvwxyz012x"));
+    EXPECT_EQ(memo.Line(2), MemoRig::Padded(insert ? "3" : ""));
+    EXPECT_EQ(memo.Line(3), MemoRig::Padded("next line"));
+    for (int line = 4; line <= 9; ++line) EXPECT_EQ(memo.Line(line), MemoRig::Padded(""));
+    EXPECT_EQ(memo.Line(10), MemoRig::Padded("ninth line is full to the edge"));
+    const platform::Snapshot& s = memo.rig.SnapshotNamed("wrapped");
+    EXPECT_EQ(s.cursor_column, 10);
+    EXPECT_EQ(s.cursor_row, 6);
+  }
+}
+
+TEST(EditMemo, CtrlPgUpAndCtrlPgDnEndTheMemoEvenOutsideTheLeavingSet) {
+  for (uint8_t k : {screen::key::kCtrlPgUp, screen::key::kCtrlPgDn}) {
+    SCOPED_TRACE(static_cast<int>(k));
+    MemoRig memo(k == screen::key::kCtrlPgUp ? "ab<Ctrl-PgUp>" : "ab<Ctrl-PgDn>");
+    memo.rig.fields.editor.leaving_keys.reset(k);
+    memo.Run();
+    EXPECT_EQ(memo.rig.fields.editor.last_key, k);
+    EXPECT_EQ(memo.Line(1), MemoRig::Padded("ab"));
+    EXPECT_FALSE(memo.rig.fields.editor.leaving_keys.test(k));
   }
 }
 

@@ -20,8 +20,8 @@ constexpr uint8_t kUnavailable = 0x78;
 constexpr uint8_t kHot = 0x74;
 constexpr uint8_t kHighlight = 0x1F;
 
-struct ItemSpec {
-  ItemSpec(std::string title_, char kind_ = 'P', std::string argument_ = "", int level_ = 0,
+struct ItemPlan {
+  ItemPlan(std::string title_, char kind_ = 'P', std::string argument_ = "", int level_ = 0,
            std::string hot_key_ = "   ", int ceiling_ = 0, int hot_position_ = 1)
       : title(std::move(title_)),
         kind(kind_),
@@ -30,7 +30,7 @@ struct ItemSpec {
         hot_key(std::move(hot_key_)),
         ceiling(ceiling_),
         hot_position(hot_position_) {}
-  ItemSpec(const char* title_) : ItemSpec(std::string(title_)) {}
+  ItemPlan(const char* title_) : ItemPlan(std::string(title_)) {}
 
   std::string title;
   char kind;
@@ -55,7 +55,7 @@ class MenuEngineTest : public ::testing::Test {
   // A bar on row 1 (items two columns apart) or a pull-down at (column,
   // row) with one item a row, 14 cells wide.
   MenuRecord* AddMenu(int number, bool bar, int column, int row,
-                      const std::vector<ItemSpec>& items) {
+                      const std::vector<ItemPlan>& items) {
     auto menu = std::make_unique<MenuRecord>();
     format::MenuRecord& r = menu->record;
     r.window.id = static_cast<uint8_t>(number);
@@ -73,19 +73,19 @@ class MenuEngineTest : public ::testing::Test {
     r.bar = bar ? 1 : 0;
     int bar_column = 2;
     for (size_t i = 0; i < items.size(); ++i) {
-      const ItemSpec& spec = items[i];
+      const ItemPlan& plan = items[i];
       auto item = std::make_unique<MenuItem>();
       item->head.column = static_cast<uint8_t>(bar ? bar_column : 2);
       item->head.row = static_cast<uint8_t>(bar ? 1 : i + 1);
-      item->head.level = static_cast<uint8_t>(spec.level);
-      item->head.ceiling = static_cast<uint8_t>(spec.ceiling);
-      item->head.hot_position = static_cast<uint8_t>(spec.hot_position);
-      item->head.kind = static_cast<uint8_t>(spec.kind);
-      item->title = spec.title;
-      item->argument = spec.argument;
-      item->hot_key = spec.hot_key;
+      item->head.level = static_cast<uint8_t>(plan.level);
+      item->head.ceiling = static_cast<uint8_t>(plan.ceiling);
+      item->head.hot_position = static_cast<uint8_t>(plan.hot_position);
+      item->head.kind = static_cast<uint8_t>(plan.kind);
+      item->title = plan.title;
+      item->argument = plan.argument;
+      item->hot_key = plan.hot_key;
       item->menu = menu.get();
-      bar_column += static_cast<int>(spec.title.size()) + 2;
+      bar_column += static_cast<int>(plan.title.size()) + 2;
       menu->items.push_back(std::move(item));
     }
     const size_t n = menu->items.size();
@@ -196,7 +196,7 @@ TEST_F(MenuEngineTest, RightOutOfAPullDownOpensTheNextSubmenuAtOnceOrLater) {
     MenuRecord* bar = AddMenu(1, true, 1, 1,
                               {{"A"},
                                {"B", 'M', "10"},
-                               c_is_submenu ? ItemSpec{"C", 'M', "11"} : ItemSpec{"C"},
+                               c_is_submenu ? ItemPlan{"C", 'M', "11"} : ItemPlan{"C"},
                                {"D", 'M', " 1 2 "}});
     MenuRecord* b_menu = AddMenu(10, false, 4, 3, {{"B one"}, {"B two"}});
     MenuRecord* c_menu = AddMenu(11, false, 6, 3, {{"C one"}});

@@ -149,7 +149,7 @@ struct MenuFileImage {
 
 // Piece by piece, for loaders that read a file front to back. Each reads at
 // bytes[*pos], advances *pos past what it read, and gives false when the
-// bytes end first (*pos is then unspecified).
+// bytes end first (*pos then says nothing useful).
 //
 // The header from the start of the file: version header (when there is one),
 // lines, background, the four positions. The window flags are not read.
