@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/fields/dialog_test_rig.h"
 
@@ -45,6 +47,12 @@ TEST(EditField, NumericFieldsReadTheirEditTextOnLeaving) {
       {"Del in the decimals brings a zero in at the end", "<Right*5><Del><Enter>", "#####.##",
        "   12.34", "   12.40"},
       {"F5 clears from the cursor", "<Right*8><F5><Enter>", "10#", "      1234", "        12"},
+      {"a step over the decimal character stores it", "1<Right*5>5<Enter>", "#####.##",
+       "    0.00", "    1.50"},
+      {"Backspace only steps left", "<Right*9><Backspace>5<Enter>", "10#", "      1234",
+       "      1254"},
+      {"a letter neither clears nor is taken; spaces are dropped", "a7<Enter>", "10#",
+       "       123", "      7123"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,6 +125,22 @@ TEST(EditField, CharacterFieldsKeepTemplateCharactersOnly) {
        "one Zwo   "},
       {"Tab steps six positions", "<Tab>Z<Enter>", "10X", "          ", "      Z   "},
       {"Home after moves", "<Right*3><Home>Q<Enter>", "5X", "abcde", "Qbcde"},
+      {"End twice goes to the field's end", "<End><End>z<Enter>", "6X", "ab    ", "ab   z"},
+      {"End at the field's end on a space steps back", "<End*3>z<Enter>", "6X", "ab    ",
+       "abz   "},
+      {"End stops after the last non-blank that follows", "<End>z<Enter>", "6X", "ab d  ",
+       "ab dz "},
+      {"Backspace at position 1, insert off", "<Backspace><Enter>", "3X", "abc", " bc"},
+      {"Backspace at position 1, insert on", "<Ins><Backspace><Enter>", "3X", "abc", "bc "},
+      {"insert off, Del pulls the rest left too", "<Right><Del><Enter>", "5X", "abcde",
+       "acde "},
+      {"Shift-Tab steps back six positions", "<Right*8><Shift-Tab>Z<Enter>", "10X",
+       "abcdefghij", "abZdefghij"},
+      {"Tab stops at the field's end", "<Tab*2>Z<Enter>", "10X", "abcdefghij", "abcdefghiZ"},
+      {"insert on moves the digits across the slashes", "<Ins>9<Enter>", "##/##/####",
+       "12251990", "91225199"},
+      {"F5 blanks from the cursor, then Home", "<Right*3><F5>7<Enter>", "##/##/####",
+       "12251990", "722     "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,9 +198,40 @@ TEST(EditField, KeysOutsideTheLeavingSetDoNotEndTheEdit) {
 }
 
 TEST(EditField, StepsThatCannotMoveClick) {
-  Rig rig("<Left><Enter>");
-  EditOnce(rig, "abc", 'C', "3X");
-  EXPECT_TRUE(rig.Sounded(kClickToneHz, kClickToneMs));
+  struct Case {
+    const char* what;
+    const char* keys;
+    const char* picture;
+    std::string before;
+    bool click;
+  } cases[] = {
+      {"Left at the start", "<Left><Enter>", "3X", "abc", true},
+      {"Right at the end", "<End><End><Right><Enter>", "3X", "abc", true},
+      {"Right onto a literal at the field's end", "<Right><Right><Enter>", "##/", "12", true},
+      {"Ctrl-Right after the last word", "<Ctrl-Right><Ctrl-Right><Enter>", "7X", "ab cd  ",
+       true},
+      {"Ctrl-Left at the first position", "<Ctrl-Left><Enter>", "5X", "ab cd", true},
+      {"End never clicks", "<End*4><Enter>", "3X", "abc", false},
+      {"a one-character field never clicks", "<Left><Right><Enter>", "U", "a", false},
+      {"a step that moves", "<Right><Left><Enter>", "3X", "abc", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(c.keys);
+    EditOnce(rig, c.before, 'C', c.picture);
+    EXPECT_EQ(rig.Sounded(kClickToneHz, kClickToneMs), c.click);
+  }
+}
+
+TEST(EditField, IdleHookRunsBeforeEachKeyWithTheCursorPlace) {
+  Rig rig("ab<Enter>");
+  std::vector<std::pair<int, int>> calls;
+  rig.fields.editor.idle_hook = [&](int column, int row, const screen::Window* window) {
+    EXPECT_EQ(window, nullptr);
+    calls.emplace_back(column, row);
+  };
+  EditOnce(rig, "     ", 'C', "5X");
+  EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{10, 5}, {11, 5}, {12, 5}}));
 }
 
 TEST(EditField, NarrowVisibleWidthScrollsTheField) {
@@ -492,6 +547,74 @@ TEST(EditMemo, MovementKeysArePutBackIntoTheLeavingSetAfterwards) {
     EXPECT_EQ(memo.rig.fields.editor.last_key, c.last_key);
     EXPECT_EQ(memo.rig.fields.editor.leaving_keys, before);
   }
+}
+
+TEST(EditMemo, MovementKeysPlaceTheCursor) {
+  struct Case {
+    const char* keys;
+    int column;  // on the screen: the memo's columns are 10 to 39
+    int row;     // its rows 5 to 9
+  } cases[] = {
+      {"<Right*30>", 10, 6},         {"<Down><Left>", 39, 5},
+      {"<Up>", 10, 5},               {"<Left>", 10, 5},
+      {"<Right*3><Home>", 10, 5},    {"<Tab>", 16, 5},
+      {"<Tab><Shift-Tab>", 10, 5},   {"<Shift-Tab>", 10, 5},
+      {"<Ctrl-Right>", 14, 5},       {"<End><Ctrl-Left>", 18, 5},
+      {"<Ctrl-Right*3>", 10, 6},     {"<Right*3><Enter>", 10, 6},
+      {"<Ctrl-End><Enter>", 10, 9},  {"<Down*20>", 10, 9},
+      {"<Ctrl-End><Up*4>", 10, 5},   {"<Ctrl-End><Up*5>", 10, 5},
+      {"<Backspace>", 10, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    MemoRig memo(std::string(c.keys) + "<snapshot moved><Esc>");
+    memo.SetLine(1, "one two three");
+    memo.SetLine(2, "four");
+    const std::string before = memo.buffer;
+    memo.Run();
+    EXPECT_EQ(memo.rig.SnapshotNamed("moved").cursor_column, c.column);
+    EXPECT_EQ(memo.rig.SnapshotNamed("moved").cursor_row, c.row);
+    EXPECT_EQ(memo.buffer, before) << "moves change nothing";
+  }
+}
+
+TEST(EditMemo, TypingWithInsertOnAndOff) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    int line;           // the line given and checked first
+    const char* text;
+    const char* after;  // that line afterwards
+    const char* next;   // the line after it afterwards
+  } cases[] = {
+      {"insert on shifts the rest of the line", "<Ins><Right*2>X", 1, "abcdef", "abXcdef", ""},
+      {"insert off replaces", "<Right*2>X", 1, "abcdef", "abXdef", ""},
+      {"insert on into a full line opens a line for its tail", "<Ins><Right*5>X", 1,
+       "aaaa bbbb cccc dddd eeee fffff", "aaaa X", "bbbb cccc dddd eeee fffff"},
+      {"Enter with insert on just before the last line", "<Down*8><Right*5><Ins><Enter>", 9,
+       "hello world", "hello", " world"},
+      {"Alt-F1 types the picked character", "<Alt-F1><F2>", 1, "abc", "\xBC" "bc", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoRig memo(std::string(c.keys) + "<Esc>");
+    memo.SetLine(c.line, c.text);
+    if (c.line == 1) memo.SetLine(2, "second line");
+    memo.Run();
+    EXPECT_FALSE(memo.rig.Refused());
+    EXPECT_EQ(memo.Line(c.line), MemoRig::Padded(c.after));
+    if (*c.next != 0 || c.line == 9) {
+      EXPECT_EQ(memo.Line(c.line + 1), MemoRig::Padded(c.next));
+    }
+  }
+}
+
+TEST(EditMemo, TheCursorStaysAtTheCapacity) {
+  MemoRig memo("<Ctrl-End><End>xy<snapshot end><Esc>");
+  memo.Run();
+  EXPECT_EQ(memo.Line(10), std::string(29, ' ') + "y");
+  EXPECT_EQ(memo.rig.SnapshotNamed("end").cursor_column, 39);
+  EXPECT_EQ(memo.rig.SnapshotNamed("end").cursor_row, 9);
 }
 
 TEST(EditMemo, EndGoesAfterTheTextThenToTheLastColumn) {
