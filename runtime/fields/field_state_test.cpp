@@ -62,6 +62,29 @@ class FieldUnitTest : public ::testing::Test {
   std::unique_ptr<FieldState> fields_;
 };
 
+// The editor state as a program starts with it.
+TEST(EditorStateTest, StartsWithTheDefaultLeavingKeysTabStepAndAutoLeave) {
+  const EditorState editor;
+  struct Case {
+    int code;
+    bool leaves;
+  } cases[] = {
+      {132, true},  {187, true},  {190, true},  {191, false}, {192, true},  {196, true},
+      {200, true},  {201, true},  {208, true},  {209, true},  {212, true},  {226, true},
+      {241, true},  {245, true},  {246, true},  {247, true},  {199, false}, {203, false},
+      {205, false}, {207, false}, {210, false}, {211, false}, {143, false}, {243, false},
+      {244, false}, {242, false}, {13, false},  {27, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(editor.leaving_keys.test(static_cast<size_t>(c.code)), c.leaves) << c.code;
+  }
+  EXPECT_EQ(editor.tab_step, 6);
+  EXPECT_TRUE(editor.one_character_auto_leave);
+  EXPECT_EQ(editor.field_number, 1);
+  EXPECT_FALSE(editor.going_back);
+  EXPECT_FALSE(editor.changed);
+}
+
 TEST_F(FieldUnitTest, StartUpWiresTheLayer) {
   Build("<wait 2s>a", "EV = 79\n");
   EXPECT_EQ(fields_->attributes.ev, 0x4F);
