@@ -38,8 +38,10 @@ class BenchFailureUi final : public store::FailureUi {
 
 class StoreEngine final : public Engine {
  public:
-  explicit StoreEngine(const std::string& dir)
-      : paths_(keepsake::CataloguePaths::In(dir)), store_(clock_, ui_), files_(store_) {}
+  StoreEngine(const std::string& dir, bool mapped_view)
+      : paths_(keepsake::CataloguePaths::In(dir)), store_(clock_, ui_), files_(store_) {
+    store_.set_use_file_view(mapped_view);
+  }
 
   bool Open(Mode mode) override {
     const bool ok = mode == Mode::kCreate ? files_.Create(paths_) : files_.OpenExisting(paths_);
@@ -346,8 +348,8 @@ class LmdbEngine final : public Engine {
 
 }  // namespace
 
-std::unique_ptr<Engine> MakeStoreEngine(const std::string& dir) {
-  return std::make_unique<StoreEngine>(dir);
+std::unique_ptr<Engine> MakeStoreEngine(const std::string& dir, bool mapped_view) {
+  return std::make_unique<StoreEngine>(dir, mapped_view);
 }
 
 std::unique_ptr<Engine> MakeSqliteEngine(const std::string& dir) {

@@ -60,8 +60,9 @@ class Engine {
   std::string error_;
 };
 
-// dir must exist; each side keeps its files there.
-std::unique_ptr<Engine> MakeStoreEngine(const std::string& dir);
+// dir must exist; each side keeps its files there. Without mapped_view the
+// store moves every record and page by system calls.
+std::unique_ptr<Engine> MakeStoreEngine(const std::string& dir, bool mapped_view);
 std::unique_ptr<Engine> MakeSqliteEngine(const std::string& dir);
 std::unique_ptr<Engine> MakeLmdbEngine(const std::string& dir, int64_t map_bytes);
 

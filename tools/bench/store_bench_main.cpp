@@ -2,6 +2,7 @@
 // generated catalogue, and prints one table.
 //
 //   store_bench [--records N] [--keep DIR] [--seed S] [--store-only]
+//               [--system-calls]
 //
 // Four tasks run one after the other on every side: bulk add of N records
 // with both keys; N random exact finds by key 1, each reading its record; a
@@ -19,7 +20,10 @@
 //
 // --keep DIR leaves the store's files (KEEPSK1.DAT, KEEPSK1.K1, KEEPSK1.K2)
 // in DIR; the other sides' files are always removed. --store-only runs the
-// store's side alone (for profiling it).
+// store's side alone (for profiling it). --system-calls makes the store move
+// records and pages by system calls instead of through its mapped view (the
+// mapped file's pages count in the resident memory; the store's own memory
+// is the figure then).
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,6 +63,7 @@ struct Options {
   uint64_t seed = 20240305;
   std::string keep;
   bool store_only = false;
+  bool system_calls = false;
 };
 
 // What a child process reports through its pipe (plain bytes).
@@ -79,10 +84,11 @@ struct Dirs {
   std::string side[kSides];
 };
 
-std::unique_ptr<Engine> MakeEngine(int side, const Dirs& dirs, int32_t records) {
+std::unique_ptr<Engine> MakeEngine(int side, const Dirs& dirs, int32_t records,
+                                   bool system_calls) {
   switch (side) {
     case 0:
-      return MakeStoreEngine(dirs.side[0]);
+      return MakeStoreEngine(dirs.side[0], !system_calls);
     case 1:
       return MakeSqliteEngine(dirs.side[1]);
     default: {
@@ -172,7 +178,8 @@ bool RunTask(Task task, Engine& engine, const Catalogue& data, Outcome* out) {
 }
 
 // Runs one task of one side in a child process.
-Outcome RunChild(Task task, int side, const Dirs& dirs, const Catalogue& data) {
+Outcome RunChild(Task task, int side, const Dirs& dirs, const Catalogue& data,
+                 bool system_calls) {
   Outcome result;
   int fds[2];
   if (::pipe(fds) != 0) {
@@ -186,7 +193,7 @@ Outcome RunChild(Task task, int side, const Dirs& dirs, const Catalogue& data) {
     Outcome out;
     const auto start = std::chrono::steady_clock::now();
     {
-      std::unique_ptr<Engine> engine = MakeEngine(side, dirs, data.size());
+      std::unique_ptr<Engine> engine = MakeEngine(side, dirs, data.size(), system_calls);
       out.ok = RunTask(task, *engine, data, &out) ? 1 : 0;
       if (out.ok == 0 && out.error[0] == 0) {
         std::snprintf(out.error, sizeof out.error, "%s", engine->error().c_str());
@@ -288,7 +295,8 @@ int64_t FileBytes(const fs::path& dir) {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: store_bench [--records N] [--keep DIR] [--seed S] [--store-only]\n");
+               "usage: store_bench [--records N] [--keep DIR] [--seed S] [--store-only] "
+               "[--system-calls]\n");
 }
 
 bool ParseArgs(int argc, char** argv, Options* options) {
@@ -304,6 +312,8 @@ bool ParseArgs(int argc, char** argv, Options* options) {
       char* end = nullptr;
       options->seed = std::strtoull(argv[++i], &end, 10);
       if (end == argv[i] || *end != 0) return false;
+    } else if (arg == "--system-calls") {
+      options->system_calls = true;
     } else if (arg == "--store-only") {
       options->store_only = true;
     } else if (arg == "--keep" && has_value) {
@@ -345,9 +355,10 @@ int Main(int argc, char** argv) {
   std::printf("store_bench: %d item records of %d bytes, keys of %d characters: %d types of "
               "item, %d makers (Zipf weights)\n",
               data.size(), keepsake::kRecordLength, kKeyChars, kTypeNames, kMakerNames);
-  std::printf("each task of each side in its own process; the bench itself takes %.1f MB of "
-              "each peak\n\n",
-              Megabytes(self.ru_maxrss));
+  std::printf("each task of each side in its own process (the bench peaked at %.1f MB before "
+              "they ran); the store %s\n\n",
+              Megabytes(self.ru_maxrss),
+              options.system_calls ? "by system calls" : "through its mapped view");
 
   Outcome results[4][kSides];
   bool all_well = true;
@@ -355,7 +366,7 @@ int Main(int argc, char** argv) {
   for (Task task : kTasks) {
     const int t = static_cast<int>(task);
     for (int s = 0; s < sides; ++s) {
-      results[t][s] = RunChild(task, s, dirs, data);
+      results[t][s] = RunChild(task, s, dirs, data, options.system_calls);
       if (results[t][s].ok == 0) {
         std::printf("%s %s failed: %s\n", kSideNames[s], kTaskNames[t], results[t][s].error);
         all_well = false;
