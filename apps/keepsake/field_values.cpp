@@ -93,7 +93,7 @@ bool StoredDate(std::string_view text, std::string* stored, std::string* reason)
 }  // namespace
 
 bool StoreFieldValue(Field f, std::string_view text, ItemRecord* record, std::string* reason) {
-  const FieldSpec& info = SpecOf(f);
+  const FieldInfo& info = InfoOf(f);
   std::string stored;
   if (info.type == 'N') {
     if (!StoredNumber(text, info.length, &stored, reason)) return false;
@@ -119,7 +119,7 @@ bool StoreFieldValue(Field f, std::string_view text, ItemRecord* record, std::st
 }
 
 std::string PlainFieldValue(const ItemRecord& record, Field f) {
-  const FieldSpec& info = SpecOf(f);
+  const FieldInfo& info = InfoOf(f);
   const std::string text = record.Text(f);
   if (info.type == 'N') return std::string(Trim(text));
   if (f == Field::kDatePurchased) {

@@ -54,9 +54,9 @@ TEST(FieldValues, StoreAppliesThePictureRules) {
     const ItemRecord before = r;
     std::string reason;
     const bool ok = StoreFieldValue(c.field, c.input, &r, &reason);
-    EXPECT_EQ(ok, c.ok) << SpecOf(c.field).name << " [" << c.input << "] " << reason;
+    EXPECT_EQ(ok, c.ok) << InfoOf(c.field).name << " [" << c.input << "] " << reason;
     if (ok && c.ok) {
-      EXPECT_EQ(r.Text(c.field), c.stored) << SpecOf(c.field).name << " [" << c.input << "]";
+      EXPECT_EQ(r.Text(c.field), c.stored) << InfoOf(c.field).name << " [" << c.input << "]";
     } else if (!ok && !c.ok) {
       EXPECT_NE(reason.find(c.stored), std::string::npos) << reason;
       EXPECT_TRUE(r == before) << "a refused value leaves the record as it was";

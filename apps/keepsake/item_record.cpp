@@ -11,7 +11,7 @@ FieldList SetUpFieldList() {
   list.record_length = kRecordLength;
   list.field_count = kFieldCount;
   for (int i = 0; i < kFieldCount; ++i) {
-    const FieldSpec& s = kFieldTable[i];
+    const FieldInfo& s = kFieldTable[i];
     list.fields[i] = FieldDef{s.type, 0, s.picture, s.offset, s.name};
   }
   return list;
@@ -26,14 +26,14 @@ void ItemRecord::set_status_word(int32_t value) {
 }
 
 std::string ItemRecord::Text(Field f) const {
-  const FieldSpec& s = SpecOf(f);
+  const FieldInfo& s = InfoOf(f);
   if (s.type == 'M') return std::string();
   const int n = std::min<int>(bytes_[s.offset], s.length);
   return std::string(reinterpret_cast<const char*>(bytes_.data() + s.offset + 1), n);
 }
 
 void ItemRecord::SetText(Field f, std::string_view text) {
-  const FieldSpec& s = SpecOf(f);
+  const FieldInfo& s = InfoOf(f);
   if (s.type == 'M') return;
   uint8_t* at = bytes_.data() + s.offset;
   at[0] = static_cast<uint8_t>(s.length);
@@ -43,17 +43,17 @@ void ItemRecord::SetText(Field f, std::string_view text) {
 }
 
 int32_t ItemRecord::memo_link() const {
-  const FieldSpec& s = SpecOf(Field::kMemos);
+  const FieldInfo& s = InfoOf(Field::kMemos);
   return ReadLe32(std::span<const uint8_t, 4>(bytes_.data() + s.offset, 4));
 }
 
 void ItemRecord::set_memo_link(int32_t record_number) {
-  const FieldSpec& s = SpecOf(Field::kMemos);
+  const FieldInfo& s = InfoOf(Field::kMemos);
   WriteLe32(std::span<uint8_t, 4>(bytes_.data() + s.offset, 4), record_number);
 }
 
 void ItemRecord::Clear() {
-  for (const FieldSpec& s : kFieldTable) {
+  for (const FieldInfo& s : kFieldTable) {
     switch (s.type) {
       case 'C':
         SetText(s.field, "");
@@ -70,7 +70,7 @@ void ItemRecord::Clear() {
 }
 
 void ItemRecord::ClearMemoLinks() {
-  for (const FieldSpec& s : kFieldTable) {
+  for (const FieldInfo& s : kFieldTable) {
     if (s.type == 'M') WriteLe32(std::span<uint8_t, 4>(bytes_.data() + s.offset, 4), 0);
   }
 }

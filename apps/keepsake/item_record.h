@@ -60,7 +60,7 @@ enum class Field : int {
 };
 
 // One row of the field table: everything the dictionary fixes about a field.
-struct FieldSpec {
+struct FieldInfo {
   Field field;
   std::string_view name;
   char type;                // 'C' character, 'N' numeric, 'M' memo
@@ -75,7 +75,7 @@ struct FieldSpec {
 inline constexpr int kFormValueColumn = 18;
 inline constexpr int kMemoFormRows = 5;  // the memo shows on rows 13 to 17
 
-inline constexpr std::array<FieldSpec, kFieldCount> kFieldTable = {{
+inline constexpr std::array<FieldInfo, kFieldCount> kFieldTable = {{
     {Field::kCondition, "CONDITION", 'C', "10X", 4, 11, 10, 6, 8},
     {Field::kCurrentValue, "CURRENT_VALUE", 'N', "10#", 15, 11, 10, 7, 9},
     {Field::kDatePurchased, "DATE_PURCHASED", 'C', "##/##/####", 26, 9, 8, 8, 10},
@@ -88,7 +88,10 @@ inline constexpr std::array<FieldSpec, kFieldCount> kFieldTable = {{
     {Field::kYearPeriod, "YEAR_PERIOD", 'C', "40X", 214, 41, 40, 4, 5},
 }};
 
-inline constexpr const FieldSpec& SpecOf(Field f) { return kFieldTable[static_cast<int>(f) - 1]; }
+inline constexpr const FieldInfo& InfoOf(Field f) { return kFieldTable[static_cast<int>(f) - 1]; }
+// The same row under its former name, for callers not yet moved to InfoOf
+// (the store benchmark).
+inline constexpr const FieldInfo& SpecOf(Field f) { return InfoOf(f); }
 
 // The fields in edit order (edit-order position 1 first).
 inline constexpr std::array<Field, kFieldCount> kEditOrder = {

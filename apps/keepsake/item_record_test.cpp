@@ -15,7 +15,7 @@ namespace {
 TEST(FieldTable, ValuesLieBackToBackAfterTheStatusWord) {
   // Fields sorted by offset must tile bytes 4..254 without gaps or overlaps.
   std::array<int, kRecordLength> owner{};
-  for (const FieldSpec& s : kFieldTable) {
+  for (const FieldInfo& s : kFieldTable) {
     for (int b = s.offset; b < s.offset + s.bytes; ++b) {
       ASSERT_LT(b, kRecordLength) << s.name;
       EXPECT_EQ(owner[b], 0) << s.name << " overlaps at byte " << b;
@@ -32,7 +32,7 @@ TEST(FieldTable, DictionaryOrderIsAlphabeticalAndEditOrderIsAPermutation) {
   for (int i = 1; i < kFieldCount; ++i) EXPECT_LT(kFieldTable[i - 1].name, kFieldTable[i].name);
   std::array<bool, kFieldCount + 1> seen{};
   for (int pos = 1; pos <= kFieldCount; ++pos) {
-    const FieldSpec& s = SpecOf(kEditOrder[pos - 1]);
+    const FieldInfo& s = InfoOf(kEditOrder[pos - 1]);
     EXPECT_EQ(s.edit_order, pos) << s.name;
     EXPECT_FALSE(seen[pos]);
     seen[pos] = true;
@@ -44,7 +44,7 @@ TEST(FieldTable, StoredFormsAreThoseOfThePictures) {
   const fields::FieldState state(platform::CountryInfo{}, clock);
   ItemRecord r;
   r.Clear();
-  for (const FieldSpec& s : kFieldTable) {
+  for (const FieldInfo& s : kFieldTable) {
     if (s.type == 'M') continue;
     const std::string expanded = fields::ExpandPicture(s.picture);
     EXPECT_EQ(fields::TemplateCount(expanded, s.type, '.'), s.length) << s.name;
@@ -94,7 +94,7 @@ TEST(ItemRecord, ClearedRecordHoldsTheEmptyValues) {
   EXPECT_EQ(r.Text(Field::kOriginalCost), "         0");
   EXPECT_EQ(r.memo_link(), 0);
   // Every text value carries its full length in the length byte.
-  for (const FieldSpec& s : kFieldTable) {
+  for (const FieldInfo& s : kFieldTable) {
     if (s.type != 'M') {
       EXPECT_EQ(r.bytes()[s.offset], s.length) << s.name;
     }

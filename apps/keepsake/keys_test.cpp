@@ -11,8 +11,8 @@ TEST(Keys, DefinitionsMatchTheirFields) {
   for (int j = 1; j <= kKeyCount; ++j) {
     const KeyDef& k = KeyOf(j);
     EXPECT_EQ(k.number, j);
-    EXPECT_EQ(k.name, SpecOf(k.field).name);
-    EXPECT_EQ(k.key_length, SpecOf(k.field).length);
+    EXPECT_EQ(k.name, InfoOf(k.field).name);
+    EXPECT_EQ(k.key_length, InfoOf(k.field).length);
     EXPECT_TRUE(k.duplicates);
     EXPECT_EQ(kEditOrder[k.reedit_position - 1], k.field);
   }

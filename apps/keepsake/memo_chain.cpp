@@ -111,8 +111,18 @@ void MemoChains::Delete(int32_t link) {
   }
 }
 
+void StatusRecordLockWait::Acquire(store::DataFile& file) {
+  // 0: locked here (or no shared mode); -1: the status record could not be
+  // read, the lock is let go and the addition reports the failure itself.
+  while (store_.LockRecord(file, -1, false) > 0) {
+    if (warn_) warn_();
+  }
+}
+
+void StatusRecordLockWait::Release(store::DataFile& file) { store_.LockRecord(file, -1, true); }
+
 void MemoChains::DeleteAll(const ItemRecord& record) {
-  for (const FieldSpec& s : kFieldTable) {
+  for (const FieldInfo& s : kFieldTable) {
     if (s.type != 'M') continue;
     Delete(ReadLe32(std::span<const uint8_t, 4>(record.bytes().data() + s.offset, 4)));
   }

@@ -19,6 +19,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "apps/keepsake/item_record.h"
 #include "apps/keepsake/memo_text.h"
@@ -38,6 +40,26 @@ class StatusRecordWait {
   virtual void Acquire(store::DataFile& file) = 0;
   virtual void Release(store::DataFile& file) = 0;
 };
+
+// The wait the programs use: in shared mode, locks the data file's status
+// record before a memo record is added; while another station holds it,
+// warn runs (the program shows the "Locked Linked Status Record" box for a
+// few seconds) and the lock is tried again. Release lets it go. Without
+// shared mode both do nothing.
+class StatusRecordLockWait final : public StatusRecordWait {
+ public:
+  StatusRecordLockWait(store::Store& store, std::function<void()> warn)
+      : store_(store), warn_(std::move(warn)) {}
+  void Acquire(store::DataFile& file) override;
+  void Release(store::DataFile& file) override;
+
+ private:
+  store::Store& store_;
+  std::function<void()> warn_;
+};
+
+inline constexpr std::string_view kStatusRecordLockedText =
+    "Locked Linked Status Record Encountered... You MUST wait until it is free";
 
 class MemoChains {
  public:

@@ -194,5 +194,62 @@ TEST_F(MemoChainTest, DamagedChainsEndWithoutHarm) {
   EXPECT_EQ(Get(item)[0], 0);
 }
 
+// Shared mode: another station holds the data file's status record while a
+// memo record is to be added. The writer warns and tries again until it is
+// free, then adds the record and lets the status record go.
+class SharedMemoChainTest : public testing::CatalogueTest {
+ protected:
+  SharedMemoChainTest() : other_(clock_, other_ui_) {
+    other_.set_report_path(Path("ZRIOERR.OR"));
+  }
+  void SetUp() override {
+    ASSERT_TRUE(files_.Open(CataloguePaths::In(Dir())));
+    files_.Close();
+    store_.switches().shared_mode = true;
+    other_.switches().shared_mode = true;
+    ASSERT_TRUE(files_.OpenExisting(CataloguePaths::In(Dir())));
+    ASSERT_TRUE(other_files_.OpenExisting(CataloguePaths::In(Dir())));
+  }
+
+  testing::RecordingFailureUi other_ui_;
+  store::Store other_;
+  CatalogueFiles files_{store_};
+  CatalogueFiles other_files_{other_};
+};
+
+TEST_F(SharedMemoChainTest, AMemoRecordIsAddedOnlyOnceTheOtherStationLetsGo) {
+  ASSERT_EQ(other_.LockRecord(other_files_.data(), -1, false), 0);
+  bool warned = false;
+  StatusRecordLockWait wait(store_, [&] {
+    warned = true;
+    other_.LockRecord(other_files_.data(), -1, true);
+  });
+  MemoText memo;
+  memo.SetLine(1, "written after the wait");
+  MemoChains chains(store_, files_.data());
+  const int32_t link = chains.Write(0, memo, &wait);
+  EXPECT_TRUE(warned);
+  EXPECT_NE(link, 0);
+  MemoText back;
+  chains.Read(link, &back);
+  EXPECT_TRUE(back == memo);
+  // Released: the other station gets the status record again.
+  EXPECT_EQ(other_.LockRecord(other_files_.data(), -1, false), 0);
+  other_.LockRecord(other_files_.data(), -1, true);
+  EXPECT_FALSE(Failed());
+}
+
+TEST_F(SharedMemoChainTest, AFreeStatusRecordNeedsNoWarning) {
+  bool warned = false;
+  StatusRecordLockWait wait(store_, [&] { warned = true; });
+  MemoText memo;
+  memo.SetLine(30, "no one else is writing");
+  const int32_t link = MemoChains(store_, files_.data()).Write(0, memo, &wait);
+  EXPECT_FALSE(warned);
+  EXPECT_NE(link, 0);
+  EXPECT_EQ(other_.LockRecord(other_files_.data(), -1, false), 0) << "the wait let it go";
+  other_.LockRecord(other_files_.data(), -1, true);
+}
+
 }  // namespace
 }  // namespace zr::keepsake

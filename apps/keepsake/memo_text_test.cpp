@@ -29,7 +29,7 @@ TEST(MemoPicture, ReadsWidthAndLinesAsThePictureRoutinesDo) {
     }
   }
   MemoShape memos;
-  ASSERT_TRUE(ReadMemoPicture(SpecOf(Field::kMemos).picture, &memos));
+  ASSERT_TRUE(ReadMemoPicture(InfoOf(Field::kMemos).picture, &memos));
   EXPECT_EQ(memos.width, MemoText().shape().width);
   EXPECT_EQ(memos.lines, MemoText().shape().lines);
 }

@@ -64,6 +64,16 @@ check_clean() {
 items() { "$csv" export "$dir" 2>/dev/null | tail -n +2 | tr -d '\r'; }
 # Records of the data file of a kind: "in use" or "memo record".
 records() { "$zrdump" --data "$dir/KEEPSK1.DAT" | grep -c "($1)"; }
+# The attribute (two hexadecimal digits) of column $3 of row $2 of snapshot $1.
+snap_attr() {
+  awk -v l="--- snapshot $1 " -v r="$2" -v c="$3" '
+    index($0, l) == 1 { on = 1; n = 0; next }
+    on && /^--- attributes/ { attrs = 1; next }
+    /^--- / { on = 0; attrs = 0 }
+    on && attrs && ++n == r { print substr($0, (c - 1) * 2 + 1, 2) }' "$dir/snap" 2>/dev/null
+}
+# The cursor position "column,row" of snapshot $1.
+snap_cursor() { grep -F -- "--- snapshot $1 " "$dir/snap" | sed -n 's/.* cursor=\([0-9]*,[0-9]*\) .*/\1/p'; }
 expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
 
 quit='<Alt-X>y<Enter>'
@@ -276,6 +286,149 @@ sed 's/^\(  item "[^"]*" [A-Z].*\)$/\1\n    level 1/' "$src/resources/CUSMENU.DM
 run "<Enter><snapshot refused><Enter><Alt-X>y<Enter>"
 expect_snap refused "All Items Are Protected - You MUST Log On, (Alt-L), OR Quit, (Alt-X)"
 check_clean
+
+# --- The operator of level 0 can also leave with Esc.
+run "<Esc><snapshot asked>y<Enter>"
+expect_snap asked "Quit Database (Y/N)?"
+reject_snap asked "All Items Are Protected"
+
+# --- Esc in a submenu, Esc in the top menu and the quit question.
+new_case menu_keys
+run "R<snapshot open><Esc><snapshot closed><Esc><snapshot asked>n<Enter><snapshot stayed><Esc>x<Enter><snapshot refused><Esc><snapshot kept><Alt-X>Y<Enter>"
+expect_snap open "Add Item"
+reject_snap closed "Add Item"
+# The bar's current item is still Records, highlighted; Browse is not.
+expect_eq "Records highlighted" "$(snap_attr closed 25 10)" "$(snap_attr open 25 10)"
+[[ "$(snap_attr closed 25 2)" != "$(snap_attr closed 25 10)" ]] || fail "Browse highlighted too"
+expect_snap asked "Quit Database (Y/N)? : Y"
+reject_snap stayed "Quit Database"
+expect_snap stayed "Item Record"
+# x is refused silently: the question stays with its field; Esc does not quit.
+expect_snap refused "Quit Database (Y/N)?"
+reject_snap kept "Quit Database"
+expect_snap kept "Item Record"
+
+# --- F1 on a menu item: its help over the form, F1 again: the manual, and
+# back to the help when the manual is left.
+new_case help_and_manual
+help_line=$(awk '/item "&Browse"/ { on = 1 } on && /^ *\|/ { sub(/^ *\|/, ""); print; exit }' \
+  "$src/resources/CUSMENU.DMU.txt")
+run "<F1><snapshot help><F1><snapshot manual><Esc><snapshot again><Esc><snapshot menu>$quit"
+expect_snap help "$help_line"
+expect_snap help "F1-Online Manual"
+expect_snap manual "PgUp, PgDn, Home, End"
+reject_snap manual "$help_line"
+expect_snap again "$help_line"
+reject_snap menu "$help_line"
+expect_snap menu "Item Record"
+
+# --- Alt-V: the screen-save delay; the saver starts after it, a key ends
+# it; the new delay is kept in the settings and asked with it next time.
+new_case screen_saver
+run "<Alt-V><snapshot asked>005<Enter><wait 4s><snapshot awake><wait 2s><snapshot saving>x<snapshot back>$quit"
+expect_snap asked "Delay Before Screen Save, 5..600 secs. [0 == Disable Screen Save] : 150"
+expect_snap awake "Item Record"
+expect_snap saving "Screen Save Activated"
+reject_snap saving "Item Record"
+expect_snap back "Item Record"
+[[ -e $dir/settings/KEEPSAKE.SET ]] || fail "changed delay not saved"
+run "<Alt-V><snapshot kept><Esc>$quit"
+expect_snap kept "Delay Before Screen Save, 5..600 secs. [0 == Disable Screen Save] :   5"
+# The same delay again: nothing to write.
+new_case screen_saver_unchanged
+run "<Alt-V><Enter>$quit"
+[[ ! -e $dir/settings/KEEPSAKE.SET ]] || fail "settings written with nothing changed"
+
+# --- Find through SOURCE_MFR: the Choose box, the key box titled with the
+# key name; Next goes on in TYPE_OF_ITEM order; the next find offers
+# SOURCE_MFR first; Esc in the Choose box ends the find.
+new_case find_by_maker
+seed <<'CSV'
+ANTIQUE,Oak chest,JOINER,,,,0,,0,
+COIN,Sovereign,ROYAL MINT,,,,0,,0,
+STAMP,Penny black,POST OFFICE,,,,0,,0,
+CSV
+run "Bi<snapshot choose><Down><Enter><snapshot key>ROY<Enter><snapshot found>N<snapshot next>i<snapshot again><Esc><snapshot aborted><Esc>$quit"
+expect_snap choose "│TYPE_OF_ITEM│"
+expect_eq "first choice" "$(snap choose | grep -o '│TYPE_OF_ITEM│\|│SOURCE_MFR  │' | head -1)" "│TYPE_OF_ITEM│"
+expect_snap key "Enter Key : SOURCE_MFR "
+expect_snap key "◄─┘ for All, or ESC-Abort >"
+expect_eq "found" "$(form_type found)" "COIN"
+expect_eq "next in type order" "$(form_type next)" "STAMP"
+expect_eq "first choice now" "$(snap again | grep -o '│TYPE_OF_ITEM│\|│SOURCE_MFR  │' | head -1)" "│SOURCE_MFR  │"
+reject_snap aborted "Enter Key"
+expect_eq "kept after Esc" "$(form_type aborted)" "STAMP"
+
+# --- Find with an empty key lists every record from the first.
+new_case find_all
+seed <<'CSV'
+COIN,Sovereign,ROYAL MINT,,,,0,,0,
+ANTIQUE,Oak chest,JOINER,,,,0,,0,
+CSV
+run "BLi<Enter><Enter><snapshot list><Enter><snapshot chosen><Esc>$quit"
+expect_snap list "List of Records"
+expect_eq "chosen" "$(form_type chosen)" "ANTIQUE"
+
+# --- Up on TYPE_OF_ITEM stays there, Down on ORIGINAL_COST enters the
+# memo, Ctrl-PgDn in the memo goes round to TYPE_OF_ITEM.
+new_case field_moves
+run "RA<snapshot type><Up><snapshot up><Down*8><snapshot cost><Down><snapshot memo><Ctrl-PgDn><snapshot round><Esc><Esc>$quit"
+expect_eq "Up on the first field" "$(snap_cursor up)" "$(snap_cursor type)"
+expect_eq "memo row" "$(snap_cursor memo | cut -d, -f2)" $(( $(snap_cursor cost | cut -d, -f2) + 2 ))
+expect_eq "round to the first field" "$(snap_cursor round)" "$(snap_cursor type)"
+expect_eq "records in use" "$(records 'in use')" 0
+
+# --- Procedures 10, 11 and 12 on a catalogue of one file: nothing changes.
+new_case linked_files
+seed <<'CSV'
+ANTIQUE,Oak chest,JOINER,,,,0,,0,
+CSV
+cp "$dir/KEEPSK1.DAT" "$dir/before.dat"
+run "OX<Esc><snapshot next>OV<Esc><snapshot previous>OT<Esc><snapshot same>$quit"
+for s in next previous same; do expect_eq "$s file" "$(form_type $s)" "ANTIQUE"; done
+cmp -s "$dir/KEEPSK1.DAT" "$dir/before.dat" || fail "data file changed"
+
+# --- A key that cannot be added (an index entry left over for a deleted
+# record whose number the add reuses): the error, the re-edit from
+# TYPE_OF_ITEM; corrected, the record is stored; abandoned, it is deleted.
+stale_index() {
+  seed <<'CSV'
+ANTIQUE,Oak chest,JOINER,,,,0,,0,
+CSV
+  cp "$dir/KEEPSK1.K1" "$dir/k1.stale"
+  run "RDY<Esc>$quit"
+  cp "$dir/k1.stale" "$dir/KEEPSK1.K1"
+}
+new_case key_error_fixed
+stale_index
+run "RAantique<Enter>Tea caddy<Enter>CABINET<F10><snapshot error><wait 5s><F5>bronze<F10><Esc><snapshot saved>$quit"
+expect_snap error "Key Already Exists. Please Re-Edit(TYPE_OF_ITEM)"
+expect_eq "saved" "$(form_type saved)" "BRONZE"
+expect_eq "stored" "$("$csv" export "$dir" --by maker 2>/dev/null | tail -n +2 | tr -d '\r')" \
+  "BRONZE,Tea caddy,CABINET,,,,0,,0,"
+"$zrdump" --index "$dir/KEEPSK1.K1" | grep -q "BRONZE" || fail "BRONZE not in index 1"
+"$zrdump" --check "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.K2" 132 >"$dir/check" 2>&1 ||
+  fail "index 2: $(cat "$dir/check")"
+new_case key_error_abandoned
+stale_index
+run "RAantique<Enter>Tea caddy<F10><wait 5s><snapshot reedit><Esc><Esc><snapshot after>$quit"
+expect_eq "records in use" "$(records 'in use')" 0
+expect_eq "type shown" "$(form_type after)" ""
+"$zrdump" --check "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.K2" 132 >"$dir/check" 2>&1 ||
+  fail "index 2: $(cat "$dir/check")"
+
+# --- A record whose key is missing from index 1, reached through
+# SOURCE_MFR: the mismatch box and the first record.
+new_case index_mismatch
+seed <<'CSV'
+ANTIQUE,Oak chest,JOINER,,,,0,,0,
+CSV
+cp "$dir/KEEPSK1.K1" "$dir/k1.before"
+run "RAcoin<Enter>Sovereign<Enter>ROYAL MINT<F10><Esc>$quit"
+cp "$dir/k1.before" "$dir/KEEPSK1.K1"
+run "Bi<Down><Enter>ROY<Enter><snapshot mismatch><wait 5s><snapshot first><Esc>$quit"
+expect_snap mismatch "Index File mismatch, Press any Key"
+expect_eq "first record" "$(form_type first)" "ANTIQUE"
 
 if [[ $failures -ne 0 ]]; then
   echo "$failures failure(s)"

@@ -30,7 +30,7 @@ bool FieldOfColumn(std::string_view name, Field* field) {
     *field = Field::kMemos;
     return true;
   }
-  for (const FieldSpec& s : kFieldTable) {
+  for (const FieldInfo& s : kFieldTable) {
     if (SameName(name, s.name)) {
       *field = s.field;
       return true;
@@ -95,7 +95,7 @@ bool RowConverter::Convert(const std::vector<std::string>& row, ItemRecord* reco
   for (size_t i = 0; i < row.size(); ++i) {
     Field f;
     if (!columns_.FieldAt(i, &f)) continue;
-    *column = SpecOf(f).name;
+    *column = InfoOf(f).name;
     if (f == Field::kMemos) {
       *column = "MEMO";
       SplitLines(row[i], &lines_);

@@ -303,6 +303,11 @@ void Program::HandleKey(uint8_t k, bool extended) {
         layers_.saver.AskScreenSaveDelay(fields::MakeDelayPrompt(layers_.context));
         return;
       case key::kF1:
+        // A help window read with the menu file was made before the screen
+        // file's windows; it comes to the front so the form does not hide it.
+        if (item != nullptr && item->help_window != nullptr) {
+          layers_.screen.WinToFront(item->help_window);
+        }
         engine.MenuHelp(&menu_set_);
         return;
       case key::kHome:

@@ -23,16 +23,22 @@ std::string PlainToCoded(std::string_view text) {
 
 RecordForm::RecordForm(const fields::FieldContext& context, store::Store& store,
                        CatalogueFiles& files, CatalogueState& state)
-    : context_(context), store_(store), files_(files), state_(state) {}
+    : context_(context),
+      store_(store),
+      files_(files),
+      state_(state),
+      status_wait_(store, [this] {
+        fields::MessageBox(context_, "Warning !!", kStatusRecordLockedText, 4);
+      }) {}
 
 void RecordForm::Paint() {
   if (!state_.painting || window_ == nullptr) return;
   context_.fields.field_colour = value_colour();
   for (Field f : kEditOrder) {
-    const FieldSpec& spec = SpecOf(f);
-    if (spec.type == 'M') continue;
-    fields::ShowField(context_.fields, context_.screen, kFormValueColumn, spec.form_row,
-                      state_.record.Text(f), spec.type, spec.picture, 0, 0, 0, window_);
+    const FieldInfo& info = InfoOf(f);
+    if (info.type == 'M') continue;
+    fields::ShowField(context_.fields, context_.screen, kFormValueColumn, info.form_row,
+                      state_.record.Text(f), info.type, info.picture, 0, 0, 0, window_);
   }
   MemoText memo;
   if (files_.is_open()) {
@@ -43,7 +49,7 @@ void RecordForm::Paint() {
 }
 
 void RecordForm::WriteMemoLines(const MemoText& memo, uint8_t attribute) {
-  const int row = SpecOf(Field::kMemos).form_row;
+  const int row = InfoOf(Field::kMemos).form_row;
   for (int k = 1; k <= memo.shape().lines; ++k) {
     context_.screen.WinWrite(PlainToCoded(memo.Line(k)), attribute, kFormValueColumn,
                              row + k - 1, window_);
@@ -67,12 +73,12 @@ void RecordForm::ReadCurrent(bool ok) {
 
 void RecordForm::EditOneField(int f) {
   const Field field = kEditOrder[f - 1];
-  const FieldSpec& spec = SpecOf(field);
+  const FieldInfo& info = InfoOf(field);
   fields::EditorState& editor = context_.editor();
   for (;;) {
     std::string value = state_.record.Text(field);
     editor.field_number = f;
-    fields::EditField(context_, kFormValueColumn, spec.form_row, &value, spec.type, spec.picture,
+    fields::EditField(context_, kFormValueColumn, info.form_row, &value, info.type, info.picture,
                       0, 0, window_);
     state_.record.SetText(field, value);
     if (editor.last_key != key::kF1) break;
@@ -81,7 +87,7 @@ void RecordForm::EditOneField(int f) {
 }
 
 void RecordForm::MemoBox(bool* going_back) {
-  const FieldSpec& spec = SpecOf(Field::kMemos);
+  const FieldInfo& info = InfoOf(Field::kMemos);
   MemoText memo;
   MemoChains chains(store_, files_.data());
   chains.Read(state_.record.memo_link(), &memo);
@@ -92,7 +98,7 @@ void RecordForm::MemoBox(bool* going_back) {
   const int left = window_ != nullptr ? window_->column : 1;
   const int top = window_ != nullptr ? window_->row : 1;
   screen::Window* indicator =
-      screen.WinCreate(0, left + kFormValueColumn - 1 + shape.width, top + spec.form_row - 1, 1,
+      screen.WinCreate(0, left + kFormValueColumn - 1 + shape.width, top + info.form_row - 1, 1,
                        shape.lines, iv, iv, 0, screen::kNoFrame, 0, "");
   if (indicator != nullptr) {
     for (int r = 1; r <= shape.lines; ++r) {
@@ -106,7 +112,7 @@ void RecordForm::MemoBox(bool* going_back) {
   std::string text(memo.Text());
   fields::EditorState& editor = context_.editor();
   for (;;) {
-    fields::EditMemo(context_, &text, kFormValueColumn, spec.form_row, shape.width, shape.lines,
+    fields::EditMemo(context_, &text, kFormValueColumn, info.form_row, shape.width, shape.lines,
                      memo.capacity(), window_, indicator);
     if (editor.last_key != key::kF1) break;
     fields::ShowEditMenu(context_, nullptr);
@@ -117,7 +123,7 @@ void RecordForm::MemoBox(bool* going_back) {
 
   if (editor.last_key == key::kEsc) return;
   *going_back = editor.last_key == key::kCtrlPgUp;
-  const int32_t link = chains.Write(state_.record.memo_link(), memo);
+  const int32_t link = chains.Write(state_.record.memo_link(), memo, &status_wait_);
   if (state_.memo_write_through && state_.current > 0) {
     ItemRecord stored;
     store_.GetRecord(files_.data(), state_.current, stored.bytes().data());

@@ -17,7 +17,10 @@
 // anything but Esc writes the memo chain at once; during an edit of a stored
 // record (memo write-through) the new memo link goes into the stored record
 // too, so a memo survives an abandoned record edit. Esc in the memo box
-// saves nothing and abandons the record edit.
+// saves nothing and abandons the record edit. In shared mode each memo
+// record is added only while the data file's status record is held here;
+// while another station holds it, the "Locked Linked Status Record" warning
+// shows for 4 seconds and the lock is tried again.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +89,8 @@ class RecordForm {
   CatalogueState& state_;
   screen::Window* window_ = nullptr;
   std::function<void()> idle_display_;
+  // Around each memo record added: the status-record wait of shared mode.
+  StatusRecordLockWait status_wait_;
 };
 
 // Text for the window layer's writer: every character 255 becomes the code

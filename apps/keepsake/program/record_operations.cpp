@@ -47,7 +47,6 @@ void RecordOperations::Add(char letter) {
     return;
   }
   const int32_t remembered = store_.success() ? state_.current : 0;
-  const bool was_ok = store_.success();
   state_.operation = letter;
   state_.painting = false;
   if (letter != 'C') state_.record.Clear();
@@ -83,7 +82,9 @@ void RecordOperations::Add(char letter) {
     MemoChains chains(store_, files_.data());
     chains.DeleteAll(state_.record);
   }
-  form_.ReadCurrent(was_ok || remembered > 0);
+  // The outcome of the add itself (or of the clean-up after Esc) decides,
+  // so a first item added to an empty catalogue is shown at once.
+  form_.ReadCurrent(store_.success() || remembered > 0);
   form_.Paint();
   state_.operation = 0;
 }

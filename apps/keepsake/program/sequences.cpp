@@ -199,7 +199,7 @@ bool Sequences::AskKey(std::string* typed, std::string* shown) {
   const fields::FieldContext& context = form_.context();
   screen::Screen& screen = context.screen;
   const KeyDef& k = KeyOf(state_.current_key);
-  const FieldSpec& spec = SpecOf(k.field);
+  const FieldInfo& info = InfoOf(k.field);
   const std::string title =
       std::string(kEnterKeyTitle) + screen::StrTrimRight(k.name) + " ";
   screen::Window* box =
@@ -208,15 +208,15 @@ bool Sequences::AskKey(std::string* typed, std::string* shown) {
   if (box == nullptr) return false;
   screen.WinWrite(kEnterKeyText, kKeyBoxAttribute, 4, 1, box);
   screen.WinSetOpen(box, true);
-  std::string value = spec.type == 'N' ? std::string(static_cast<size_t>(spec.length) - 1, ' ') + "0"
-                                       : std::string(static_cast<size_t>(spec.length), ' ');
-  fields::ShowField(context.fields, screen, kKeyFieldColumn, 1, value, spec.type, spec.picture, 0,
+  std::string value = info.type == 'N' ? std::string(static_cast<size_t>(info.length) - 1, ' ') + "0"
+                                       : std::string(static_cast<size_t>(info.length), ' ');
+  fields::ShowField(context.fields, screen, kKeyFieldColumn, 1, value, info.type, info.picture, 0,
                     0, 0, box);
-  fields::EditField(context, kKeyFieldColumn, 1, &value, spec.type, spec.picture, 0, 0, box);
+  fields::EditField(context, kKeyFieldColumn, 1, &value, info.type, info.picture, 0, 0, box);
   const bool escaped = context.editor().last_key == key::kEsc;
   *typed = value.substr(0, static_cast<size_t>(k.search_length));
-  if (spec.type == 'N' && screen::StrToReal(*typed) == 0) typed->clear();
-  *shown = fields::FormatValue(context.fields, *typed, spec.type, 0, 0, spec.picture);
+  if (info.type == 'N' && screen::StrToReal(*typed) == 0) typed->clear();
+  *shown = fields::FormatValue(context.fields, *typed, info.type, 0, 0, info.picture);
   screen.WinDispose(box);
   return !escaped;
 }
