@@ -430,6 +430,12 @@ run "Bi<Down><Enter>ROY<Enter><snapshot mismatch><wait 5s><snapshot first><Esc>$
 expect_snap mismatch "Index File mismatch, Press any Key"
 expect_eq "first record" "$(form_type first)" "ANTIQUE"
 
+# --- --help: the usage, and nothing made in the current directory.
+new_case help_option
+(cd "$dir" && "$ks" --help >"$dir/out" 2>"$dir/err") || fail "--help exit code $?"
+grep -q '^usage: keepsake \[DATADIR\]' "$dir/out" || fail "--help: $(cat "$dir/out" "$dir/err")"
+[[ ! -e $dir/KEEPSK1.DAT ]] || fail "--help made a catalogue"
+
 if [[ $failures -ne 0 ]]; then
   echo "$failures failure(s)"
   exit 1

@@ -462,8 +462,28 @@ void Program::RaiseMenus() {
   }
 }
 
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: keepsake [DATADIR] [ZRGVxxxxxxxx] [-LCD] [-CS] [-K] [-NOIDLE]\n"
+    "\n"
+    "The data-entry program of the catalogue: add, copy, find, browse, edit and\n"
+    "delete items through a full-screen form in the terminal.\n"
+    "\n"
+    "DATADIR holds KEEPSK1.DAT, KEEPSK1.K1 and KEEPSK1.K2 (the current directory\n"
+    "when none is given); a directory without a data file gets a new, empty\n"
+    "catalogue. ZRGVxxxxxxxx names the shared logon block of the menu program.\n"
+    "Switches: -LCD a display without colours, -CS snow checking (no effect\n"
+    "here), -K no enhanced keyboard, -NOIDLE no idle call while waiting for keys.\n"
+    "The menu file CUSMENU.DMU is looked for in the current directory, its\n"
+    "parent, then among the delivered support files.\n";
+
+}  // namespace
+
 int RunKeepsake(int argc, char** argv) {
-  foundation::Runtime rt(foundation::StartupInput::FromProcess(argc, argv));
+  foundation::ProgramTraits traits;
+  traits.usage = std::string(kUsage);
+  foundation::Runtime rt(foundation::StartupInput::FromProcess(argc, argv), traits);
   rt.Start();
   std::string error;
   std::unique_ptr<platform::Console> console = platform::MakeConsole(&rt.clock(), &error);
