@@ -175,6 +175,16 @@ const KeyMapEntry* KeyMap::Find(std::string_view sequence) const {
   return it == map_.end() ? nullptr : &it->second;
 }
 
+const KeyMapEntry* KeyMap::FindLongest(std::string_view text, size_t* length) const {
+  for (size_t n = std::min(text.size(), kLongestSequence); n >= 2; --n) {
+    if (const KeyMapEntry* e = Find(text.substr(0, n))) {
+      *length = n;
+      return e;
+    }
+  }
+  return nullptr;
+}
+
 bool KeyMap::IsPrefix(std::string_view prefix) const {
   auto it = map_.upper_bound(prefix);
   return it != map_.end() && it->first.size() > prefix.size() &&
@@ -445,23 +455,20 @@ bool KeyDecoder::DecodeEscape(bool final) {
     return DecodeMouseX10(final);
   }
   if (!final && map_.IsPrefix(p)) return false;
-  for (size_t n = std::min(p.size(), kLongestSequence); n >= 2; --n) {
-    if (const KeyMapEntry* e = map_.Find(p.substr(0, n))) {
-      Emit(DecodedKey::Kind::kKey, ComposeKey(e->id, e->mods), n, e->id, e->mods);
-      return true;
-    }
+  size_t n = 0;
+  if (const KeyMapEntry* e = map_.FindLongest(p, &n)) {
+    Emit(DecodedKey::Kind::kKey, ComposeKey(e->id, e->mods), n, e->id, e->mods);
+    return true;
   }
   if (p[1] == kEsc) {
     // Esc before a key sequence: that key with Alt (as some terminals send
     // Alt-cursor keys); otherwise the first Esc is the Esc key.
     const std::string_view rest = p.substr(1);
     if (!final && (rest.size() == 1 || map_.IsPrefix(rest))) return false;
-    for (size_t n = std::min(rest.size(), kLongestSequence); n >= 2; --n) {
-      if (const KeyMapEntry* e = map_.Find(rest.substr(0, n))) {
-        const uint8_t mods = e->mods | kModAlt;
-        Emit(DecodedKey::Kind::kKey, ComposeKey(e->id, mods), n + 1, e->id, mods);
-        return true;
-      }
+    if (const KeyMapEntry* e = map_.FindLongest(rest, &n)) {
+      const uint8_t mods = e->mods | kModAlt;
+      Emit(DecodedKey::Kind::kKey, ComposeKey(e->id, mods), n + 1, e->id, mods);
+      return true;
     }
     Emit(DecodedKey::Kind::kKey, ComposeKey(KeyId::kEscape, 0), 1, KeyId::kEscape);
     return true;

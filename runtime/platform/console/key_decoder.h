@@ -40,6 +40,9 @@ class KeyMap {
   // Adds a sequence; a sequence already known keeps its first meaning.
   void Add(std::string sequence, KeyId id, uint8_t mods);
   const KeyMapEntry* Find(std::string_view sequence) const;
+  // The longest known sequence text begins with (at least 2 bytes), its
+  // length in *length; nullptr when text begins with none.
+  const KeyMapEntry* FindLongest(std::string_view text, size_t* length) const;
   // True when some longer known sequence begins with prefix.
   bool IsPrefix(std::string_view prefix) const;
   size_t size() const { return map_.size(); }
