@@ -142,6 +142,27 @@ Key CharKey(uint8_t code) {
   return k;
 }
 
+// The key of a mouse report's button value b (both report forms code it
+// alike): a press of the left button is Enter, of the middle button F1, of
+// the right button Esc; wheel up and down are Up and Down. False for
+// releases and movements (bit 5) and for other buttons.
+bool MouseButtonKey(int b, Key* k) {
+  k->mouse = true;
+  if (b < 0 || (b & 32)) return false;
+  const int button = b & 3;
+  if (b & 64) {
+    if (button > 1) return false;
+    k->code = button == 0 ? kKeyUp : kKeyDown;
+    k->extended = true;
+    return true;
+  }
+  if (button == 3) return false;
+  static constexpr uint8_t kButtons[] = {13, kKeyF1, 27};
+  k->code = kButtons[button];
+  k->extended = button == 1;
+  return true;
+}
+
 }  // namespace
 
 DecodedKey ApplyConsoleShiftState(DecodedKey decoded, uint8_t shift_state) {
@@ -373,24 +394,10 @@ bool KeyDecoder::DecodeMouseSgr(bool final) {
     } else if (c == ';' && field < 2) {
       ++field;
     } else if ((c == 'M' || c == 'm') && field == 2) {
-      const int b = fields[0];
+      // 'm' ends the report of a release.
       Key k;
       k.mouse = true;
-      bool is_key = false;
-      if (c == 'M' && !(b & 32)) {
-        if (b & 64) {
-          if ((b & 3) == 0 || (b & 3) == 1) {
-            k.code = (b & 3) == 0 ? kKeyUp : kKeyDown;
-            k.extended = true;
-            is_key = true;
-          }
-        } else if ((b & 3) != 3) {
-          static constexpr uint8_t kButtons[] = {13, kKeyF1, 27};
-          k.code = kButtons[b & 3];
-          k.extended = (b & 3) == 1;
-          is_key = true;
-        }
-      }
+      const bool is_key = c == 'M' && MouseButtonKey(fields[0], &k);
       Emit(is_key ? DecodedKey::Kind::kKey : DecodedKey::Kind::kIgnored, k,
            i + 1);
       return true;
@@ -411,24 +418,8 @@ bool KeyDecoder::DecodeMouseX10(bool final) {
     Emit(DecodedKey::Kind::kUnknown, Key(), pending_.size());
     return true;
   }
-  const int b = static_cast<uint8_t>(pending_[3]) - 32;
   Key k;
-  k.mouse = true;
-  bool is_key = false;
-  if (b >= 0 && !(b & 32)) {
-    if (b & 64) {
-      if ((b & 3) <= 1) {
-        k.code = (b & 3) == 0 ? kKeyUp : kKeyDown;
-        k.extended = true;
-        is_key = true;
-      }
-    } else if ((b & 3) != 3) {
-      static constexpr uint8_t kButtons[] = {13, kKeyF1, 27};
-      k.code = kButtons[b & 3];
-      k.extended = (b & 3) == 1;
-      is_key = true;
-    }
-  }
+  const bool is_key = MouseButtonKey(static_cast<uint8_t>(pending_[3]) - 32, &k);
   Emit(is_key ? DecodedKey::Kind::kKey : DecodedKey::Kind::kIgnored, k, 6);
   return true;
 }
