@@ -99,9 +99,13 @@ void AppendUtf8(char32_t ch, std::string* out) {
   }
 }
 
+void AppendCp437AsUtf8(uint8_t byte, std::string* out) {
+  AppendUtf8(byte == 0 ? U' ' : Cp437ToUnicode(byte), out);
+}
+
 std::string Cp437ToUtf8(uint8_t byte) {
   std::string out;
-  AppendUtf8(byte == 0 ? U' ' : Cp437ToUnicode(byte), &out);
+  AppendCp437AsUtf8(byte, &out);
   return out;
 }
 

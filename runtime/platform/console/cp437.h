@@ -23,7 +23,9 @@ bool UnicodeToCp437(char32_t ch, uint8_t* byte);
 // Appends ch as UTF-8 (invalid code points append U+FFFD).
 void AppendUtf8(char32_t ch, std::string* out);
 
-// The UTF-8 text a byte shows as (byte 0 gives a blank).
+// Appends the UTF-8 text a byte shows as (byte 0 gives a blank).
+void AppendCp437AsUtf8(uint8_t byte, std::string* out);
+// The same as a string of its own.
 std::string Cp437ToUtf8(uint8_t byte);
 
 // Decodes one UTF-8 character from the start of text[0..size). Returns the

@@ -181,7 +181,7 @@ std::string HeadlessConsole::TextAt(int column, int row, int length) const {
   std::string out;
   if (row < 1 || row > kMaxScreenRows || column < 1) return out;
   for (int c = column; c < column + length && c <= kScreenColumns; ++c) {
-    out += Cp437ToUtf8(CharAt(c, row));
+    AppendCp437AsUtf8(CharAt(c, row), &out);
   }
   return out;
 }

@@ -69,7 +69,7 @@ void ScreenWriter::PutGlyph(uint16_t cell, std::string* out) {
   if (options_.colours == ColourMode::kMonochrome && (attribute & 0x77) == 0) {
     ch = ' ';  // black on black shows nothing
   }
-  *out += Cp437ToUtf8(ch);
+  AppendCp437AsUtf8(ch, out);
 }
 
 void ScreenWriter::MoveTo(int column, int row, const uint16_t* cells,
