@@ -70,20 +70,9 @@ constexpr NamedKey kSynonymsPlain[] = {
     {"Escape", 27}, {"Return", 13}, {"BS", 8},
 };
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
-         SameName(text.substr(0, prefix.size()), prefix);
+         SameIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 // "F1".."F10" -> 1..10; 0 otherwise.
@@ -252,7 +241,7 @@ bool ParseKeyName(std::string_view name, Key* key) {
                              ? std::size(kNamedExtended)
                              : std::size(kSynonymsExtended);
     for (size_t i = 0; i < count; ++i) {
-      if (SameName(name, table[i].name)) {
+      if (SameIgnoringCase(name, table[i].name)) {
         *key = Extended(table[i].code);
         return true;
       }
@@ -262,7 +251,7 @@ bool ParseKeyName(std::string_view name, Key* key) {
     const size_t count = table == kNamedPlain ? std::size(kNamedPlain)
                                               : std::size(kSynonymsPlain);
     for (size_t i = 0; i < count; ++i) {
-      if (SameName(name, table[i].name)) {
+      if (SameIgnoringCase(name, table[i].name)) {
         *key = Plain(table[i].code);
         return true;
       }
@@ -276,7 +265,7 @@ bool ParseKeyName(std::string_view name, Key* key) {
                 {"MouseMiddle", kKeyF1, true}, {"WheelUp", kKeyUp, true},
                 {"WheelDown", kKeyDown, true}};
   for (const auto& m : kMouse) {
-    if (SameName(name, m.name)) {
+    if (SameIgnoringCase(name, m.name)) {
       *key = m.extended ? Extended(m.code) : Plain(m.code);
       key->mouse = true;
       return true;
@@ -314,6 +303,17 @@ bool ParseKeyName(std::string_view name, Key* key) {
     }
   }
   return false;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace zr::platform

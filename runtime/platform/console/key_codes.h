@@ -76,4 +76,8 @@ std::string KeyName(const Key& key);
 // "MouseRight", "MouseMiddle", "WheelUp", "WheelDown" also accepted).
 bool ParseKeyName(std::string_view name, Key* key);
 
+// True when a and b are the same text but for the case of ASCII letters, as
+// key names and key-script words are compared.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
 }  // namespace zr::platform

@@ -23,17 +23,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool ParseInteger(std::string_view text, int base, int64_t* value) {
   if (text.empty()) return false;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value, base);
@@ -43,7 +32,7 @@ bool ParseInteger(std::string_view text, int base, int64_t* value) {
 // "500", "500ms", "2s", "1.5s" -> milliseconds.
 bool ParseDuration(std::string_view text, int64_t* ms) {
   int64_t scale = 1;
-  if (text.size() > 2 && SameWord(text.substr(text.size() - 2), "ms")) {
+  if (text.size() > 2 && SameIgnoringCase(text.substr(text.size() - 2), "ms")) {
     text.remove_suffix(2);
   } else if (text.size() > 1 && (text.back() == 's' || text.back() == 'S')) {
     text.remove_suffix(1);
@@ -77,13 +66,13 @@ bool ParseItem(std::string_view body, std::vector<ScriptItem>* items,
   const std::string_view arg =
       space == std::string_view::npos ? std::string_view() : Trim(body.substr(space));
   ScriptItem item;
-  if (SameWord(word, "snapshot")) {
+  if (SameIgnoringCase(word, "snapshot")) {
     item.kind = ScriptItem::Kind::kSnapshot;
     item.label = std::string(arg);
     items->push_back(std::move(item));
     return true;
   }
-  if (SameWord(word, "wait")) {
+  if (SameIgnoringCase(word, "wait")) {
     item.kind = ScriptItem::Kind::kWait;
     if (!ParseDuration(arg, &item.ms)) {
       *why = "a wait needs a duration such as 500, 500ms or 2s";
@@ -92,7 +81,7 @@ bool ParseItem(std::string_view body, std::vector<ScriptItem>* items,
     items->push_back(std::move(item));
     return true;
   }
-  if (SameWord(word, "shift")) {
+  if (SameIgnoringCase(word, "shift")) {
     int64_t value = 0;
     const bool hex = arg.size() > 2 && arg[0] == '0' && (arg[1] == 'x' || arg[1] == 'X');
     if (!ParseInteger(hex ? arg.substr(2) : arg, hex ? 16 : 10, &value) ||
