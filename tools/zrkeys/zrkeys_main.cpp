@@ -6,8 +6,6 @@
 //   zrkeys --check [--log FILE]  asks for a fixed list of keys one after the
 //                                other and reports which arrived wrong
 //                                (exit code 1 when any did)
-#include <signal.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "runtime/platform/console/cp437.h"
 #include "runtime/platform/console/key_codes.h"
 #include "runtime/platform/console/terminal_console.h"
+#include "runtime/platform/process.h"
 #include "runtime/platform/signals.h"
 
 namespace zr::platform {
@@ -280,10 +279,7 @@ int Main(int argc, char** argv) {
     const int signal_number = SignalPending();
     BeginSignalEnd();
     console.reset();
-    std::fflush(stdout);
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
-    return 128 + signal_number;
+    EndBySignal(signal_number);
   }
   return result;
 }
