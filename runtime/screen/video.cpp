@@ -41,18 +41,6 @@ constexpr AttributeMap BuildMonochromeMap() {
 constexpr AttributeMap kIdentityMap = BuildIdentityMap();
 constexpr AttributeMap kMonochromeMap = BuildMonochromeMap();
 
-// Stores one cell by the coded-text rules: attribute 0 keeps the cell's
-// attribute, otherwise character 0 keeps the cell's character.
-void StoreCell(uint16_t* cell, uint8_t character, uint8_t attribute) {
-  if (attribute == 0) {
-    *cell = MakeCell(character, CellAttribute(*cell));
-  } else if (character == 0) {
-    *cell = MakeCell(CellCharacter(*cell), attribute);
-  } else {
-    *cell = MakeCell(character, attribute);
-  }
-}
-
 uint16_t Mapped(uint16_t cell, const AttributeMap& map) {
   return MakeCell(CellCharacter(cell), map[CellAttribute(cell)]);
 }

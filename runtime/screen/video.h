@@ -47,6 +47,18 @@ inline constexpr uint8_t CellAttribute(uint16_t cell) {
   return static_cast<uint8_t>(cell >> 8);
 }
 
+// Stores one cell by the coded-text rules: attribute 0 keeps the cell's
+// attribute, otherwise character 0 keeps the cell's character.
+inline constexpr void StoreCell(uint16_t* cell, uint8_t character, uint8_t attribute) {
+  if (attribute == 0) {
+    *cell = MakeCell(character, CellAttribute(*cell));
+  } else if (character == 0) {
+    *cell = MakeCell(CellCharacter(*cell), attribute);
+  } else {
+    *cell = MakeCell(character, attribute);
+  }
+}
+
 // A row-major array of cells with its row width. The surface's size is the
 // limit of every write onto it.
 struct Surface {

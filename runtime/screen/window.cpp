@@ -8,17 +8,6 @@
 namespace zr::screen {
 namespace {
 
-// The coded-text cell rules for a single cell (see video.h).
-void Store(uint16_t& cell, uint8_t character, uint8_t attribute) {
-  if (attribute == 0) {
-    cell = MakeCell(character, CellAttribute(cell));
-  } else if (character == 0) {
-    cell = MakeCell(CellCharacter(cell), attribute);
-  } else {
-    cell = MakeCell(character, attribute);
-  }
-}
-
 // A coded text that shows the given characters as they are (255 becomes a
 // one-cell repeat of 255, which no code can mistake).
 std::string Literal(std::string_view characters) {
@@ -185,7 +174,7 @@ void Screen::DrawFrame(const Window& w, Surface surface,
   const uint8_t attribute = map[w.border_attribute];
   const auto put = [&](int column, int row, char ch) {
     if (column < 1 || column > columns() || row < 1 || row > rows()) return;
-    Store(surface.cells[(row - 1) * surface.row_width + (column - 1)],
+    StoreCell(&surface.cells[(row - 1) * surface.row_width + (column - 1)],
           static_cast<uint8_t>(ch), attribute);
   };
   for (int i = 0; i < width; ++i) {
@@ -204,7 +193,7 @@ void Screen::PaintShadow(const Window& w, Surface surface,
   const uint8_t attribute = map[w.shadow_attribute];
   const auto paint = [&](int column, int row) {
     if (column < 1 || column > columns() || row < 1 || row > rows()) return;
-    Store(surface.cells[(row - 1) * surface.row_width + (column - 1)], 0,
+    StoreCell(&surface.cells[(row - 1) * surface.row_width + (column - 1)], 0,
           attribute);
   };
   for (int r = f.top + 1; r <= f.bottom + 1; ++r) paint(f.right + 1, r);
@@ -224,7 +213,7 @@ void Screen::RemoveShadow(const Window& w) {
   const uint8_t attribute = video_.map()[0x0F];
   const auto unpaint = [&](int column, int row) {
     if (column < 1 || column > columns() || row < 1 || row > rows()) return;
-    Store(screen.cells[(row - 1) * kColumns + (column - 1)], 0, attribute);
+    StoreCell(&screen.cells[(row - 1) * kColumns + (column - 1)], 0, attribute);
   };
   for (int r = f.top + 1; r <= f.bottom + 1; ++r) unpaint(f.right + 1, r);
   for (int c = f.left + 1; c <= f.right; ++c) unpaint(c, f.bottom + 1);
@@ -243,7 +232,7 @@ void Screen::RestoreCells(const Area& area) {
                  video_.background_cells(), video_.map());
     } else {
       for (int c = c0; c <= c1; ++c) {
-        Store(screen.cells[(r - 1) * kColumns + (c - 1)], ' ',
+        StoreCell(&screen.cells[(r - 1) * kColumns + (c - 1)], ' ',
               video_.map()[0x0F]);
       }
     }
@@ -489,7 +478,7 @@ void Screen::WinScroll(bool up, Window* w) {
   }
   const int blank_row = up ? w->height : 1;
   for (size_t c = 0; c < width; ++c) {
-    Store(cells[(blank_row - 1) * width + c], ' ', 0);
+    StoreCell(&cells[(blank_row - 1) * width + c], ' ', 0);
   }
   if (w->open) WinShow(w);
 }
