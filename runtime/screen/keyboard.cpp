@@ -69,6 +69,11 @@ std::string UpperCaseText(std::string_view text) {
   return out;
 }
 
+std::string SwitchName(std::string_view argument) {
+  if (argument.empty() || (argument[0] != '-' && argument[0] != '/')) return "";
+  return UpperCaseText(argument.substr(1));
+}
+
 uint8_t PrintSubstitute(uint8_t c) {
   if (c < 128) return c;
   if (c < 179 || c > 223) return 0;
@@ -107,9 +112,7 @@ void Keyboard::KbdInit(const std::vector<std::string>& args) {
   enhanced_keyboard_ = true;
   idle_call_ = true;
   for (const std::string& arg : args) {
-    const std::string upper = UpperCaseText(arg);
-    if (upper.empty() || (upper[0] != '-' && upper[0] != '/')) continue;
-    const std::string_view name = std::string_view(upper).substr(1);
+    const std::string name = SwitchName(arg);
     if (name == "K") enhanced_keyboard_ = false;
     if (name == "NOIDLE") idle_call_ = false;
   }

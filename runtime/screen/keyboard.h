@@ -113,6 +113,10 @@ uint8_t LowerCase(uint8_t c);
 // Every character of text through the upper-case table.
 std::string UpperCaseText(std::string_view text);
 
+// The name of a start-up switch, upper-cased: "-k" and "/K" give "K"; an
+// argument that begins with neither '-' nor '/' gives "".
+std::string SwitchName(std::string_view argument);
+
 // The printable substitute of a character for printers without the box and
 // block characters: '+', '|', '"', '-' or '=' for 179..223, 0 for the other
 // characters of 128 and more (they have none), the character itself below 128.

@@ -1,7 +1,8 @@
 #include "runtime/screen/video.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "runtime/screen/keyboard.h"
 
 namespace zr::screen {
 namespace {
@@ -162,12 +163,7 @@ void Video::Init(const std::vector<std::string>& args) {
   state_.monochrome_map = mode == 0 || mode == 2 || mode == 7;
   state_.video_segment = mode == 7 ? 0xB000 : 0xB800;
   for (const std::string& arg : args) {
-    std::string upper = arg;
-    for (char& ch : upper) {
-      ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    }
-    if (upper.empty() || (upper[0] != '-' && upper[0] != '/')) continue;
-    const std::string_view name = std::string_view(upper).substr(1);
+    const std::string name = SwitchName(arg);
     if (name == "LCD") state_.lcd = true;
     if (name == "CS") state_.snow = true;
   }
