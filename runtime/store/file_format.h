@@ -136,6 +136,56 @@ bool DecodePage(const uint8_t* record, int key_length, bool zero_terminated, Pag
 // bytes).
 void EncodePage(const Page& page, int key_length, bool zero_terminated, uint8_t* record);
 
+// One page record in its file layout, read and changed in place. The
+// record must have room for 36 items of key length L. Items are numbered
+// 1..36; an item is L + 9 bytes: record number, child page, key.
+class PageRecord {
+ public:
+  PageRecord(uint8_t* bytes, int key_length)
+      : bytes_(bytes), stride_(ItemStride(key_length)) {}
+
+  int count() const { return bytes_[0]; }
+  void set_count(int n) { bytes_[0] = static_cast<uint8_t>(n); }
+  int32_t left() const { return LoadI32(bytes_ + 1); }
+  void set_left(int32_t page) { StoreI32(bytes_ + 1, page); }
+  // The bytes of item i (1..36).
+  uint8_t* item(int i) const { return bytes_ + 5 + static_cast<size_t>(i - 1) * stride_; }
+  size_t stride() const { return stride_; }
+  int32_t record(int i) const { return LoadI32(item(i)); }
+  // The child right of position (0 = the leftmost child).
+  int32_t child(int position) const {
+    return position == 0 ? left() : LoadI32(item(position) + 4);
+  }
+  void set_child(int i, int32_t page) { StoreI32(item(i) + 4, page); }
+  // Item i's key: a length byte, then the characters.
+  const uint8_t* key(int i) const { return item(i) + 8; }
+  // Item to = the item bytes at from (which may lie in this page).
+  void SetItem(int to, const uint8_t* from) { std::memmove(item(to), from, stride_); }
+  // Items from..from+n-1 move to to..to+n-1 (the ranges may overlap).
+  void MoveItems(int to, int from, int n) {
+    if (n > 0) std::memmove(item(to), item(from), static_cast<size_t>(n) * stride_);
+  }
+
+ private:
+  uint8_t* bytes_;
+  size_t stride_;
+};
+
+// The parts of one item's bytes (as PageRecord::item gives them).
+inline int32_t ItemChild(const uint8_t* item) { return LoadI32(item + 4); }
+inline void SetItemChild(uint8_t* item, int32_t page) { StoreI32(item + 4, page); }
+
+// True when a page record of key length L with length-prefixed keys is well
+// formed: item count at most 36, every key in use at most L characters.
+bool PageRecordValid(const uint8_t* record, int key_length);
+// Turns the zero-terminated keys of the items in use into length-prefixed
+// keys, in place. False when the count is above 36 or a key in use has no
+// zero byte in its L + 1 bytes.
+bool ZeroTerminatedToPrefixed(uint8_t* record, int key_length);
+// Writes a page record whose keys are length-prefixed to out with the keys
+// in use zero-terminated (the characters, then zero bytes).
+void PrefixedToZeroTerminated(const uint8_t* record, int key_length, uint8_t* out);
+
 // Orders two length-prefixed keys: byte by byte as unsigned characters, a
 // prefix before the longer key. Negative, zero or positive.
 inline int CompareKeys(const uint8_t* a, const uint8_t* b) {

@@ -16,16 +16,17 @@ int ClampKeyLength(int key_length) {
   return key_length;
 }
 
-void CopyKey(const PageItem& item, Key* key) {
-  std::memcpy(key->mutable_bytes(), item.key, static_cast<size_t>(item.key[0]) + 1);
+void CopyKey(const uint8_t* item_key, Key* key) {
+  std::memcpy(key->mutable_bytes(), item_key, static_cast<size_t>(item_key[0]) + 1);
 }
 
 }  // namespace
 
-// What an insertion hands up to the level above.
+// What an insertion hands up to the level above: one item in its file
+// layout.
 struct Store::Growth {
   bool grew = false;
-  PageItem item;
+  uint8_t item[kMaxKeyLength + 9] = {};
 };
 
 // ---- Pages between file and PageStack ----
@@ -34,30 +35,40 @@ bool Store::Malformed(const DataFile& file, int32_t record) {
   return Check(kCodeRangeCheck, &file, record);
 }
 
-bool Store::ReadPage(IndexFile& index, int32_t page, Page* into) {
-  if (page <= 0) return Malformed(index.data_, page);
-  // Straight from the mapped view when the page lies in it.
-  const uint8_t* record = MappedRecord(index.data_, page);
-  if (record == nullptr) {
-    if (!ReadRecord(index.data_, page, page_io_.get())) return false;
-    record = page_io_.get();
-  }
-  status_ = 0;
-  if (!DecodePage(record, index.key_length_, switches_.zero_terminated_keys, into)) {
-    return Malformed(index.data_, page);
-  }
-  return true;
+PageRecord Store::SlotPage(const IndexFile& index, int slot) {
+  return PageRecord(pages_->bytes(slot), index.key_length_);
 }
 
-bool Store::WritePage(IndexFile& index, int32_t page, const Page& from) {
+bool Store::ReadPage(IndexFile& index, int32_t page, uint8_t* into) {
+  if (page <= 0) return Malformed(index.data_, page);
+  const auto size = static_cast<size_t>(index.data_.open_size_);
+  // One copy from the mapped view when the page lies in it, else one read.
+  const uint8_t* record = MappedRecord(index.data_, page);
+  if (record != nullptr) {
+    std::memcpy(into, record, size);
+  } else if (!ReadRecord(index.data_, page, into)) {
+    return false;
+  }
+  status_ = 0;
+  const bool valid = switches_.zero_terminated_keys
+                         ? ZeroTerminatedToPrefixed(into, index.key_length_)
+                         : PageRecordValid(into, index.key_length_);
+  return valid ? true : Malformed(index.data_, page);
+}
+
+bool Store::WritePage(IndexFile& index, int32_t page, const uint8_t* from) {
+  const auto size = static_cast<size_t>(index.data_.open_size_);
+  if (switches_.zero_terminated_keys) {
+    PrefixedToZeroTerminated(from, index.key_length_, page_io_.get());
+    from = page_io_.get();
+  }
   uint8_t* record = MappedRecord(index.data_, page);
   if (record != nullptr) {
-    EncodePage(from, index.key_length_, switches_.zero_terminated_keys, record);
+    std::memcpy(record, from, size);
     status_ = 0;
     return true;
   }
-  EncodePage(from, index.key_length_, switches_.zero_terminated_keys, page_io_.get());
-  return WriteRecord(index.data_, page, page_io_.get());
+  return WriteRecord(index.data_, page, from);
 }
 
 int Store::GetPage(IndexFile& index, int32_t page) {
@@ -71,10 +82,10 @@ int Store::GetPage(IndexFile& index, int32_t page) {
   }
   const int slot = ps.Oldest();
   if (ps.owner(slot) != nullptr && ps.changed(slot)) {
-    if (!WritePage(*ps.owner(slot), ps.number(slot), ps.page(slot))) return -1;
+    if (!WritePage(*ps.owner(slot), ps.number(slot), ps.bytes(slot))) return -1;
   }
   ps.Free(slot);
-  if (!ReadPage(index, page, &ps.page(slot))) return -1;
+  if (!ReadPage(index, page, ps.bytes(slot))) return -1;
   index.store_ = this;
   ps.Assign(slot, &index, page);
   ps.Touch(slot);
@@ -85,13 +96,13 @@ int Store::NewPage(IndexFile& index, int32_t* page) {
   PageStack& ps = *pages_;
   const int slot = ps.Oldest();
   if (ps.owner(slot) != nullptr && ps.changed(slot)) {
-    if (!WritePage(*ps.owner(slot), ps.number(slot), ps.page(slot))) return -1;
+    if (!WritePage(*ps.owner(slot), ps.number(slot), ps.bytes(slot))) return -1;
   }
   ps.Free(slot);
   if (switches_.shared_mode && !StatusRead(index.data_)) return -1;
   int32_t number = 0;
   if (!TakeRecordNumber(index.data_, &number)) return -1;
-  ps.page(slot) = Page{};
+  std::memset(ps.bytes(slot), 0, static_cast<size_t>(index.data_.open_size_));
   index.store_ = this;
   ps.Assign(slot, &index, number);
   ps.Touch(slot);
@@ -106,7 +117,7 @@ bool Store::MarkChanged(int slot) {
     return true;
   }
   IndexFile& index = *ps.owner(slot);
-  if (!WritePage(index, ps.number(slot), ps.page(slot))) return false;
+  if (!WritePage(index, ps.number(slot), ps.bytes(slot))) return false;
   index.data_.status_.spare = index.root_;
   return StatusWrite(index.data_);
 }
@@ -127,7 +138,7 @@ bool Store::FlushPages(IndexFile& index) {
   PageStack& ps = *pages_;
   for (int i = 0; i < PageStack::kSlots; ++i) {
     if (ps.owner(i) != &index) continue;
-    if (ps.changed(i) && !WritePage(index, ps.number(i), ps.page(i))) return false;
+    if (ps.changed(i) && !WritePage(index, ps.number(i), ps.bytes(i))) return false;
     ps.Free(i);
   }
   index.data_.status_.spare = index.root_;
@@ -153,17 +164,16 @@ bool Store::RefreshRoot(IndexFile& index) {
 
 // ---- Searching ----
 
-int Store::Bisect(const IndexFile& index, const Page& page, const Key& key, int32_t number,
-                  int* hi) const {
+int Store::Bisect(const IndexFile& index, const PageRecord& page, const Key& key,
+                  int32_t number, int* hi) const {
   int lo = 1;
-  int h = page.count;
+  int h = page.count();
   while (lo <= h) {
     const int k = (lo + h) / 2;
-    const PageItem& item = page.items[k];
-    int c = CompareKeys(key.bytes(), item.key);
+    int c = CompareKeys(key.bytes(), page.key(k));
     if (c == 0 && index.duplicates_) {
       const auto a = static_cast<uint32_t>(number);
-      const auto b = static_cast<uint32_t>(item.record);
+      const auto b = static_cast<uint32_t>(page.record(k));
       c = a < b ? -1 : (a > b ? 1 : 0);
     }
     if (c <= 0) h = k - 1;
@@ -189,11 +199,11 @@ bool Store::FindOnce(IndexFile& index, int32_t* number, Key& key) {
       index.depth_ = 0;
       return false;
     }
-    const Page& p = pages_->page(slot);
+    const PageRecord p = SlotPage(index, slot);
     int hi = 0;
     const int k = Bisect(index, p, key, 0, &hi);
     if (k > 0) {
-      *number = p.items[k].record;
+      *number = p.record(k);
       step.position = k;
       found = true;
     } else {
@@ -215,8 +225,8 @@ void Store::NextOnce(IndexFile& index, int32_t* number, Key* key) {
     const PathStep& step = index.path_[index.depth_];
     const int slot = GetPage(index, step.page);
     if (slot < 0) return;
-    const Page& p = pages_->page(slot);
-    if (step.position > p.count) {
+    const PageRecord p = SlotPage(index, slot);
+    if (step.position > p.count()) {
       index.depth_ = 0;
       Malformed(index.data_, step.page);
       return;
@@ -232,22 +242,23 @@ void Store::NextOnce(IndexFile& index, int32_t* number, Key* key) {
     index.path_[++index.depth_] = PathStep{page, 0};
     const int slot = GetPage(index, page);
     if (slot < 0) return;
-    page = pages_->page(slot).left;
+    page = SlotPage(index, slot).left();
   }
   if (index.depth_ > 0) {
     int slot = GetPage(index, index.path_[index.depth_].page);
     if (slot < 0) return;
-    while (index.depth_ > 1 && index.path_[index.depth_].position >= pages_->page(slot).count) {
+    while (index.depth_ > 1 &&
+           index.path_[index.depth_].position >= SlotPage(index, slot).count()) {
       --index.depth_;
       slot = GetPage(index, index.path_[index.depth_].page);
       if (slot < 0) return;
     }
     PathStep& step = index.path_[index.depth_];
-    const Page& p = pages_->page(slot);
-    if (step.position < p.count) {
+    const PageRecord p = SlotPage(index, slot);
+    if (step.position < p.count()) {
       ++step.position;
-      *number = p.items[step.position].record;
-      CopyKey(p.items[step.position], key);
+      *number = p.record(step.position);
+      CopyKey(p.key(step.position), key);
     } else {
       index.depth_ = 0;
     }
@@ -262,8 +273,8 @@ void Store::PreviousOnce(IndexFile& index, int32_t* number, Key* key) {
     PathStep& step = index.path_[index.depth_];
     const int slot = GetPage(index, step.page);
     if (slot < 0) return;
-    const Page& p = pages_->page(slot);
-    if (step.position > p.count) {
+    const PageRecord p = SlotPage(index, slot);
+    if (step.position > p.count()) {
       index.depth_ = 0;
       Malformed(index.data_, step.page);
       return;
@@ -279,9 +290,9 @@ void Store::PreviousOnce(IndexFile& index, int32_t* number, Key* key) {
     }
     const int slot = GetPage(index, page);
     if (slot < 0) return;
-    const Page& p = pages_->page(slot);
-    index.path_[++index.depth_] = PathStep{page, p.count};
-    page = p.child(p.count);
+    const PageRecord p = SlotPage(index, slot);
+    index.path_[++index.depth_] = PathStep{page, p.count()};
+    page = p.child(p.count());
   }
   if (index.depth_ > 0) {
     while (index.depth_ > 1 && index.path_[index.depth_].position == 0) --index.depth_;
@@ -289,14 +300,14 @@ void Store::PreviousOnce(IndexFile& index, int32_t* number, Key* key) {
     if (step.position > 0) {
       const int slot = GetPage(index, step.page);
       if (slot < 0) return;
-      const Page& p = pages_->page(slot);
-      if (step.position > p.count) {
+      const PageRecord p = SlotPage(index, slot);
+      if (step.position > p.count()) {
         index.depth_ = 0;
         Malformed(index.data_, step.page);
         return;
       }
-      *number = p.items[step.position].record;
-      CopyKey(p.items[step.position], key);
+      *number = p.record(step.position);
+      CopyKey(p.key(step.position), key);
     } else {
       index.depth_ = 0;
     }
@@ -309,34 +320,37 @@ void Store::PreviousOnce(IndexFile& index, int32_t* number, Key* key) {
 bool Store::Insert(IndexFile& index, int32_t page, const Key& key, int32_t number, int level,
                    Growth* growth) {
   if (page == 0) {
+    // A new item: its key bytes past the key's length are zero.
     growth->grew = true;
-    growth->item.record = number;
-    growth->item.child = 0;
-    std::memcpy(growth->item.key, key.bytes(), key.length() + 1);
+    std::memset(growth->item, 0, sizeof growth->item);
+    StoreI32(growth->item, number);
+    std::memcpy(growth->item + 8, key.bytes(), key.length() + 1);
     return true;
   }
   if (level > kMaxPathDepth) return Malformed(index.data_, page);
   int slot = GetPage(index, page);
   if (slot < 0) return false;
   int hi = 0;
-  if (Bisect(index, pages_->page(slot), key, number, &hi) > 0) {
+  if (Bisect(index, SlotPage(index, slot), key, number, &hi) > 0) {
     success_ = false;
     growth->grew = false;
     return true;
   }
-  const int32_t child = pages_->page(slot).child(hi);
+  const int32_t child = SlotPage(index, slot).child(hi);
   if (!Insert(index, child, key, number, level + 1, growth)) return false;
   if (!growth->grew) return true;
 
   slot = GetPage(index, page);
   if (slot < 0) return false;
-  Page* a = &pages_->page(slot);
-  if (hi > a->count) return Malformed(index.data_, page);
-  const PageItem handed = growth->item;
-  if (a->count < kPageItems) {
-    for (int i = a->count; i > hi; --i) a->items[i + 1] = a->items[i];
-    a->items[hi + 1] = handed;
-    ++a->count;
+  PageRecord a = SlotPage(index, slot);
+  const int count = a.count();
+  if (hi > count) return Malformed(index.data_, page);
+  uint8_t handed[sizeof growth->item];
+  std::memcpy(handed, growth->item, sizeof handed);
+  if (count < kPageItems) {
+    a.MoveItems(hi + 2, hi + 1, count - hi);
+    a.SetItem(hi + 1, handed);
+    a.set_count(count + 1);
     growth->grew = false;
     return MarkChanged(slot);
   }
@@ -346,28 +360,27 @@ bool Store::Insert(IndexFile& index, int32_t page, const Key& key, int32_t numbe
   int32_t b_number = 0;
   const int b_slot = NewPage(index, &b_number);
   if (b_slot < 0) return false;
-  Page* b = &pages_->page(b_slot);
-  PageItem up;
+  PageRecord b = SlotPage(index, b_slot);
+  uint8_t* up = growth->item;
   if (hi == kHalfPage) {
-    up = handed;
-    for (int i = 1; i <= kHalfPage; ++i) b->items[i] = a->items[kHalfPage + i];
+    std::memcpy(up, handed, a.stride());
+    for (int i = 1; i <= kHalfPage; ++i) b.SetItem(i, a.item(kHalfPage + i));
   } else if (hi < kHalfPage) {
-    up = a->items[kHalfPage];
-    for (int i = kHalfPage - 1; i > hi; --i) a->items[i + 1] = a->items[i];
-    a->items[hi + 1] = handed;
-    for (int i = 1; i <= kHalfPage; ++i) b->items[i] = a->items[kHalfPage + i];
+    std::memcpy(up, a.item(kHalfPage), a.stride());
+    a.MoveItems(hi + 2, hi + 1, kHalfPage - 1 - hi);
+    a.SetItem(hi + 1, handed);
+    for (int i = 1; i <= kHalfPage; ++i) b.SetItem(i, a.item(kHalfPage + i));
   } else {
-    up = a->items[kHalfPage + 1];
+    std::memcpy(up, a.item(kHalfPage + 1), a.stride());
     int n = 0;
-    for (int i = kHalfPage + 2; i <= hi; ++i) b->items[++n] = a->items[i];
-    b->items[++n] = handed;
-    for (int i = hi + 1; i <= kPageItems; ++i) b->items[++n] = a->items[i];
+    for (int i = kHalfPage + 2; i <= hi; ++i) b.SetItem(++n, a.item(i));
+    b.SetItem(++n, handed);
+    for (int i = hi + 1; i <= kPageItems; ++i) b.SetItem(++n, a.item(i));
   }
-  a->count = kHalfPage;
-  b->count = kHalfPage;
-  b->left = up.child;
-  up.child = b_number;
-  growth->item = up;
+  a.set_count(kHalfPage);
+  b.set_count(kHalfPage);
+  b.set_left(ItemChild(up));
+  SetItemChild(up, b_number);
   growth->grew = true;
   if (!MarkChanged(b_slot)) return false;
   return MarkChanged(slot);
@@ -384,10 +397,10 @@ void Store::AddOnce(IndexFile& index, int32_t number, Key& key) {
     int32_t root = 0;
     const int slot = NewPage(index, &root);
     if (slot < 0) return;
-    Page& r = pages_->page(slot);
-    r.count = 1;
-    r.left = index.root_;
-    r.items[1] = growth.item;
+    PageRecord r = SlotPage(index, slot);
+    r.set_count(1);
+    r.set_left(index.root_);
+    r.SetItem(1, growth.item);
     index.root_ = root;
     MarkChanged(slot);
   }
@@ -406,17 +419,18 @@ bool Store::Remove(IndexFile& index, int32_t page, const Key& key, int32_t* numb
   if (level > kMaxPathDepth) return Malformed(index.data_, page);
   const int slot = GetPage(index, page);
   if (slot < 0) return false;
-  Page& p = pages_->page(slot);
+  PageRecord p = SlotPage(index, slot);
   int hi = 0;
   const int k = Bisect(index, p, key, *number, &hi);
   bool below = false;
   if (k > 0) {
-    *number = p.items[k].record;
+    *number = p.record(k);
     const int32_t left = p.child(k - 1);
     if (left == 0) {
-      for (int i = k; i < p.count; ++i) p.items[i] = p.items[i + 1];
-      --p.count;
-      *underflow = p.count < kHalfPage;
+      const int count = p.count();
+      p.MoveItems(k, k + 1, count - k);
+      p.set_count(count - 1);
+      *underflow = count - 1 < kHalfPage;
       return MarkChanged(slot);
     }
     if (!RemovePredecessor(index, left, page, k, level + 1, &below)) return false;
@@ -433,32 +447,36 @@ bool Store::RemovePredecessor(IndexFile& index, int32_t page, int32_t target, in
   if (level > kMaxPathDepth) return Malformed(index.data_, page);
   int slot = GetPage(index, page);
   if (slot < 0) return false;
-  if (pages_->page(slot).count == 0) return Malformed(index.data_, page);
-  const int32_t right = pages_->page(slot).items[pages_->page(slot).count].child;
+  if (SlotPage(index, slot).count() == 0) return Malformed(index.data_, page);
+  const int32_t right = SlotPage(index, slot).child(SlotPage(index, slot).count());
   if (right != 0) {
     bool below = false;
     if (!RemovePredecessor(index, right, target, k, level + 1, &below)) return false;
     if (!below) return true;
     slot = GetPage(index, page);
     if (slot < 0) return false;
-    return Rebalance(index, page, pages_->page(slot).count, underflow);
+    return Rebalance(index, page, SlotPage(index, slot).count(), underflow);
   }
   // The greatest item of the left subtree takes the place of item k of the
   // target page, keeping that item's own child.
-  PageItem last = pages_->page(slot).items[pages_->page(slot).count];
+  uint8_t last[kMaxKeyLength + 9];
+  {
+    const PageRecord leaf = SlotPage(index, slot);
+    std::memcpy(last, leaf.item(leaf.count()), leaf.stride());
+  }
   const int t_slot = GetPage(index, target);
   if (t_slot < 0) return false;
-  Page& t = pages_->page(t_slot);
-  if (k > t.count) return Malformed(index.data_, target);
-  last.child = t.items[k].child;
-  t.items[k] = last;
+  PageRecord t = SlotPage(index, t_slot);
+  if (k > t.count()) return Malformed(index.data_, target);
+  SetItemChild(last, t.child(k));
+  t.SetItem(k, last);
   if (!MarkChanged(t_slot)) return false;
   slot = GetPage(index, page);
   if (slot < 0) return false;
-  Page& leaf = pages_->page(slot);
-  if (leaf.count == 0) return Malformed(index.data_, page);
-  --leaf.count;
-  *underflow = leaf.count < kHalfPage;
+  PageRecord leaf = SlotPage(index, slot);
+  if (leaf.count() == 0) return Malformed(index.data_, page);
+  leaf.set_count(leaf.count() - 1);
+  *underflow = leaf.count() < kHalfPage;
   return MarkChanged(slot);
 }
 
@@ -466,14 +484,16 @@ bool Store::Rebalance(IndexFile& index, int32_t parent, int s, bool* underflow) 
   *underflow = false;
   int c_slot = GetPage(index, parent);
   if (c_slot < 0) return false;
+  int32_t a_number = 0;
+  int32_t b_number = 0;
+  bool right = false;
   {
-    const Page& c = pages_->page(c_slot);
-    if (c.count == 0 || s < 0 || s > c.count) return Malformed(index.data_, parent);
+    const PageRecord c = SlotPage(index, c_slot);
+    if (c.count() == 0 || s < 0 || s > c.count()) return Malformed(index.data_, parent);
+    a_number = c.child(s);
+    right = s < c.count();
+    b_number = right ? c.child(s + 1) : c.child(s - 1);
   }
-  const int32_t a_number = pages_->page(c_slot).child(s);
-  const bool right = s < pages_->page(c_slot).count;
-  const int32_t b_number =
-      right ? pages_->page(c_slot).items[s + 1].child : pages_->page(c_slot).child(s - 1);
   if (a_number == 0 || b_number == 0 || a_number == parent || b_number == parent ||
       a_number == b_number) {
     return Malformed(index.data_, parent);
@@ -486,33 +506,34 @@ bool Store::Rebalance(IndexFile& index, int32_t parent, int s, bool* underflow) 
   if (b_slot < 0) return false;
   c_slot = GetPage(index, parent);
   if (c_slot < 0) return false;
-  Page& a = pages_->page(a_slot);
-  Page& b = pages_->page(b_slot);
-  Page& c = pages_->page(c_slot);
-  if (a.count >= kHalfPage) return Malformed(index.data_, a_number);
+  PageRecord a = SlotPage(index, a_slot);
+  PageRecord b = SlotPage(index, b_slot);
+  PageRecord c = SlotPage(index, c_slot);
+  if (a.count() >= kHalfPage) return Malformed(index.data_, a_number);
 
   if (right) {
     // B is the right neighbour; item s + 1 of C separates A and B.
-    const int n = a.count;
-    a.items[n + 1] = c.items[s + 1];
-    a.items[n + 1].child = b.left;
-    const int k = (b.count - (kHalfPage - 1)) / 2;
+    const int n = a.count();
+    const int b_count = b.count();
+    a.SetItem(n + 1, c.item(s + 1));
+    a.set_child(n + 1, b.left());
+    const int k = (b_count - (kHalfPage - 1)) / 2;
     if (k > 0) {
-      for (int i = 1; i < k; ++i) a.items[n + 1 + i] = b.items[i];
-      c.items[s + 1] = b.items[k];
-      c.items[s + 1].child = b_number;
-      b.left = b.items[k].child;
-      for (int i = k + 1; i <= b.count; ++i) b.items[i - k] = b.items[i];
-      b.count -= k;
-      a.count = n + k;
+      for (int i = 1; i < k; ++i) a.SetItem(n + 1 + i, b.item(i));
+      c.SetItem(s + 1, b.item(k));
+      c.set_child(s + 1, b_number);
+      b.set_left(b.child(k));
+      b.MoveItems(1, k + 1, b_count - k);
+      b.set_count(b_count - k);
+      a.set_count(n + k);
       if (!MarkChanged(a_slot) || !MarkChanged(b_slot)) return false;
       return MarkChanged(c_slot);
     }
-    for (int i = 1; i <= b.count; ++i) a.items[n + 1 + i] = b.items[i];
-    a.count = n + 1 + b.count;
-    for (int i = s + 1; i < c.count; ++i) c.items[i] = c.items[i + 1];
-    --c.count;
-    const bool c_below = c.count < kHalfPage;
+    for (int i = 1; i <= b_count; ++i) a.SetItem(n + 1 + i, b.item(i));
+    a.set_count(n + 1 + b_count);
+    c.MoveItems(s + 1, s + 2, c.count() - (s + 1));
+    c.set_count(c.count() - 1);
+    const bool c_below = c.count() < kHalfPage;
     if (!MarkChanged(a_slot) || !MarkChanged(c_slot)) return false;
     if (!ReturnPage(index, b_number)) return false;
     *underflow = c_below;
@@ -520,28 +541,28 @@ bool Store::Rebalance(IndexFile& index, int32_t parent, int s, bool* underflow) 
   }
 
   // B is the left neighbour; item s of C separates B and A.
-  const int n = a.count;
-  const int m = b.count + 1;
+  const int n = a.count();
+  const int m = b.count() + 1;
   const int k = (m - kHalfPage) / 2;
   if (k > 0) {
-    for (int i = n; i >= 1; --i) a.items[i + k] = a.items[i];
-    a.items[k] = c.items[s];
-    a.items[k].child = a.left;
-    for (int i = 1; i < k; ++i) a.items[i] = b.items[m - k + i];
-    a.left = b.items[m - k].child;
-    c.items[s] = b.items[m - k];
-    c.items[s].child = a_number;
-    b.count = m - k - 1;
-    a.count = n + k;
+    a.MoveItems(1 + k, 1, n);
+    a.SetItem(k, c.item(s));
+    a.set_child(k, a.left());
+    for (int i = 1; i < k; ++i) a.SetItem(i, b.item(m - k + i));
+    a.set_left(b.child(m - k));
+    c.SetItem(s, b.item(m - k));
+    c.set_child(s, a_number);
+    b.set_count(m - k - 1);
+    a.set_count(n + k);
     if (!MarkChanged(a_slot) || !MarkChanged(b_slot)) return false;
     return MarkChanged(c_slot);
   }
-  b.items[m] = c.items[s];
-  b.items[m].child = a.left;
-  for (int i = 1; i <= n; ++i) b.items[m + i] = a.items[i];
-  b.count = m + n;
-  --c.count;
-  const bool c_below = c.count < kHalfPage;
+  b.SetItem(m, c.item(s));
+  b.set_child(m, a.left());
+  for (int i = 1; i <= n; ++i) b.SetItem(m + i, a.item(i));
+  b.set_count(m + n);
+  c.set_count(c.count() - 1);
+  const bool c_below = c.count() < kHalfPage;
   if (!MarkChanged(b_slot) || !MarkChanged(c_slot)) return false;
   if (!ReturnPage(index, a_number)) return false;
   *underflow = c_below;
@@ -562,9 +583,10 @@ void Store::DeleteOnce(IndexFile& index, int32_t* number, Key& key) {
   if (below) {
     const int slot = GetPage(index, index.root_);
     if (slot < 0) return;
-    if (pages_->page(slot).count == 0) {
+    const PageRecord r = SlotPage(index, slot);
+    if (r.count() == 0) {
       const int32_t old_root = index.root_;
-      index.root_ = pages_->page(slot).left;
+      index.root_ = r.left();
       ReturnPage(index, old_root);
     }
   }

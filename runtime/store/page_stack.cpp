@@ -6,71 +6,70 @@ namespace zr::store {
 
 PageStack::PageStack() {
   for (int i = 0; i < kSlots; ++i) {
-    slots_[i].older = i - 1;
-    slots_[i].newer = i + 1 < kSlots ? i + 1 : -1;
+    older_[i] = static_cast<int8_t>(i - 1);
+    newer_[i] = static_cast<int8_t>(i + 1 < kSlots ? i + 1 : -1);
   }
 }
 
 int PageStack::Find(const IndexFile* owner, int32_t number) const {
   for (int i = 0; i < kSlots; ++i) {
-    if (slots_[i].number == number && slots_[i].owner == owner) return i;
+    if (numbers_[i] == number && owners_[i] == owner) return i;
   }
   return -1;
 }
 
 void PageStack::Unlink(int slot) {
-  Slot& s = slots_[slot];
-  if (s.older >= 0) {
-    slots_[s.older].newer = s.newer;
+  const int older = older_[slot];
+  const int newer = newer_[slot];
+  if (older >= 0) {
+    newer_[older] = static_cast<int8_t>(newer);
   } else {
-    head_ = s.newer;
+    head_ = newer;
   }
-  if (s.newer >= 0) {
-    slots_[s.newer].older = s.older;
+  if (newer >= 0) {
+    older_[newer] = static_cast<int8_t>(older);
   } else {
-    tail_ = s.older;
+    tail_ = older;
   }
-  s.older = s.newer = -1;
+  older_[slot] = newer_[slot] = -1;
 }
 
 void PageStack::Touch(int slot) {
   if (slot == tail_) return;
   Unlink(slot);
-  Slot& s = slots_[slot];
-  s.older = tail_;
-  if (tail_ >= 0) slots_[tail_].newer = slot;
+  older_[slot] = static_cast<int8_t>(tail_);
+  if (tail_ >= 0) newer_[tail_] = static_cast<int8_t>(slot);
   tail_ = slot;
   if (head_ < 0) head_ = slot;
 }
 
 void PageStack::Assign(int slot, IndexFile* owner, int32_t number) {
-  Slot& s = slots_[slot];
-  if (s.owner != nullptr) Free(slot);
-  s.owner = owner;
-  s.number = number;
-  s.changed = false;
+  if (owners_[slot] != nullptr) Free(slot);
+  owners_[slot] = owner;
+  numbers_[slot] = number;
+  changed_[slot] = false;
   ++owner->pages_in_stack_;
 }
 
 void PageStack::Free(int slot) {
-  Slot& s = slots_[slot];
-  if (s.owner != nullptr) {
-    if (--s.owner->pages_in_stack_ == 0) s.owner->store_ = nullptr;
+  IndexFile* owner = owners_[slot];
+  if (owner != nullptr) {
+    if (--owner->pages_in_stack_ == 0) owner->store_ = nullptr;
   }
-  s.owner = nullptr;
-  s.number = 0;
-  s.changed = false;
+  owners_[slot] = nullptr;
+  numbers_[slot] = 0;
+  changed_[slot] = false;
   if (slot == head_) return;
   Unlink(slot);
-  s.newer = head_;
-  if (head_ >= 0) slots_[head_].older = slot;
+  newer_[slot] = static_cast<int8_t>(head_);
+  if (head_ >= 0) older_[head_] = static_cast<int8_t>(slot);
   head_ = slot;
   if (tail_ < 0) tail_ = slot;
 }
 
 int PageStack::OrderAt(int i) const {
   int s = head_;
-  while (i-- > 0 && s >= 0) s = slots_[s].newer;
+  while (i-- > 0 && s >= 0) s = newer_[s];
   return s;
 }
 

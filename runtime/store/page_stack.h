@@ -1,10 +1,17 @@
 // The PageStack: 32 index pages in memory, shared by all open indexes.
 //
-// Each slot holds one page widened to 41-character keys, the IndexFile it
-// belongs to (none when free), its page number and a changed flag. A use
-// order runs from the least to the most recently used slot; at start every
-// slot is free and the order is slot 1 to slot 32. Freed slots move to the
-// least recently used end, so they are taken first.
+// Each slot holds one page in the file layout of its own index (a record of
+// 36 * L + 329 bytes, see file_format.h; room is kept for L = 41, so pages of
+// every index fit every slot), the IndexFile it belongs to (none when free),
+// its page number and a changed flag. Keys in a slot are always
+// length-prefixed; with zero-terminated keys the store converts them as the
+// page moves between file and slot. Owners and page numbers sit in small
+// arrays of their own, so that looking a page up touches two cache lines
+// instead of one line per slot.
+//
+// A use order runs from the least to the most recently used slot; at start
+// every slot is free and the order is slot 1 to slot 32. Freed slots move to
+// the least recently used end, so they are taken first.
 //
 // This class only keeps the slots and their order; reading and writing pages
 // is the Store's job.
@@ -26,8 +33,7 @@ class PageStack {
   PageStack(const PageStack&) = delete;
   PageStack& operator=(const PageStack&) = delete;
 
-  // The slot (0..31) holding page number of owner, or -1. Scans the slots in
-  // their own order.
+  // The slot (0..31) holding page number of owner, or -1.
   int Find(const IndexFile* owner, int32_t number) const;
   // The least recently used slot.
   int Oldest() const { return head_; }
@@ -38,28 +44,26 @@ class PageStack {
   // Frees slot (its page is dropped) and makes it the least recently used.
   void Free(int slot);
 
-  Page& page(int slot) { return slots_[slot].page; }
-  IndexFile* owner(int slot) const { return slots_[slot].owner; }
-  int32_t number(int slot) const { return slots_[slot].number; }
-  bool changed(int slot) const { return slots_[slot].changed; }
-  void set_changed(int slot, bool changed) { slots_[slot].changed = changed; }
+  // The page record of slot, kMaxPageBytes bytes of room.
+  uint8_t* bytes(int slot) { return pages_[slot]; }
+  IndexFile* owner(int slot) const { return owners_[slot]; }
+  int32_t number(int slot) const { return numbers_[slot]; }
+  bool changed(int slot) const { return changed_[slot]; }
+  void set_changed(int slot, bool changed) { changed_[slot] = changed; }
   // The slots from least to most recently used, for tests and tools.
   int OrderAt(int i) const;
 
  private:
-  struct Slot {
-    Page page;
-    IndexFile* owner = nullptr;
-    int32_t number = 0;
-    bool changed = false;
-    int older = -1;  // towards the least recently used end
-    int newer = -1;  // towards the most recently used end
-  };
   void Unlink(int slot);
 
-  Slot slots_[kSlots];
-  int head_ = 0;  // least recently used
+  IndexFile* owners_[kSlots] = {};
+  int32_t numbers_[kSlots] = {};
+  bool changed_[kSlots] = {};
+  int8_t older_[kSlots];  // towards the least recently used end, -1 at it
+  int8_t newer_[kSlots];  // towards the most recently used end, -1 at it
+  int head_ = 0;          // least recently used
   int tail_ = kSlots - 1;
+  alignas(64) uint8_t pages_[kSlots][kMaxPageBytes];
 };
 
 }  // namespace zr::store

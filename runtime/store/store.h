@@ -315,12 +315,15 @@ class Store {
   int NewPage(IndexFile& index, int32_t* page);
   bool MarkChanged(int slot);
   bool ReturnPage(IndexFile& index, int32_t page);
-  bool ReadPage(IndexFile& index, int32_t page, Page* into);
-  bool WritePage(IndexFile& index, int32_t page, const Page& from);
+  // The page record of a slot, read and changed in place.
+  PageRecord SlotPage(const IndexFile& index, int slot);
+  // One page record between file and slot (into/from: a slot's bytes).
+  bool ReadPage(IndexFile& index, int32_t page, uint8_t* into);
+  bool WritePage(IndexFile& index, int32_t page, const uint8_t* from);
   bool FlushPages(IndexFile& index);
   void DropPages(IndexFile& index);
   bool RefreshRoot(IndexFile& index);
-  int Bisect(const IndexFile& index, const Page& page, const Key& key, int32_t number,
+  int Bisect(const IndexFile& index, const PageRecord& page, const Key& key, int32_t number,
              int* hi) const;
   bool FindOnce(IndexFile& index, int32_t* number, Key& key);
   void NextOnce(IndexFile& index, int32_t* number, Key* key);
@@ -351,7 +354,7 @@ class Store {
   bool use_view_ = true;
   std::string report_path_ = "ZRIOERR.OR";
   std::unique_ptr<uint8_t[]> work_;      // 4096 bytes: status records, chain links
-  std::unique_ptr<uint8_t[]> page_io_;   // one page record in file layout
+  std::unique_ptr<uint8_t[]> page_io_;   // one page record with zero-terminated keys
   std::unique_ptr<PageStack> pages_;
 };
 
