@@ -13,6 +13,37 @@
 #include "tools/zrc/screen_source.h"
 
 namespace zr::zrc {
+namespace {
+
+// Compiles the source lines into an image of one kind, then encodes it.
+template <typename Image>
+bool CompileAs(const std::vector<SourceLine>& lines,
+               bool (*compile)(const std::vector<SourceLine>&, Image*, CompileError*),
+               bool (*encode)(const Image&, std::vector<uint8_t>*, std::string*),
+               std::vector<uint8_t>* bytes, CompileError* error) {
+  Image image;
+  if (!compile(lines, &image, error)) return false;
+  std::string message;
+  if (!encode(image, bytes, &message)) {
+    *error = {0, message};
+    return false;
+  }
+  return true;
+}
+
+// Decodes a file of one kind into its image, then writes the image as source.
+template <typename Image>
+bool DecompileAs(std::span<const uint8_t> bytes,
+                 bool (*decode)(std::span<const uint8_t>, Image*, std::string*),
+                 std::string (*decompile)(const Image&), std::string* source,
+                 std::string* error) {
+  Image image;
+  if (!decode(bytes, &image, error)) return false;
+  *source = decompile(image);
+  return true;
+}
+
+}  // namespace
 
 std::optional<ResourceKind> KindFromFileName(const std::string& name) {
   const size_t dot = name.find_last_of('.');
@@ -53,46 +84,25 @@ bool Compile(std::string_view source, std::vector<uint8_t>* bytes,
     return false;
   }
   const std::string& first = lines[0].tokens[0].text;
-  std::string message;
   if (first == "screen-file") {
     *kind = ResourceKind::kScreen;
-    screen::format::ScreenFileImage image;
-    if (!CompileScreenSource(lines, &image, error)) return false;
-    if (!screen::format::EncodeScreenFile(image, bytes, &message)) {
-      *error = {0, message};
-      return false;
-    }
-    return true;
+    return CompileAs<screen::format::ScreenFileImage>(
+        lines, CompileScreenSource, screen::format::EncodeScreenFile, bytes, error);
   }
   if (first == "menu-file") {
     *kind = ResourceKind::kMenu;
-    menus::format::MenuFileImage image;
-    if (!CompileMenuSource(lines, &image, error)) return false;
-    if (!menus::format::EncodeMenuFile(image, bytes, &message)) {
-      *error = {0, message};
-      return false;
-    }
-    return true;
+    return CompileAs<menus::format::MenuFileImage>(lines, CompileMenuSource,
+                                                   menus::format::EncodeMenuFile, bytes, error);
   }
   if (first == "manual") {
     *kind = ResourceKind::kManual;
-    manual::format::ManualImage image;
-    if (!CompileManualSource(lines, &image, error)) return false;
-    if (!manual::format::EncodeManual(image, bytes, &message)) {
-      *error = {0, message};
-      return false;
-    }
-    return true;
+    return CompileAs<manual::format::ManualImage>(lines, CompileManualSource,
+                                                  manual::format::EncodeManual, bytes, error);
   }
   if (first == "printer-definitions") {
     *kind = ResourceKind::kPrinter;
-    std::vector<fields::format::PrinterCode> codes;
-    if (!CompilePrinterSource(lines, &codes, error)) return false;
-    if (!fields::format::EncodePrinterDefinitions(codes, bytes, &message)) {
-      *error = {0, message};
-      return false;
-    }
-    return true;
+    return CompileAs<std::vector<fields::format::PrinterCode>>(
+        lines, CompilePrinterSource, fields::format::EncodePrinterDefinitions, bytes, error);
   }
   *error = {lines[0].number,
             "unknown kind \"" + Cp437ToUtf8(first) +
@@ -103,32 +113,19 @@ bool Compile(std::string_view source, std::vector<uint8_t>* bytes,
 bool Decompile(std::span<const uint8_t> bytes, ResourceKind kind,
                std::string* source, std::string* error) {
   switch (kind) {
-    case ResourceKind::kScreen: {
-      screen::format::ScreenFileImage image;
-      if (!screen::format::DecodeScreenFile(bytes, &image, error)) return false;
-      *source = DecompileScreenFile(image);
-      return true;
-    }
-    case ResourceKind::kMenu: {
-      menus::format::MenuFileImage image;
-      if (!menus::format::DecodeMenuFile(bytes, &image, error)) return false;
-      *source = DecompileMenuFile(image);
-      return true;
-    }
-    case ResourceKind::kManual: {
-      manual::format::ManualImage image;
-      if (!manual::format::DecodeManual(bytes, &image, error)) return false;
-      *source = DecompileManualFile(image);
-      return true;
-    }
-    case ResourceKind::kPrinter: {
-      std::vector<fields::format::PrinterCode> codes;
-      if (!fields::format::DecodePrinterDefinitions(bytes, &codes, error)) {
-        return false;
-      }
-      *source = DecompilePrinterDefinitions(codes);
-      return true;
-    }
+    case ResourceKind::kScreen:
+      return DecompileAs<screen::format::ScreenFileImage>(
+          bytes, screen::format::DecodeScreenFile, DecompileScreenFile, source, error);
+    case ResourceKind::kMenu:
+      return DecompileAs<menus::format::MenuFileImage>(bytes, menus::format::DecodeMenuFile,
+                                                       DecompileMenuFile, source, error);
+    case ResourceKind::kManual:
+      return DecompileAs<manual::format::ManualImage>(bytes, manual::format::DecodeManual,
+                                                      DecompileManualFile, source, error);
+    case ResourceKind::kPrinter:
+      return DecompileAs<std::vector<fields::format::PrinterCode>>(
+          bytes, fields::format::DecodePrinterDefinitions, DecompilePrinterDefinitions, source,
+          error);
   }
   *error = "unknown kind";
   return false;
