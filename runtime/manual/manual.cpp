@@ -9,21 +9,6 @@
 
 namespace zr::manual {
 
-namespace {
-
-int32_t Int32At(std::span<const uint8_t> bytes, size_t at) {
-  const uint32_t v = static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
-                     (static_cast<uint32_t>(bytes[at + 2]) << 16) |
-                     (static_cast<uint32_t>(bytes[at + 3]) << 24);
-  return static_cast<int32_t>(v);
-}
-
-uint16_t Uint16At(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // ManualFile
 
@@ -165,34 +150,24 @@ bool Manual::ReadTables() {
   const format::ManualHeader header = format::DecodeHeader(head);
   const int64_t size = file_.size();
   const int64_t tables = header.tables_offset;
-  const int64_t page_entries = header.page_entries;
-  const int64_t chapter_entries = header.chapter_entries;
   const int64_t header_size = static_cast<int64_t>(format::kHeaderSize);
   // A manual has at least one page; its tables, title and sections lie
   // inside the file.
-  if (page_entries < 2 || tables < header_size ||
-      tables + 4 * page_entries + 2 * chapter_entries >= size ||
+  if (header.page_entries < 2 || tables < header_size ||
+      tables + static_cast<int64_t>(format::TablesSize(header)) >= size ||
       header.overview_offset < header_size || header.overview_offset > header.index_offset ||
       header.index_offset > size) {
     return false;
   }
-  std::vector<uint8_t> table_bytes(static_cast<size_t>(4 * page_entries + 2 * chapter_entries));
+  std::vector<uint8_t> table_bytes(format::TablesSize(header));
   if (!file_.Read(tables, table_bytes)) return false;
+  format::ManualTableEntries entries;
+  if (!format::DecodeTables(header, table_bytes, &entries, nullptr)) return false;
   ManualTables read;
   read.header = header;
   read.file_size = size;
-  int64_t previous = header_size;
-  for (int64_t i = 0; i < page_entries; ++i) {
-    const int64_t offset = Int32At(table_bytes, static_cast<size_t>(4 * i));
-    // Page texts lie between the header and the tables, in page order.
-    if (offset < previous || offset > tables) return false;
-    read.page_offsets.push_back(offset);
-    previous = offset;
-  }
-  for (int64_t i = 0; i < chapter_entries; ++i) {
-    read.chapter_entries.push_back(
-        Uint16At(table_bytes, static_cast<size_t>(4 * page_entries + 2 * i)));
-  }
+  read.page_offsets.assign(entries.page_offsets.begin(), entries.page_offsets.end());
+  read.chapter_entries = std::move(entries.chapter_entries);
   int64_t title_at = tables + static_cast<int64_t>(table_bytes.size());
   if (!file_.ReadText(&title_at, &read.title)) return false;
   tables_ = std::move(read);

@@ -74,6 +74,37 @@ ManualHeader DecodeHeader(std::span<const uint8_t, kHeaderSize> in) {
   return header;
 }
 
+size_t TablesSize(const ManualHeader& header) {
+  return 4 * size_t{header.page_entries} + 2 * size_t{header.chapter_entries};
+}
+
+bool DecodeTables(const ManualHeader& header, std::span<const uint8_t> bytes,
+                  ManualTableEntries* tables, std::string* error) {
+  if (bytes.size() < TablesSize(header)) {
+    return Fail(error, "the page and chapter tables are cut off");
+  }
+  ManualTableEntries result;
+  for (size_t n = 0; n < header.page_entries; ++n) {
+    const int32_t offset = Get32(&bytes[4 * n]);
+    if (offset < static_cast<int32_t>(kHeaderSize) ||
+        offset > header.tables_offset) {
+      return Fail(error, "page table entry " + std::to_string(n + 1) +
+                             " lies outside the page texts");
+    }
+    if (!result.page_offsets.empty() && offset < result.page_offsets.back()) {
+      return Fail(error, "page table entry " + std::to_string(n + 1) +
+                             " lies before the one in front of it");
+    }
+    result.page_offsets.push_back(offset);
+  }
+  const size_t chapters = 4 * size_t{header.page_entries};
+  for (size_t c = 0; c < header.chapter_entries; ++c) {
+    result.chapter_entries.push_back(Get16(&bytes[chapters + 2 * c]));
+  }
+  *tables = std::move(result);
+  return true;
+}
+
 bool ReadText(std::span<const uint8_t> bytes, size_t* pos, std::string* text) {
   if (*pos >= bytes.size()) return false;
   const size_t length = bytes[*pos];
@@ -181,38 +212,24 @@ bool DecodeManual(std::span<const uint8_t> bytes, ManualImage* image,
     return Fail(error, "the page or chapter table has no entries");
   }
   const size_t tables = static_cast<size_t>(header.tables_offset);
-  const size_t table_bytes =
-      4 * size_t{header.page_entries} + 2 * size_t{header.chapter_entries};
-  if (bytes.size() - tables < table_bytes) {
-    return Fail(error, "the page and chapter tables are cut off");
+  ManualTableEntries entries;
+  if (!DecodeTables(header, bytes.subspan(tables), &entries, error)) {
+    return false;
   }
   ManualImage result;
-  std::vector<size_t> offsets;
-  for (size_t n = 0; n < header.page_entries; ++n) {
-    const int32_t offset = Get32(&bytes[tables + 4 * n]);
-    if (offset < static_cast<int32_t>(kHeaderSize) ||
-        static_cast<size_t>(offset) > tables) {
-      return Fail(error, "page table entry " + std::to_string(n + 1) +
-                             " lies outside the page texts");
-    }
-    if (!offsets.empty() && static_cast<size_t>(offset) < offsets.back()) {
-      return Fail(error, "page table entry " + std::to_string(n + 1) +
-                             " lies before the one in front of it");
-    }
-    offsets.push_back(static_cast<size_t>(offset));
-  }
-  const size_t chapters = tables + 4 * size_t{header.page_entries};
-  for (size_t c = 0; c + 1 < header.chapter_entries; ++c) {
-    result.chapter_first_pages.push_back(Get16(&bytes[chapters + 2 * c]));
-  }
-  size_t pos = tables + table_bytes;
+  const std::vector<int32_t>& offsets = entries.page_offsets;
+  // The last chapter entry (the page after the last chapter) is not kept.
+  result.chapter_first_pages.assign(entries.chapter_entries.begin(),
+                                    entries.chapter_entries.end() - 1);
+  size_t pos = tables + TablesSize(header);
   if (!ReadText(bytes, &pos, &result.title)) {
     return Fail(error, "the title is cut off");
   }
   for (size_t n = 0; n + 1 < offsets.size(); ++n) {
-    size_t at = offsets[n];
+    size_t at = static_cast<size_t>(offsets[n]);
     std::vector<std::string> texts;
-    if (!ReadTextsUpTo(bytes, &at, offsets[n + 1], &texts)) {
+    if (!ReadTextsUpTo(bytes, &at, static_cast<size_t>(offsets[n + 1]),
+                       &texts)) {
       return Fail(error, "page " + std::to_string(n + 1) +
                              ": a text runs into the next page");
     }

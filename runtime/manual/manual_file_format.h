@@ -63,6 +63,24 @@ void EncodeHeader(const ManualHeader& header,
                   std::span<uint8_t, kHeaderSize> out);
 ManualHeader DecodeHeader(std::span<const uint8_t, kHeaderSize> in);
 
+// The page and chapter tables as they stand at the tables offset.
+struct ManualTableEntries {
+  std::vector<int32_t> page_offsets;      // P entries
+  std::vector<uint16_t> chapter_entries;  // K entries, the last one included
+
+  bool operator==(const ManualTableEntries&) const = default;
+};
+
+// The bytes the tables take: 4 x P + 2 x K.
+size_t TablesSize(const ManualHeader& header);
+
+// Decodes the tables from bytes, which begin at the tables offset. False with
+// *error (when given) when bytes is shorter than TablesSize, or a page offset
+// lies below the header, past the tables offset or before the one in front
+// of it.
+bool DecodeTables(const ManualHeader& header, std::span<const uint8_t> bytes,
+                  ManualTableEntries* tables, std::string* error);
+
 // Reads one text (length byte and bytes) at bytes[*pos]; advances *pos past
 // it. False when the bytes end before the text does.
 bool ReadText(std::span<const uint8_t> bytes, size_t* pos, std::string* text);

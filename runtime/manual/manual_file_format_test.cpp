@@ -65,6 +65,37 @@ TEST(ManualFileFormat, HeaderFieldsAreLittleEndianAndSigned) {
   EXPECT_EQ(DecodeHeader(bytes), header);
 }
 
+TEST(ManualFileFormat, TablesDecodeWithTheLastChapterEntryAndRefuseBadOffsets) {
+  const std::vector<uint8_t> bytes = SmallManualBytes();
+  const ManualHeader header =
+      DecodeHeader(std::span<const uint8_t, kHeaderSize>(bytes.data(), kHeaderSize));
+  ASSERT_EQ(TablesSize(header), 16u);
+  const std::span<const uint8_t> tables = std::span<const uint8_t>(bytes).subspan(32);
+  ManualTableEntries entries;
+  std::string error;
+  ASSERT_TRUE(DecodeTables(header, tables, &entries, &error)) << error;
+  EXPECT_EQ(entries.page_offsets, (std::vector<int32_t>{16, 29, 32}));
+  EXPECT_EQ(entries.chapter_entries, (std::vector<uint16_t>{1, 3}));
+
+  struct Case {
+    const char* what;
+    size_t at;  // byte of the tables to change
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {"page offset inside the header", 0, 15},
+      {"page offset past the tables", 8, 33},
+      {"page offsets run backwards", 0, 30},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> changed(tables.begin(), tables.end());
+    changed[c.at] = c.value;
+    EXPECT_FALSE(DecodeTables(header, changed, &entries, &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
+  EXPECT_FALSE(DecodeTables(header, tables.first(15), &entries, nullptr)) << "cut";
+}
+
 TEST(ManualFileFormat, EmptyManualHasOnlyTheEndEntries) {
   ManualImage empty;
   std::vector<uint8_t> bytes;
