@@ -7,13 +7,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/platform/clock.h"
 #include "runtime/platform/console/key_codes.h"
 #include "runtime/platform/signals.h"
 
@@ -38,11 +38,8 @@ constexpr const char* kModesOn =
 constexpr const char* kModesOff =
     "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?1036r";
 
-int64_t NowMs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+// The terminal's waits are real: the machine's monotonic clock.
+int64_t NowMs() { return SystemClock().MonotonicMs(); }
 
 bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
