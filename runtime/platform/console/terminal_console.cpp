@@ -287,15 +287,28 @@ bool TerminalConsole::ReadInput(int timeout_ms) {
 void TerminalConsole::TakeDecoded() {
   DecodedKey d;
   while (decoder_.Next(&d)) {
-    if (linux_console_ && d.kind == DecodedKey::Kind::kKey && d.id != KeyId::kNone) {
+    uint8_t shift = 0;
+    if (linux_console_ && d.kind == DecodedKey::Kind::kKey && d.id != KeyId::kNone &&
+        ReadConsoleShiftState(&shift)) {
       // Ctrl-Left sends the bytes of Left there: the shift state tells.
-      char arg = 6;
-      if (ioctl(fd_, TIOCLINUX, &arg) == 0) {
-        d = ApplyConsoleShiftState(std::move(d), static_cast<uint8_t>(arg));
-      }
+      d = ApplyConsoleShiftState(std::move(d), shift);
     }
     decoded_.push_back(std::move(d));
   }
+}
+
+bool TerminalConsole::FlushAfterEscDelay(int64_t now_ms) {
+  if (!decoder_.Holding() || now_ms - last_input_ms_ < kEscDelayMs) return false;
+  decoder_.Flush();
+  TakeDecoded();
+  return true;
+}
+
+bool TerminalConsole::ReadConsoleShiftState(uint8_t* state) const {
+  char arg = 6;
+  if (ioctl(fd_, TIOCLINUX, &arg) != 0) return false;
+  *state = static_cast<uint8_t>(arg);
+  return true;
 }
 
 bool TerminalConsole::Interrupted() const {
@@ -313,14 +326,9 @@ bool TerminalConsole::WaitFor(int wait_ms, const std::function<bool()>& pred) {
       if (now >= deadline && !decoder_.Holding()) return false;
       timeout = static_cast<int>(std::min<int64_t>(timeout, std::max<int64_t>(0, deadline - now)));
     }
+    if (FlushAfterEscDelay(now)) continue;
     if (decoder_.Holding()) {
-      const int64_t esc_left = last_input_ms_ + kEscDelayMs - now;
-      if (esc_left <= 0) {
-        decoder_.Flush();
-        TakeDecoded();
-        continue;
-      }
-      timeout = static_cast<int>(std::min<int64_t>(timeout, esc_left));
+      timeout = static_cast<int>(std::min<int64_t>(timeout, last_input_ms_ + kEscDelayMs - now));
     }
     if (!ReadInput(timeout)) {
       if (Interrupted()) return false;
@@ -346,10 +354,7 @@ bool TerminalConsole::KeyWaiting(int wait_ms) {
   };
   if (wait_ms <= 0) {
     ReadInput(0);
-    if (decoder_.Holding() && NowMs() - last_input_ms_ >= kEscDelayMs) {
-      decoder_.Flush();
-      TakeDecoded();
-    }
+    FlushAfterEscDelay(NowMs());
     return ready();
   }
   return WaitFor(wait_ms, ready);
@@ -383,10 +388,10 @@ void TerminalConsole::FlushKeys() {
 uint8_t TerminalConsole::ShiftState() {
   uint8_t state = 0;
   if (linux_console_) {
-    char arg = 6;
-    if (ioctl(fd_, TIOCLINUX, &arg) == 0) {
-      if (arg & (1 << KG_CTRL)) state |= kShiftCtrl;
-      if (arg & (1 << KG_ALT)) state |= kShiftAlt;
+    uint8_t shift = 0;
+    if (ReadConsoleShiftState(&shift)) {
+      if (shift & kConsoleCtrlBit) state |= kShiftCtrl;
+      if (shift & kConsoleAltBit) state |= kShiftAlt;
     }
     char leds = 0;
     if (ioctl(fd_, KDGKBLED, &leds) == 0) {

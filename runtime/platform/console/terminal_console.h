@@ -99,6 +99,12 @@ class TerminalConsole final : public Console {
   bool ReadInput(int timeout_ms);
   // Moves decoded items on, applying the Linux console's shift state.
   void TakeDecoded();
+  // Once the Esc delay has passed since the last input, decodes the held
+  // bytes as they stand; true when it did.
+  bool FlushAfterEscDelay(int64_t now_ms);
+  // The Linux console's shift state (TIOCLINUX subcode 6: kConsole*Bit);
+  // false when it cannot be read.
+  bool ReadConsoleShiftState(uint8_t* state) const;
   // Waits up to wait_ms until pred() holds; false when it did not.
   bool WaitFor(int wait_ms, const std::function<bool()>& pred);
   // A signal is pending (SignalPending), or the check set by
