@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/platform/file.h"
+#include "runtime/platform/little_endian.h"
 #include "runtime/platform/path.h"
 #include "runtime/platform/settings_dir.h"
 
@@ -16,12 +17,9 @@ void PutMarker(std::string_view marker, std::vector<uint8_t>* out) {
 }
 
 void PutU16(uint16_t v, std::vector<uint8_t>* out) {
-  out->push_back(static_cast<uint8_t>(v & 0xFF));
-  out->push_back(static_cast<uint8_t>(v >> 8));
-}
-
-uint16_t GetU16(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+  uint8_t bytes[2];
+  platform::StoreLe16(bytes, v);
+  out->insert(out->end(), bytes, bytes + 2);
 }
 
 bool HasMarker(std::span<const uint8_t> bytes, std::string_view marker, size_t size) {
@@ -84,13 +82,13 @@ bool DecodeKeepsakeSettings(std::span<const uint8_t> bytes, KeepsakeSettings* ou
   if (!HasMarker(bytes, kKeepsakeSettingsMarker, kKeepsakeSettingsSize)) return false;
   if (bytes[9] > 3) return false;
   out->menu_layout_count = bytes[9];
-  out->screen_save_delay = GetU16(bytes, 10);
+  out->screen_save_delay = platform::LoadLe16(bytes.data() + 10);
   return true;
 }
 
 bool DecodeMenuSettings(std::span<const uint8_t> bytes, MenuSettings* out) {
   if (!HasMarker(bytes, kMenuSettingsMarker, kMenuSettingsSize)) return false;
-  out->screen_save_delay = GetU16(bytes, 9);
+  out->screen_save_delay = platform::LoadLe16(bytes.data() + 9);
   return true;
 }
 

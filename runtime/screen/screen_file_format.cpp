@@ -2,17 +2,10 @@
 
 #include <algorithm>
 
+#include "runtime/platform/little_endian.h"
+
 namespace zr::screen::format {
 namespace {
-
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v & 0xFF);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-uint16_t GetU16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 // Offsets inside the window record.
 constexpr size_t kIdAt = 0;
@@ -50,8 +43,8 @@ void EncodeWindowRecord(const WindowRecord& record,
   std::fill(out.begin(), out.end(), uint8_t{0});
   uint8_t* p = out.data();
   p[kIdAt] = record.id;
-  PutU16(p + kColumnAt, static_cast<uint16_t>(record.column));
-  PutU16(p + kRowAt, static_cast<uint16_t>(record.row));
+  platform::StoreLe16(p + kColumnAt, static_cast<uint16_t>(record.column));
+  platform::StoreLe16(p + kRowAt, static_cast<uint16_t>(record.row));
   p[kWidthAt] = record.width;
   p[kHeightAt] = record.height;
   p[kFillAt] = record.fill_attribute;
@@ -69,8 +62,8 @@ WindowRecord DecodeWindowRecord(
   const uint8_t* p = in.data();
   WindowRecord r;
   r.id = p[kIdAt];
-  r.column = static_cast<int16_t>(GetU16(p + kColumnAt));
-  r.row = static_cast<int16_t>(GetU16(p + kRowAt));
+  r.column = static_cast<int16_t>(platform::LoadLe16(p + kColumnAt));
+  r.row = static_cast<int16_t>(platform::LoadLe16(p + kRowAt));
   r.width = p[kWidthAt];
   r.height = p[kHeightAt];
   r.fill_attribute = p[kFillAt];
