@@ -3,8 +3,6 @@
 // the overview and index screens, a search, the cross references and a print
 // of everything to a file. Whatever the bytes, the manual either works or
 // is reported unreadable; nothing may crash or trip a sanitizer.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +17,7 @@
 #include "runtime/manual/viewer.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/console/headless_console.h"
+#include "runtime/platform/path.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/window.h"
 
@@ -39,9 +38,9 @@ constexpr const char* kKeys =
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace zp = zr::platform;
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("zr-manual-fuzz-" + std::to_string(getpid()) + ".MAN"))
-                               .string();
+  const std::string dir = zp::MakeTempDirectory("zr-manual-fuzz-");
+  if (dir.empty()) return 0;
+  const std::string path = (std::filesystem::path(dir) / "FUZZ.MAN").string();
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -85,6 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   manual.Exit();
   std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  std::filesystem::remove_all(dir, ignored);
   return 0;
 }

@@ -4,8 +4,6 @@
 // into a directory of the test's own.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -22,6 +20,7 @@
 #include "runtime/platform/console/headless_console.h"
 #include "runtime/platform/env.h"
 #include "runtime/platform/locale.h"
+#include "runtime/platform/path.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/screen_saver.h"
 #include "runtime/screen/window.h"
@@ -38,10 +37,9 @@ class KeyScriptUsedUp : public std::runtime_error {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "zr-manual-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary directory");
-    path_ = pattern;
+    const std::string made = platform::MakeTempDirectory("zr-manual-");
+    if (made.empty()) throw std::runtime_error("no temporary directory");
+    path_ = made;
   }
   ~TempDir() {
     std::error_code ignored;
