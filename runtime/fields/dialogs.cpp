@@ -15,16 +15,6 @@ namespace key = screen::key;
 
 constexpr int kBoxWidth = 78;
 
-std::string PlainText(std::string_view text) {
-  std::string coded;
-  coded.reserve(text.size());
-  for (char c : text) {
-    coded.push_back(c);
-    if (static_cast<uint8_t>(c) == 255) coded.push_back(c);
-  }
-  return coded;
-}
-
 // text cut to width, or centred in it.
 std::string Centred(std::string_view text, int width) {
   return screen::StrCentre(text.substr(0, static_cast<size_t>(width)), width);
@@ -60,11 +50,11 @@ class BottomBar {
     window_ = screen.WinCreate(0, 1, screen.rows(), columns, 1, kMessageBoxAttribute,
                                kMessageBoxAttribute, 0, screen::kNoFrame, 0, "");
     if (window_ == nullptr) {
-      screen.WinWrite(PlainText(Centred(text, columns)), kMessageBoxAttribute, 1, screen.rows(),
+      screen.WinWrite(LiteralText(Centred(text, columns)), kMessageBoxAttribute, 1, screen.rows(),
                       nullptr);
       return;
     }
-    screen.WinWrite(PlainText(Centred(text, columns)), kMessageBoxAttribute, 1, 1, window_);
+    screen.WinWrite(LiteralText(Centred(text, columns)), kMessageBoxAttribute, 1, 1, window_);
     screen.WinSetOpen(window_, true);
   }
   ~BottomBar() { screen_.WinDispose(window_); }
@@ -97,12 +87,12 @@ void MessageBox(const FieldContext& context, std::string_view title, std::string
                                          kMessageBoxAttribute, kBoxShadow, screen::kSingleFrame,
                                          1, boxed_title);
   if (box == nullptr) {
-    screen.WinWrite(PlainText(Centred(text, kBoxWidth)), kMessageBoxAttribute, 2, screen.rows(),
+    screen.WinWrite(LiteralText(Centred(text, kBoxWidth)), kMessageBoxAttribute, 2, screen.rows(),
                     nullptr);
     return;
   }
   screen.WinSetOpen(box, true);
-  screen.WinWrite(PlainText(Centred(text, kBoxWidth)), kMessageBoxAttribute, 1, 1, box);
+  screen.WinWrite(LiteralText(Centred(text, kBoxWidth)), kMessageBoxAttribute, 1, 1, box);
   if (seconds < 0.01) {
     while (!context.keyboard.KbdPoll()) {
     }
@@ -164,7 +154,7 @@ std::string Prompt(const FieldContext& context, char type, std::string_view prom
   screen::Window* box = screen.WinCreate(0, column, row, width, 1, colours.iv, colours.av,
                                          kBoxShadow, screen::kSingleFrame, 1, "");
   if (box == nullptr) return start;
-  screen.WinWrite(PlainText(prompt_text), colours.iv, 1, 1, box);
+  screen.WinWrite(LiteralText(prompt_text), colours.iv, 1, 1, box);
   ShowField(fields, screen, prompt_length + 1, 1, start, type, picture, visible > 0 ? 1 : 0,
             visible, colours.av, box);
   screen.WinSetOpen(box, true);
@@ -222,7 +212,7 @@ screen::Window* ContextHelp(const FieldContext& context, screen::Window* help) {
     box = screen.WinCreate(0, 10, 12, 61, 1, screen::kHelpWindowFill, screen::kHelpWindowBorder,
                            screen::kHelpWindowShadow, screen::kHelpWindowFrame, 1, "");
     if (box == nullptr) return nullptr;
-    screen.WinWrite(PlainText(kNoHelpText), 0, 2, 1, box);
+    screen.WinWrite(LiteralText(kNoHelpText), 0, 2, 1, box);
     window = box;
   }
   for (;;) {

@@ -13,17 +13,6 @@ namespace {
 
 namespace key = screen::key;
 
-// Texts written into cells as they are: a 255 must not start a code.
-std::string PlainText(std::string_view text) {
-  std::string coded;
-  coded.reserve(text.size());
-  for (char c : text) {
-    coded.push_back(c);
-    if (static_cast<uint8_t>(c) == 255) coded.push_back(c);
-  }
-  return coded;
-}
-
 // Letters, digits and the letters 128 to 167 of the code page.
 bool IsWordCharacter(uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
@@ -230,7 +219,7 @@ class LineEditor {
     for (int p = first_visible_; p < first_visible_ + visible_ && p <= width_; ++p) {
       shown.push_back(PictureAt(p) == 'B' ? ' ' : static_cast<char>(At(p)));
     }
-    context_.screen.WinWrite(PlainText(shown), context_.fields.attributes.ev, column_, row_,
+    context_.screen.WinWrite(LiteralText(shown), context_.fields.attributes.ev, column_, row_,
                              window_);
   }
   void Changed() {
@@ -645,7 +634,7 @@ class MemoEditor {
 
   void DrawLine(int line) {
     if (line < top_ || line > top_ + visible_ - 1) return;
-    context_.screen.WinWrite(PlainText(LineText(line)), context_.fields.attributes.ev, column_,
+    context_.screen.WinWrite(LiteralText(LineText(line)), context_.fields.attributes.ev, column_,
                              row_ + line - top_, window_);
   }
   void RedrawAll() {

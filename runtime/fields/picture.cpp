@@ -129,21 +129,29 @@ std::string ShowFieldText(const FieldState& fields, std::string_view value, char
   return FormatValue(fields, value, type, first, length, picture);
 }
 
-void ShowField(const FieldState& fields, screen::Screen& screen, int column, int row,
-               std::string_view value, char type, std::string_view picture, int first, int length,
-               uint8_t colour, screen::Window* window) {
-  const uint8_t attribute = colour == 0 ? fields.field_colour : colour == 255 ? 0 : colour;
-  // Shown as plain characters: a 255 in the value is written as the code
-  // "255 1 1 255" (one cell of character 255), so it never starts a code.
+std::string LiteralText(std::string_view text) {
   std::string coded;
-  for (char c : ShowFieldText(fields, value, type, picture, first, length)) {
-    if (static_cast<uint8_t>(c) == 255) {
+  coded.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\0') {
+      coded.push_back(' ');
+    } else if (static_cast<uint8_t>(c) == 255) {
+      // One cell of character 255; a doubled 255 would end the text when
+      // it stands in the last two bytes.
       coded += "\xFF\x01\x01\xFF";
     } else {
       coded.push_back(c);
     }
   }
-  screen.WinWrite(coded, attribute, column, row, window);
+  return coded;
+}
+
+void ShowField(const FieldState& fields, screen::Screen& screen, int column, int row,
+               std::string_view value, char type, std::string_view picture, int first, int length,
+               uint8_t colour, screen::Window* window) {
+  const uint8_t attribute = colour == 0 ? fields.field_colour : colour == 255 ? 0 : colour;
+  screen.WinWrite(LiteralText(ShowFieldText(fields, value, type, picture, first, length)),
+                  attribute, column, row, window);
 }
 
 std::string OutputFormat(const FieldState& fields, std::string_view value_in,

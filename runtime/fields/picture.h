@@ -75,6 +75,12 @@ bool IsShownRaw(std::string_view expanded, char type);
 std::string FormatValue(const FieldState& fields, std::string_view value, char type, int first,
                         int length, std::string_view picture);
 
+// text as a coded text that shows every character as itself: the code byte
+// 255 becomes the code for one cell of character 255, and character 0 (which would keep the cell's character)
+// becomes a blank. Every value or typed text written into cells goes
+// through it.
+std::string LiteralText(std::string_view text);
+
 // The text ShowField writes: spaces as long as the value under a picture
 // with "B", the value itself (or its part) when shown raw, otherwise
 // FormatValue.

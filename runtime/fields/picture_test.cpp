@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/screen/video.h"
+
 namespace zr::fields {
 namespace {
 
@@ -22,6 +24,27 @@ class PictureTest : public ::testing::Test {
   FieldState fields_;
   std::vector<int> tones_;
 };
+
+TEST(LiteralText, EveryCharacterShowsAsItselfWhereverItStands) {
+  struct Case {
+    std::string text;
+    std::string cells;  // what the coded writer puts into the cells
+  } cases[] = {
+      {"plain", "plain"},
+      {"\xFF", "\xFF"},
+      {"AB\xFF", "AB\xFF"},
+      {"\xFF\x02\x4E" "x", "\xFF\x02\x4E" "x"},
+      {std::string("a\0b", 3), "a b"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint16_t> cells(8, screen::MakeCell('.', 0x07));
+    screen::ScrPutText(1, 1, 0x07, screen::Direction::kAcross, screen::Surface{cells, 8},
+                       LiteralText(c.text));
+    std::string shown;
+    for (uint16_t cell : cells) shown.push_back(static_cast<char>(screen::CellCharacter(cell)));
+    EXPECT_EQ(shown, c.cells + std::string(8 - c.cells.size(), '.')) << c.text;
+  }
+}
 
 TEST(ExpandPicture, Expansions) {
   struct Case {

@@ -13,23 +13,6 @@ namespace key = screen::key;
 
 namespace {
 
-// text as a coded text that shows every character as itself: the code byte
-// 255 is doubled, and character 0 (which would keep the cell's character)
-// becomes a blank.
-std::string Literal(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 4);
-  for (const char c : text) {
-    if (c == '\0') {
-      out += ' ';
-    } else {
-      out += c;
-      if (static_cast<uint8_t>(c) == 255) out += c;
-    }
-  }
-  return out;
-}
-
 std::string PadRight(std::string_view text, size_t width) {
   std::string out(text);
   if (out.size() < width) out.append(width - out.size(), ' ');
@@ -266,7 +249,7 @@ void BrowseSession::Fill(int32_t target) {
   }
 
   if (brief_) {
-    const std::string blank = Literal(Slice(blank_));
+    const std::string blank = fields::LiteralText(Slice(blank_));
     for (int r = 1; r <= height_ + 1; ++r) {
       screen_.WinWrite(blank, unit_.attributes_.av, 1, r, window_);
     }
@@ -483,29 +466,29 @@ std::string BrowseSession::Slice(std::string_view line) const {
 
 void BrowseSession::DrawRows(int ring_height) {
   const screen::DisplayAttributes& a = unit_.attributes_;
-  screen_.WinWrite(Literal(Slice(header_)), a.iv, 1, 1, window_);
+  screen_.WinWrite(fields::LiteralText(Slice(header_)), a.iv, 1, 1, window_);
   const int ring_middle = ring_height / 2 + 1;
   for (int r = 1; r <= height_; ++r) {
     if (r > ring_height) {
-      screen_.WinWrite(Literal(Slice(blank_)), a.av, 1, r + 1, window_);
+      screen_.WinWrite(fields::LiteralText(Slice(blank_)), a.av, 1, r + 1, window_);
       continue;
     }
     const RingEntry& entry = Entry((top_ - 1 + r - 1) % ring_height + 1);
     uint8_t attribute = r == ring_middle ? a.ev : a.av;
     if (entry.record < 0) attribute |= kBlinkBit;
-    screen_.WinWrite(Literal(Slice(entry.line)), attribute, 1, r + 1, window_);
+    screen_.WinWrite(fields::LiteralText(Slice(entry.line)), attribute, 1, r + 1, window_);
   }
 }
 
 void BrowseSession::DrawStatusRow() {
   const std::string text(kBrowseStatusText.substr(0, static_cast<size_t>(width_)));
-  screen_.WinWrite(Literal(screen::StrCentre(text, width_)), unit_.attributes_.ev, 1,
+  screen_.WinWrite(fields::LiteralText(screen::StrCentre(text, width_)), unit_.attributes_.ev, 1,
                    height_ + 2, window_);
 }
 
 void BrowseSession::DrawSearchStatus() {
   const int n = window_->view_width - static_cast<int>(typed_.size()) - 2;
-  std::string text = Literal(typed_);
+  std::string text = fields::LiteralText(typed_);
   if (n > 0) {
     text += '\xFF';
     text += '\x01';

@@ -5,6 +5,7 @@
 
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/fixed_help.h"
+#include "runtime/fields/picture.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/window.h"
 
@@ -27,23 +28,6 @@ std::vector<std::string_view> SplitEntries(std::string_view list) {
     entries.push_back(list.substr(start, bar - start));
     start = bar + 1;
   }
-}
-
-// text as a coded text that shows every character as itself: the code byte
-// 255 is doubled, and character 0 (which would keep the cell's character)
-// becomes a blank.
-std::string Literal(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c == '\0') {
-      out += ' ';
-    } else {
-      out += c;
-      if (static_cast<uint8_t>(c) == 255) out += c;
-    }
-  }
-  return out;
 }
 
 std::string PadTo(std::string text, int width) {
@@ -149,7 +133,7 @@ int ChooseBox::Choose(std::string_view values, std::string_view display, std::st
   scr.WinSetOpen(box, true);
 
   const auto row_text = [&](int entry) {
-    return Literal(PadTo(ChoiceEntry(shown, display_width, entry), window_width));
+    return fields::LiteralText(PadTo(ChoiceEntry(shown, display_width, entry), window_width));
   };
   // Entries first, first + 1, ... on rows 1, 2, ... until the box is full.
   const auto draw_from = [&](int first) {
