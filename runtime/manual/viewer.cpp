@@ -912,12 +912,15 @@ int Viewer::RunIndex(std::string search) {
   }
   screen::Keyboard& keyboard = context_.fields.keyboard;
 
+  // The screen shown and its page references, found once per layout.
   IndexScreen shown;
+  IndexSelection sel(shown);
   const auto lay_out = [&](int s) {
     shown = LayOutIndexScreen(file, screens[static_cast<size_t>(s)], end, column_width, height_);
+    sel = IndexSelection(shown);
     return !file.failed();
   };
-  const auto draw_row = [&](int row, const IndexSelection& sel, const IndexPosition* selected) {
+  const auto draw_row = [&](int row, const IndexPosition* selected) {
     const int column = (row - 1) / height_;
     const int line = (row - 1) % height_ + 1;
     const int x = column * column_width + 1;
@@ -927,9 +930,9 @@ int Viewer::RunIndex(std::string search) {
       Paint(reference.length, kSelectedColour, x + reference.start, line);
     }
   };
-  const auto draw = [&](const IndexSelection& sel, const IndexPosition& p) {
+  const auto draw = [&](const IndexPosition& p) {
     Clear();
-    for (int row = 1; row <= sel.rows(); ++row) draw_row(row, sel, &p);
+    for (int row = 1; row <= sel.rows(); ++row) draw_row(row, &p);
   };
   const auto show_search = [&] {
     ClearStatusRow();
@@ -948,7 +951,6 @@ int Viewer::RunIndex(std::string search) {
     }
     for (int s = from; s < static_cast<int>(screens.size()); ++s) {
       if (!lay_out(s)) return false;
-      const IndexSelection sel(shown);
       for (int row = 1; row <= sel.rows(); ++row) {
         const IndexRow& r = sel.Row(row);
         if (r.kind != IndexRow::Kind::kLine || !r.first) continue;
@@ -968,15 +970,11 @@ int Viewer::RunIndex(std::string search) {
     if (!apply_search()) return view.page;
   }
   show_search();
-  {
-    const IndexSelection sel(shown);
-    if (!sel.Valid(position)) position = IndexPosition{position.screen, sel.NextFrom(1), 0};
-  }
+  if (!sel.Valid(position)) position = IndexPosition{position.screen, sel.NextFrom(1), 0};
   bool redraw = true;
   while (true) {
-    const IndexSelection sel(shown);
     if (redraw) {
-      draw(sel, position);
+      draw(position);
       redraw = false;
     }
     Show();
@@ -994,8 +992,7 @@ int Viewer::RunIndex(std::string search) {
       }
       if (!search.empty()) {
         if (!apply_search()) return view.page;
-        const IndexSelection found(shown);
-        if (!found.Valid(position)) position = IndexPosition{position.screen, found.NextFrom(1), 0};
+        if (!sel.Valid(position)) position = IndexPosition{position.screen, sel.NextFrom(1), 0};
       }
       show_search();
       redraw = true;
@@ -1063,8 +1060,7 @@ int Viewer::RunIndex(std::string search) {
           const int s = position.screen + (code == key::kPgUp ? -1 : 1);
           if (s >= 0 && s < static_cast<int>(screens.size())) {
             if (!lay_out(s)) return view.page;
-            const IndexSelection moved(shown);
-            position = IndexPosition{s, moved.NextFrom(1), 0};
+            position = IndexPosition{s, sel.NextFrom(1), 0};
             redraw = true;
           }
           continue;
@@ -1076,8 +1072,8 @@ int Viewer::RunIndex(std::string search) {
     if (!(next == position)) {
       const IndexPosition old = position;
       position = next;
-      if (old.row >= 1) draw_row(old.row, sel, nullptr);
-      draw_row(position.row, sel, &position);
+      if (old.row >= 1) draw_row(old.row, nullptr);
+      draw_row(position.row, &position);
     }
   }
 }
