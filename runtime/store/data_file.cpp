@@ -35,6 +35,16 @@ bool Store::Covered(DataFile& file, int64_t end) {
   return file.view_.Cover(file.file_, file.file_bytes_, true) == 0;
 }
 
+void Store::GiveAppendBuffer(DataFile& file) {
+  if (!file.appends_) file.appends_.reset(new uint8_t[kAppendBytes]);
+}
+
+bool Store::WriteAppends(DataFile& file) {
+  if (file.appended_ == 0) return true;
+  const auto first = static_cast<int32_t>(file.file_bytes_ / file.open_size_);
+  return Check(file.WriteAppended(), &file, first);
+}
+
 bool Store::ReadBytes(DataFile& file, int32_t number, size_t skip, void* buffer) {
   const int32_t size = file.open_size_;
   int rc = kCodeReadError;
@@ -43,6 +53,17 @@ bool Store::ReadBytes(DataFile& file, int32_t number, size_t skip, void* buffer)
     const size_t length = static_cast<size_t>(size) - skip;
     const int64_t end = offset + static_cast<int64_t>(length);
     rc = 0;
+    if (file.appended_ > 0 && (switches_.shared_mode || end > file.file_bytes_)) {
+      // A record still in the append buffer is read from there; anything
+      // else that reaches past the file's own bytes sends them out first
+      // (in shared mode every access is from the file).
+      const int64_t tail = file.file_bytes_ + static_cast<int64_t>(file.appended_);
+      if (!switches_.shared_mode && offset >= file.file_bytes_ && end <= tail) {
+        std::memcpy(buffer, file.appends_.get() + (offset - file.file_bytes_), length);
+        return Check(0, &file, number);
+      }
+      if (!WriteAppends(file)) return false;
+    }
     if (switches_.shared_mode) {
       // Locks are advisory here: a region that another station holds reads
       // as the locked-region error would.
@@ -69,7 +90,35 @@ bool Store::WriteRecord(DataFile& file, int32_t number, const void* buffer) {
   int rc = kCodeWriteError;
   if (number >= 0) {
     const int64_t offset = static_cast<int64_t>(number) * size;
+    const int64_t end = offset + size;
+    const int64_t tail = file.file_bytes_ + static_cast<int64_t>(file.appended_);
     rc = 0;
+    if (!switches_.shared_mode && file.appends_ && number > 0 && end > file.file_bytes_) {
+      if (file.appended_ > 0 && offset >= file.file_bytes_ && end <= tail) {
+        // A record still waiting is changed where it waits.
+        std::memcpy(file.appends_.get() + (offset - file.file_bytes_), buffer,
+                    static_cast<size_t>(size));
+        return Check(0, &file, number);
+      }
+      if (offset == tail) {
+        // A record appended at the end joins the buffer (the status record
+        // of a new file always goes straight out).
+        if (file.appended_ + static_cast<size_t>(size) > kAppendBytes && !WriteAppends(file)) {
+          return false;
+        }
+        std::memcpy(file.appends_.get() + file.appended_, buffer, static_cast<size_t>(size));
+        file.appended_ += static_cast<size_t>(size);
+        file.StartWaiting(this);
+        return Check(0, &file, number);
+      }
+    }
+    // Anything else that reaches past the file's own bytes sends the waiting
+    // records out first, so that the file never has a gap (in shared mode
+    // every access is from the file).
+    if (file.appended_ > 0 && (switches_.shared_mode || end > file.file_bytes_) &&
+        !WriteAppends(file)) {
+      return false;
+    }
     if (switches_.shared_mode) {
       bool locked = false;
       if (file.file_.TestLock(offset, size, &locked) == 0 && locked) rc = kCodeReadError;
@@ -88,6 +137,7 @@ bool Store::WriteRecord(DataFile& file, int32_t number, const void* buffer) {
 }
 
 bool Store::StatusRead(DataFile& file) {
+  if (!WriteAppends(file)) return false;
   int64_t bytes = 0;
   if (!Check(file.file_.Size(&bytes), &file, 0)) return false;
   file.file_bytes_ = bytes;
@@ -162,6 +212,7 @@ bool Store::OpenOnce(DataFile& file, std::string_view path, int32_t record_size,
     success_ = false;
     return false;
   }
+  GiveAppendBuffer(file);
   if (!StatusRead(file)) return false;
   if (file.status_.record_size != record_size && !switches_.record_size_tolerance) {
     return Check(mismatch_code, &file, 0);
@@ -185,6 +236,7 @@ void Store::CreateDataFile(DataFile& file, std::string_view path, int record_siz
       success_ = false;
       return;
     }
+    GiveAppendBuffer(file);
     file.status_ = StatusRecord{kEndOfChain, 0, 0, 0, size};
     file.record_count_ = 0;
     if (!StatusWrite(file)) return;
@@ -203,7 +255,7 @@ void Store::OpenDataFile(DataFile& file, std::string_view path, int record_size)
 bool Store::CloseOnce(DataFile& file, const int32_t* spare) {
   if (switches_.shared_mode && !StatusRead(file)) return false;
   if (spare != nullptr) file.status_.spare = *spare;
-  if (!StatusWrite(file)) return false;
+  if (!StatusWrite(file) || !WriteAppends(file)) return false;
   file.view_.Reset();
   return Check(file.file_.Close(), &file, 0);
 }
@@ -211,7 +263,7 @@ bool Store::CloseOnce(DataFile& file, const int32_t* spare) {
 bool Store::FlushOnce(DataFile& file, const int32_t* spare) {
   if (switches_.shared_mode && !StatusRead(file)) return false;
   if (spare != nullptr) file.status_.spare = *spare;
-  if (!StatusWrite(file)) return false;
+  if (!StatusWrite(file) || !WriteAppends(file)) return false;
   return Check(file.file_.Sync(), &file, 0);
 }
 

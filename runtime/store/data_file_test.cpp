@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -264,6 +266,117 @@ TEST_F(DataFileTest, FlushWritesTheStatusRecordWhileOpen) {
   Add(f, 'c');
   EXPECT_EQ(LoadI32(ReadFileBytes(Path("H.DAT")).data() + 4), 0);
   EXPECT_FALSE(Failed());
+}
+
+// Records appended at the end of a file wait in a buffer until it is full,
+// the file is flushed or closed, or a transfer reaches them. The same
+// operations in shared mode (every record written at once) and without it,
+// through the mapped view and by system calls, must leave the same bytes,
+// and a record must read back right while it waits.
+TEST_F(DataFileTest, AppendedRecordsGiveTheSameBytesAsRecordsWrittenAtOnce) {
+  struct Way {
+    const char* name;
+    bool shared;
+    bool view;
+  } ways[] = {{"S.DAT", true, false}, {"V.DAT", false, true}, {"C.DAT", false, false}};
+  constexpr int32_t kSize = 300;
+  // Enough records to fill the buffer several times over.
+  const int records = static_cast<int>(3 * Store::kAppendBytes / kSize) + 17;
+  for (const Way& way : ways) {
+    store_.switches().shared_mode = way.shared;
+    store_.set_use_file_view(way.view);
+    DataFile f;
+    const std::string path = Path(way.name);
+    store_.CreateDataFile(f, path, kSize);
+    ASSERT_TRUE(store_.success());
+    std::vector<uint8_t> back(kSize);
+    for (int i = 1; i <= records; ++i) {
+      std::vector<uint8_t> r = Record(kSize, static_cast<char>('A' + i % 50));
+      StoreI32(r.data() + 4, i);
+      int32_t n = 0;
+      store_.AddRecord(f, &n, r.data());
+      store_.GetRecord(f, n, back.data());
+      ASSERT_EQ(back, r) << way.name << " record " << n;
+      // The file never holds more than the records added.
+      ASSERT_LE(static_cast<int64_t>(std::filesystem::file_size(path)),
+                static_cast<int64_t>(store_.FileLength(f)) * kSize)
+          << way.name;
+      if (i % 7 == 0) {
+        // A changed record that may still be waiting.
+        std::vector<uint8_t> changed = Record(kSize, 'z');
+        StoreI32(changed.data() + 4, -i);
+        store_.PutRecord(f, n, changed.data());
+        store_.GetRecord(f, n, back.data());
+        ASSERT_EQ(back, changed) << way.name << " record " << n;
+      }
+      if (i % 11 == 0) store_.DeleteRecord(f, n);
+      if (i % 13 == 0) {
+        // Takes the record just deleted off the chain again.
+        store_.AddRecord(f, &n, Record(kSize, 'y').data());
+        store_.GetRecord(f, n, back.data());
+        EXPECT_EQ(back, Record(kSize, 'y')) << way.name;
+      }
+    }
+    store_.FlushDataFile(f);
+    // Flushed: every record is in the file.
+    EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(path)),
+              static_cast<int64_t>(store_.FileLength(f)) * kSize)
+        << way.name;
+    Add(f, 'q');
+    store_.CloseDataFile(f);
+    ASSERT_FALSE(Failed()) << way.name;
+  }
+  store_.switches().shared_mode = false;
+  store_.set_use_file_view(true);
+  const std::vector<uint8_t> shared = ReadFileBytes(Path("S.DAT"));
+  EXPECT_GT(shared.size(), Store::kAppendBytes);
+  EXPECT_TRUE(ReadFileBytes(Path("V.DAT")) == shared);
+  EXPECT_TRUE(ReadFileBytes(Path("C.DAT")) == shared);
+}
+
+// A failure while the waiting records are written out is the store's own
+// write failure, reported for the first of them; nothing is lost silently.
+TEST_F(DataFileTest, AFailedWriteOfWaitingRecordsIsAWriteFailure) {
+  struct Moment {
+    const char* name;
+    bool by_close;  // written out by close, else by filling the buffer
+  } moments[] = {{"CLOSE.DAT", true}, {"FULL.DAT", false}};
+  for (const Moment& m : moments) {
+    store_.ClearPendingFailure();
+    ui_.exit_codes.clear();
+    DataFile f;
+    store_.CreateDataFile(f, Path(m.name), 256);
+    ASSERT_TRUE(store_.success());
+    // The file may not grow beyond 1000 bytes: writing more fails as a
+    // full disk would (the signal that would end the process is ignored).
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int added = 0;
+    const int limit = m.by_close ? 5 : 1000;
+    while (added < limit && !Failed()) {
+      Add(f, 'w');
+      ++added;
+    }
+    if (m.by_close) {
+      // Five records wait in the buffer; none has failed yet.
+      EXPECT_FALSE(Failed());
+      store_.CloseDataFile(f);
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_TRUE(Failed()) << m.name;
+    EXPECT_EQ(store_.status_code(), 101) << m.name;
+    const std::vector<std::string> lines = ReadLines(Path("ZRIOERR.OR"));
+    ASSERT_GE(lines.size(), 6u) << m.name;
+    EXPECT_EQ(lines[2], "ERROR 101Disk write error");
+    EXPECT_EQ(lines[4], "File : " + Path(m.name).substr(0, 66));
+    EXPECT_EQ(lines[5], "Record : 1");
+  }
+  store_.ClearPendingFailure();
 }
 
 }  // namespace

@@ -612,6 +612,7 @@ void Store::CreateIndex(IndexFile& index, std::string_view path, int key_length,
     file.open_size_ = IndexRecordSize(length);
     status_ = 0;
     if (!Check(file.file_.Create(file.path_), &file, 0)) return;
+    GiveAppendBuffer(file);
     file.status_ = StatusRecord{kEndOfChain, 0, 0, 0, file.open_size_};
     file.record_count_ = 0;
     if (!StatusWrite(file)) return;

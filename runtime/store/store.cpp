@@ -71,7 +71,45 @@ void Key::Assign(std::string_view text) {
   std::memcpy(bytes_ + 1, text.data(), n);
 }
 
+DataFile::~DataFile() {
+  WriteAppended();
+  StopWaiting();
+}
+
+int DataFile::WriteAppended() {
+  if (appended_ == 0) return 0;
+  const int rc = file_.WriteAt(file_bytes_, appends_.get(), appended_);
+  if (rc != 0) return rc;
+  file_bytes_ += static_cast<int64_t>(appended_);
+  appended_ = 0;
+  StopWaiting();
+  return 0;
+}
+
+void DataFile::StartWaiting(Store* store) {
+  if (waiting_in_ != nullptr) return;
+  waiting_in_ = store;
+  next_waiting_ = store->waiting_;
+  store->waiting_ = this;
+}
+
+void DataFile::StopWaiting() {
+  if (waiting_in_ == nullptr) return;
+  for (DataFile** p = &waiting_in_->waiting_; *p != nullptr; p = &(*p)->next_waiting_) {
+    if (*p == this) {
+      *p = next_waiting_;
+      break;
+    }
+  }
+  waiting_in_ = nullptr;
+  next_waiting_ = nullptr;
+}
+
 void DataFile::Clear() {
+  // A file opened again without being closed keeps the records added to it.
+  WriteAppended();
+  appended_ = 0;
+  StopWaiting();
   view_.Reset();
   file_bytes_ = 0;
   file_.Close();
@@ -102,6 +140,12 @@ Store::~Store() {
       owner->store_ = nullptr;
       owner->pages_in_stack_ = 0;
     }
+  }
+  // Appended records are written as they would be by the files themselves.
+  while (waiting_ != nullptr) {
+    DataFile* file = waiting_;
+    file->WriteAppended();
+    file->StopWaiting();
   }
 }
 
@@ -196,6 +240,13 @@ bool Store::Handle(int* counter, int delay_ms, bool ask) {
 }
 
 void Store::Fatal(int code) {
+  // Records added before the failure reach their files, as they would had
+  // each been written at once.
+  for (DataFile* file = waiting_; file != nullptr;) {
+    DataFile* next = file->next_waiting_;
+    file->WriteAppended();
+    file = next;
+  }
   if (hook_ && !hook_called_) {
     hook_called_ = true;
     hook_();

@@ -85,6 +85,9 @@ class PageStack;
 class DataFile {
  public:
   DataFile() = default;
+  // Records still waiting in the append buffer are written out (nothing is
+  // reported when that fails).
+  ~DataFile();
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
 
@@ -106,12 +109,25 @@ class DataFile {
  private:
   friend class Store;
   void Clear();
+  // Writes the appended records waiting in the buffer at the file's end.
+  // 0, or the system's error number (the records then stay waiting).
+  int WriteAppended();
+  void StartWaiting(Store* store);
+  void StopWaiting();
 
   platform::File file_;
   // Without shared mode reads come from a mapped view of the file; the
   // file's size is then known from the writes made (no other station).
   platform::FileView view_;
-  int64_t file_bytes_ = 0;
+  int64_t file_bytes_ = 0;  // bytes in the file itself
+  // Without shared mode, records appended at the end of the file wait here
+  // (bytes file_bytes_ .. file_bytes_ + appended_ of the file) until the
+  // buffer is full, the file is flushed or closed, or a transfer reaches
+  // into or beyond them. The file never grows ahead of its records.
+  std::unique_ptr<uint8_t[]> appends_;  // kAppendBytes, from the first open or create
+  size_t appended_ = 0;
+  Store* waiting_in_ = nullptr;          // the store listing this file while records wait
+  DataFile* next_waiting_ = nullptr;
   std::string path_;
   std::string name_;
   int32_t open_size_ = 0;
@@ -162,6 +178,10 @@ class IndexFile {
 
 class Store {
  public:
+  // Room for records appended at the end of a data or index file before
+  // they are written out together.
+  static constexpr size_t kAppendBytes = 64 * 1024;
+
   // The clock dates the report file; ui shows the fatal screen and asks the
   // locked-index question. Both must outlive the Store.
   Store(platform::Clock& clock, FailureUi& ui);
@@ -278,6 +298,7 @@ class Store {
  private:
   friend class IndexFile;
   friend class PageStack;
+  friend class DataFile;
   enum class RetryKind { kData, kKey };
   struct Growth;
 
@@ -301,6 +322,11 @@ class Store {
   uint8_t* MappedRecord(DataFile& file, int32_t number);
   bool ReadRecord(DataFile& file, int32_t number, void* buffer);
   bool ReadBytes(DataFile& file, int32_t number, size_t skip, void* buffer);
+  // Writes the records waiting in file's append buffer; a failure is raised
+  // as a write failure of the first of them.
+  bool WriteAppends(DataFile& file);
+  // Gives file its append buffer (at open and create).
+  static void GiveAppendBuffer(DataFile& file);
   bool WriteRecord(DataFile& file, int32_t number, const void* buffer);
   bool StatusRead(DataFile& file);
   bool StatusWrite(DataFile& file);
@@ -356,6 +382,7 @@ class Store {
   std::unique_ptr<uint8_t[]> work_;      // 4096 bytes: status records, chain links
   std::unique_ptr<uint8_t[]> page_io_;   // one page record with zero-terminated keys
   std::unique_ptr<PageStack> pages_;
+  DataFile* waiting_ = nullptr;  // files whose appended records wait, newest first
 };
 
 }  // namespace zr::store
