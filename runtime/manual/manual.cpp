@@ -221,6 +221,26 @@ void Manual::Exit() {
   if (Available()) PutAside();
 }
 
+bool Manual::ReadPage(int page, int limit, const PageLineVisit& visit,
+                      std::string* cross_references) {
+  if (cross_references != nullptr) cross_references->clear();
+  if (page < 1 || page > tables_.page_count()) return true;
+  int64_t position = tables_.page_offsets[static_cast<size_t>(page - 1)];
+  const int64_t next = tables_.page_offsets[static_cast<size_t>(page)];
+  for (int line = 1; position < next; ++line) {
+    if (line > limit && cross_references == nullptr) break;
+    const int64_t at = position;
+    std::string text;
+    if (!file_.ReadText(&position, &text)) return false;
+    if (position >= next) {
+      if (cross_references != nullptr) *cross_references = std::move(text);
+      break;
+    }
+    if (line <= limit && !visit(at, text)) return false;
+  }
+  return true;
+}
+
 void Manual::OpenViewer() {
   if (viewer_open_) return;
   if (state_ == ManualState::kOpened && !Load("")) return;

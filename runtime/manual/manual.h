@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -200,6 +201,17 @@ class Manual {
 
   // The exit procedure: releases the tables and closes the file.
   void Exit();
+
+  // Reads page (1 .. page count) text by text: visit(offset, line) for each
+  // of its first `limit` lines, until a visit gives false. The last text of
+  // the page is its cross-reference line, never a line; when
+  // cross_references is given it is stored there (the texts past the limit
+  // are read through to find it), otherwise reading ends at the limit.
+  // False after a read failure (the file keeps it) or a visit that gave
+  // false.
+  using PageLineVisit = std::function<bool(int64_t offset, const std::string& line)>;
+  bool ReadPage(int page, int limit, const PageLineVisit& visit,
+                std::string* cross_references);
 
   // Gives up the manual after a read failure: the error box, then the
   // manual is put aside and becomes unavailable.

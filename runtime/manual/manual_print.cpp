@@ -135,24 +135,18 @@ bool PrintIndex(Manual& manual, const LineWriter& write) {
 }
 
 bool PrintPages(Manual& manual, int first, int last, const LineWriter& write) {
-  ManualFile& file = manual.file();
-  const ManualTables& tables = manual.tables();
   const int width = manual.WindowGeometry().width;
   first = std::max(first, 1);
-  last = std::min(last, tables.page_count());
+  last = std::min(last, manual.tables().page_count());
+  const Manual::PageLineVisit print_line = [&](int64_t, const std::string& text) {
+    return write(screen::StrPad(PrintableText(text), width, true), true);
+  };
   for (int page = first; page <= last; ++page) {
-    if (!write(screen::StrPad("Page : " + screen::IntToStr(page, 4), 77, false), true)) {
+    if (!write(screen::StrPad("Page : " + screen::IntToStr(page, 4), 77, false), true) ||
+        !manual.ReadPage(page, kPrintPageLines, print_line, nullptr) ||
+        !write(std::string_view(&kFormFeed, 1), false)) {
       return false;
     }
-    int64_t position = tables.page_offsets[static_cast<size_t>(page - 1)];
-    const int64_t next = tables.page_offsets[static_cast<size_t>(page)];
-    for (int line = 1; line <= kPrintPageLines && position < next; ++line) {
-      std::string text;
-      if (!file.ReadText(&position, &text)) return false;
-      if (position >= next) break;  // the cross-reference line
-      if (!write(screen::StrPad(PrintableText(text), width, true), true)) return false;
-    }
-    if (!write(std::string_view(&kFormFeed, 1), false)) return false;
   }
   return true;
 }

@@ -581,34 +581,18 @@ void Viewer::ShowPage(int page, int scroll) {
   view.line_offsets.clear();
   view.cross_references.clear();
   Clear();
-  ManualFile& file = manual_.file();
-  int64_t position = tables.page_offsets[static_cast<size_t>(page - 1)];
-  const int64_t next = tables.page_offsets[static_cast<size_t>(page)];
-  bool found_cross_references = false;
-  for (int i = 1; i <= static_cast<int>(format::kMaxPageLines) && position < next; ++i) {
-    const int64_t at = position;
-    std::string text;
-    if (!file.ReadText(&position, &text)) return;
-    if (position >= next) {
-      view.cross_references = std::move(text);
-      found_cross_references = true;
-      break;
-    }
-    view.line_offsets.push_back(at);
-    const int row = i - view.scroll + 1;
-    if (row >= 1 && row <= height_) ShowLine(text, row);
-  }
-  Show();
   // Lines beyond the 100th are never shown, but the page's cross references
   // are still its last text.
-  while (!found_cross_references && position < next) {
-    std::string text;
-    if (!file.ReadText(&position, &text)) return;
-    if (position >= next) {
-      view.cross_references = std::move(text);
-      found_cross_references = true;
-    }
-  }
+  const bool read = manual_.ReadPage(
+      page, static_cast<int>(format::kMaxPageLines),
+      [&](int64_t at, const std::string& text) {
+        view.line_offsets.push_back(at);
+        const int row = static_cast<int>(view.line_offsets.size()) - view.scroll + 1;
+        if (row >= 1 && row <= height_) ShowLine(text, row);
+        return true;
+      },
+      &view.cross_references);
+  if (read) Show();
 }
 
 void Viewer::ShowStatus() {
