@@ -1,0 +1,95 @@
+#include "apps/menu/launch_cli.h"
+
+#include <memory>
+
+#include "apps/menu/launch_request.h"
+#include "runtime/foundation/global_block.h"
+#include "runtime/foundation/global_space.h"
+#include "runtime/platform/shm.h"
+
+namespace zr::qx {
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: qx-launch new | request ZRGVxxxxxxxx | restart ZRGVxxxxxxxx | free ZRGVxxxxxxxx\n";
+
+int New(std::ostream& out, std::ostream& err) {
+  std::string error;
+  auto shared = platform::SharedBlock::Create(foundation::kGlobalSpaceSize, &error);
+  if (!shared) {
+    err << "qx-launch: cannot make the shared block: " << error << "\n";
+    return 1;
+  }
+  foundation::GlobalSpaceView view(shared->data());
+  view.WriteHeader(foundation::kGlobalSpaceSignature);
+  view.SetText(foundation::kOperatorName, "");
+  view.SetText(foundation::kSystemName, kLauncherSystemName);
+  view.set_security_level(0);
+  view.SetText(foundation::kCompanyName, foundation::kPrivateCompanyName);
+  view.SetText(foundation::kLaunchProgram, "");
+  view.SetText(foundation::kLaunchParameters, "");
+  view.SetText(foundation::kRestartArguments, "");
+  view.set_string_form(foundation::kStringFormPrefixed);
+  out << foundation::BlockArgumentFor(shared->token()) << "\n";
+  return 0;
+}
+
+std::unique_ptr<foundation::GlobalBlock> Find(const std::string& arg, std::ostream& err) {
+  std::vector<foundation::BlockArgument> looked_at;
+  auto block =
+      foundation::FindBlockOnCommandLine({arg}, foundation::kGlobalSpaceSignature, &looked_at);
+  if (!block) {
+    err << "qx-launch: no shared block for \"" << arg << "\""
+        << (looked_at.empty() ? std::string() : ": " + looked_at.front().reason) << "\n";
+  }
+  return block;
+}
+
+void PrintWord(std::ostream& out, std::string_view word) {
+  out << word;
+  out.put('\0');
+}
+
+}  // namespace
+
+int RunLaunchCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && args[0] == "new") return New(out, err);
+  if (args.size() != 2) {
+    err << kUsage;
+    return 2;
+  }
+  const std::string& command = args[0];
+  if (command == "free") {
+    auto block = Find(args[1], err);
+    if (!block) return 1;
+    std::string error;
+    if (!platform::SharedBlock::Remove(block->token(), &error)) {
+      err << "qx-launch: cannot remove the block: " << error << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  if (command != "request" && command != "restart") {
+    err << kUsage;
+    return 2;
+  }
+  auto block = Find(args[1], err);
+  if (!block) return 1;
+  foundation::GlobalSpaceView view = block->view();
+  const LaunchRequest request = ReadLaunchRequest(view);
+  const std::string& line = command == "request" ? request.parameters : request.restart_arguments;
+  const std::optional<std::vector<std::string>> words = SplitWords(line);
+  if (!words) {
+    err << "qx-launch: the " << command << " line has an unclosed quote: " << line << "\n";
+    return 2;
+  }
+  if (command == "request") {
+    PrintWord(out, request.program);
+    view.SetText(foundation::kLaunchProgram, "");
+    view.SetText(foundation::kLaunchParameters, "");
+  }
+  for (const std::string& word : *words) PrintWord(out, word);
+  return 0;
+}
+
+}  // namespace zr::qx

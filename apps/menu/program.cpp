@@ -1,0 +1,711 @@
+#include "apps/menu/program.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+
+#include "apps/menu/launch_request.h"
+#include "apps/menu/loop_batch.h"
+#include "runtime/fields/dialogs.h"
+#include "runtime/fields/field_state.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/file.h"
+#include "runtime/platform/locale.h"
+#include "runtime/platform/path.h"
+#include "runtime/screen/text.h"
+
+namespace zr::qx {
+
+namespace key = screen::key;
+
+namespace {
+
+std::string Coded(std::string_view text) {
+  std::string coded;
+  for (char c : text) {
+    coded.push_back(c);
+    if (static_cast<uint8_t>(c) == 255) coded.push_back(c);
+  }
+  return coded;
+}
+
+std::string Trim(std::string_view text) {
+  return screen::StrTrimLeft(screen::StrTrimRight(text));
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes the file whole through a temporary name, so that no half-written
+// file is ever left under the real name.
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+  const std::string temporary = path + ".new";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      platform::RemoveFile(temporary);
+      return false;
+    }
+  }
+  if (platform::RenameFile(temporary, path) != 0) {
+    platform::RemoveFile(temporary);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QxProgram::QxProgram(const QxLayers& layers) : layers_(layers) {}
+
+int QxProgram::OperatorLevel() const {
+  return layers_.runtime.global_block() != nullptr
+             ? layers_.runtime.global_space().security_level()
+             : 0;
+}
+
+int QxProgram::CurrentMenuNumber() const {
+  return menu_set_.current_menu != nullptr ? menu_set_.current_menu->number() : 0;
+}
+
+std::string QxProgram::CurrentTitle() const {
+  return menu_set_.current_item != nullptr ? menu_set_.current_item->title : std::string();
+}
+
+void QxProgram::ShowError(std::string_view text) {
+  fields::ErrorMessage(layers_.context, text);
+}
+
+bool QxProgram::ChangeDirectory(const std::string& dir) {
+  std::error_code error;
+  std::filesystem::current_path(dir, error);
+  if (error) return false;
+  current_directory_ = WithoutClosingSlash(std::filesystem::current_path(error).string());
+  data_path_ = current_directory_;
+  redisplay_ = true;
+  return true;
+}
+
+int QxProgram::Run() {
+  foundation::Runtime& rt = layers_.runtime;
+  const platform::Environment& env = rt.environment();
+  screen::Screen& screen = layers_.screen;
+
+  settings_path_ = foundation::SettingsFilePath(env, rt.program_directory(), kProgramName);
+  std::vector<uint8_t> bytes = foundation::EncodeMenuSettings(settings_);
+  if (foundation::MenuSettingsFile(settings_path_).Load(bytes)) {
+    foundation::DecodeMenuSettings(bytes, &settings_);
+  }
+  layers_.saver.set_delay(static_cast<int16_t>(std::min<int>(settings_.screen_save_delay, 32767)));
+  redisplay_ = true;
+  return_directory_.clear();
+
+  const std::string espath = env.Get("ESPATH");
+  work_directory_ = WorkFileDirectory(espath, rt.program_directory(),
+                                      !espath.empty() && platform::IsDirectory(espath));
+  station_ = StationCode(env.Get("QXSTN"));
+  chain_path_ = ChainFilePath(work_directory_, station_);
+  loop_batch_name_ = LoopBatchName(station_);
+  layers_.context.editor().leaving_keys.set(key::kAltX);
+
+  current_directory_ = WithoutClosingSlash(rt.current_directory());
+  const StartArguments start = ParseStartArguments(rt.args(), current_directory_);
+  data_path_ = start.data_path;
+  menu_set_.name = start.menu_file;
+  ReadChainFile();
+
+  int start_menu = start.start_menu;
+  std::string start_title = start.start_title;
+  if (menu_set_.name.empty() || !platform::IsRegularFile(menu_set_.name)) {
+    start_menu = 0;
+    start_title.clear();
+    ChooseMenuFile(start);
+  }
+
+  screen.ScrClearBackground();
+  screen.ScrRedraw();
+  if (!LoadMenuFile()) {
+    screen::Window* line = screen.WinCreate(0, 1, screen.rows(), 80, 1, 15, 15, 0,
+                                            screen::kNoFrame, 0, "");
+    if (line != nullptr) {
+      screen.WinWrite(screen::StrCentre(kNoMenuText, 80), 15, 1, 1, line);
+      screen.WinSetOpen(line, true);
+    }
+    layers_.keyboard.PauseForKey(2);
+    if (line != nullptr) screen.WinDispose(line);
+    ExitSteps();
+    return 0;
+  }
+  ShowMenuFile(start_menu, start_title, start_menu != 0);
+  MainLoop();
+  if (end_ == End::kQuit) ExitSteps();
+  return exit_code_;
+}
+
+void QxProgram::ReadChainFile() {
+  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(chain_path_);
+  if (!bytes) return;
+  platform::RemoveFile(chain_path_);
+  const std::optional<ChainState> state = DecodeChainState(*bytes);
+  if (!state) return;
+  data_path_ = state->data_path.empty() ? data_path_ : state->data_path;
+  return_directory_ = state->return_directory;
+  foundation::GlobalSpaceView block = layers_.runtime.global_space();
+  block.SetText(foundation::kOperatorName, state->operator_name);
+  block.set_security_level(std::min<uint8_t>(state->security_level, 9));
+  returns_ = state->returns;
+  if (!return_directory_.empty()) {
+    ChangeDirectory(return_directory_);
+    return_directory_.clear();
+  }
+}
+
+bool QxProgram::WriteChainFile() {
+  ChainState state;
+  state.data_path = data_path_;
+  state.return_directory = return_directory_;
+  const foundation::GlobalSpaceView block = layers_.runtime.global_space();
+  state.operator_name = block.operator_name();
+  state.security_level = block.security_level();
+  state.returns = returns_;
+  std::string error;
+  const std::optional<std::vector<uint8_t>> bytes = EncodeChainState(state, &error);
+  if (!bytes) {
+    ShowError(error);
+    return false;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (!WriteWholeFile(chain_path_, text)) {
+    ShowError("The chain file cannot be written: " + chain_path_);
+    return false;
+  }
+  return true;
+}
+
+void QxProgram::ChooseMenuFile(const StartArguments& start) {
+  // A named file missing beside the data path: the delivered menus along
+  // the search path, by its name.
+  if (!start.menu_file.empty()) {
+    const std::string name = platform::FileNamePart(start.menu_file);
+    if (std::optional<std::string> found = layers_.runtime.FindSupportFile(name)) {
+      menu_set_.name = *found;
+      return;
+    }
+  }
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(data_path_, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, kMenuExtension) == 0 &&
+        entry.is_regular_file(error)) {
+      found.push_back(entry.path().string());
+    }
+  }
+  std::sort(found.begin(), found.end());
+  if (!found.empty()) menu_set_.name = found.front();
+}
+
+bool QxProgram::LoadMenuFile() {
+  if (menu_set_.name.empty()) return false;
+  menus::MenuLoad(layers_.screen, &menu_set_, 1, menus::kMenuSlots, true);
+  return menu_set_.current_menu != nullptr;
+}
+
+void QxProgram::ShowMenuFile(int menu_number, std::string_view title, bool find_title) {
+  screen::Screen& screen = layers_.screen;
+  std::string manual_name = menu_set_.name;
+  if (manual_name.size() >= 3) manual_name.replace(manual_name.size() - 3, 3, "MAN");
+  layers_.manual.Load(manual_name);
+  screen.ScrRedraw();
+  if (menu_set_.title_window != nullptr) screen.WinSetOpen(menu_set_.title_window, true);
+  if (menu_set_.status_window != nullptr) screen.WinSetOpen(menu_set_.status_window, true);
+  redisplay_ = true;
+  if (menu_number != 0 && menu_set_.menu(menu_number) != nullptr) {
+    layers_.engine.MenuOpenChain(&menu_set_, menu_number);
+    if (find_title) FindTitle(title);
+  } else {
+    layers_.engine.MenuDraw(&menu_set_, menu_set_.current_menu);
+  }
+}
+
+void QxProgram::FindTitle(std::string_view title) {
+  menus::MenuRecord* menu = menu_set_.current_menu;
+  if (menu == nullptr || menu->first == nullptr) return;
+  menus::MenuItem* start = menu->current != nullptr ? menu->current : menu->first;
+  menus::MenuItem* found = nullptr;
+  menus::MenuItem* item = start->next;
+  for (size_t steps = 0; steps < menu->items.size(); ++steps, item = item->next) {
+    if (item->title == title) {
+      found = item;
+      break;
+    }
+    if (item == menu->first) break;
+  }
+  menu->current = found != nullptr ? found : menu->first;
+  menu_set_.current_item = menu->current;
+}
+
+void QxProgram::Redisplay() {
+  screen::Screen& screen = layers_.screen;
+  const screen::format::StatusPositions& at = screen.status_positions();
+  if (at.date.column != 0 && menu_set_.title_window != nullptr) {
+    const fields::Dates& dates = layers_.context.fields.dates;
+    const std::string today = dates.Today();
+    const std::string text =
+        at.date.extra == 0 ? dates.DateInWords(today) : dates.DateInFigures(today);
+    screen.WinWrite(Coded(text), 0, at.date.column, at.date.row, menu_set_.title_window);
+  }
+  if (at.path.column != 0 && menu_set_.status_window != nullptr) {
+    screen.WinWrite(std::string(64, ' '), 0, at.path.column, at.path.row, menu_set_.status_window);
+    screen.WinWrite(Coded(data_path_), 0, at.path.column, at.path.row, menu_set_.status_window);
+  }
+  redisplay_ = false;
+}
+
+void QxProgram::IdleDisplay() {
+  screen::Screen& screen = layers_.screen;
+  const screen::format::StatusPositions& at = screen.status_positions();
+  // Clock and lock positions are screen positions on their window.
+  auto write_on = [&screen](screen::Window* window, const screen::format::StatusPosition& p,
+                            const std::string& text) {
+    if (window == nullptr) return;
+    screen.WinWrite(Coded(text), 0, p.column - window->column + 1, p.row - window->row + 1,
+                    window);
+  };
+  if (at.time.column != 0) {
+    std::string clock = layers_.context.fields.dates.ClockText(at.time.extra);
+    if (clock != shown_clock_) {
+      shown_clock_ = clock;
+      write_on(menu_set_.title_window, at.time, clock);
+    }
+  }
+  if (at.lock_status.column != 0) {
+    std::string lock = layers_.keyboard.LockStatusText();
+    if (lock != shown_lock_) {
+      shown_lock_ = lock;
+      write_on(menu_set_.status_window, at.lock_status, lock);
+    }
+  }
+}
+
+uint8_t QxProgram::WaitForKey() {
+  screen::Keyboard& keyboard = layers_.keyboard;
+  IdleDisplay();
+  while (!keyboard.KbdPoll()) IdleDisplay();
+  return keyboard.KeyUpper(keyboard.KbdRead());
+}
+
+void QxProgram::MainLoop() {
+  menus::MenuEngine& engine = layers_.engine;
+  while (end_ == End::kRunning) {
+    if (redisplay_) Redisplay();
+    menus::MenuItem* item = menu_set_.current_item;
+    if (item != nullptr && menu_set_.current_menu != nullptr &&
+        OperatorLevel() < item->head.level) {
+      if (menu_set_.current_menu->bar()) {
+        engine.MenuHorizontal(&menu_set_, true);
+      } else {
+        engine.MenuVertical(&menu_set_, true);
+      }
+    }
+    engine.MenuHighlight(&menu_set_);
+    const uint8_t k = WaitForKey();
+    const bool extended = layers_.keyboard.extended() != 0;
+    const bool mouse = layers_.keyboard.mouse();
+    item = menu_set_.current_item;
+    const bool leaving = (k == key::kEsc && !extended) ||
+                         (extended && (k == key::kAltL || k == key::kAltX));
+    if (item != nullptr && OperatorLevel() < item->head.level && !leaving) {
+      ShowError(kProtectedText);
+    }
+    HandleKey(k, extended, mouse);
+    if (end_ != End::kRunning) break;
+    if (quit_ && !returns_.empty()) ReturnToEarlierFile();
+    if (quit_) {
+      AskQuit();
+      if (quit_) end_ = End::kQuit;
+    }
+  }
+}
+
+void QxProgram::AskQuit() {
+  const fields::FieldContext& context = layers_.context;
+  const std::string answer =
+      fields::Prompt(context, 'C', kQuitQuestion, "Y", "U", "",
+                     [](std::string_view text) { return screen::ValidateYesNo(text); }, nullptr);
+  quit_ = context.editor().last_key != key::kEsc && !answer.empty() && answer[0] == 'Y';
+}
+
+void QxProgram::HandleKey(uint8_t k, bool extended, bool mouse) {
+  menus::MenuEngine& engine = layers_.engine;
+  menus::MenuItem* item = menu_set_.current_item;
+  menus::MenuRecord* menu = menu_set_.current_menu;
+  if (extended && k == key::kDown && !mouse && menu != nullptr && menu->bar() &&
+      item != nullptr && item->kind() == menus::kKindSubmenu) {
+    k = key::kEnter;
+    extended = false;
+  }
+  if (!extended && k == key::kEsc && engine.return_menu() == 0 &&
+      (menu == nullptr || menu_set_.menu(menu->parent) == nullptr)) {
+    k = key::kAltX;
+    extended = true;
+  }
+  if (extended && menu_set_.hot_key_set.test(k)) {
+    engine.MenuHotKey(k, &menu_set_, [this](menus::MenuItem& chosen) { CarryOut(chosen); });
+    return;
+  }
+  if (!extended) {
+    if (k == key::kEnter) {
+      if (item == nullptr || OperatorLevel() < item->head.level) return;
+      if (item->kind() != 'P') engine.set_return_menu(0);
+      CarryOut(*item);
+      if (end_ == End::kRunning && engine.return_menu() != 0) {
+        engine.MenuOpenChain(&menu_set_, engine.return_menu());
+        engine.set_return_menu(0);
+      }
+      return;
+    }
+    if (k == key::kEsc) {
+      if (engine.return_menu() != 0) {
+        engine.MenuOpenChain(&menu_set_, engine.return_menu());
+        engine.set_return_menu(0);
+        return;
+      }
+      menus::MenuRecord* parent = menu != nullptr ? menu_set_.menu(menu->parent) : nullptr;
+      if (parent == nullptr) return;
+      engine.MenuErase(&menu_set_, menu);
+      menu_set_.current_menu = parent;
+      menu_set_.current_item = parent->current != nullptr ? parent->current : parent->first;
+      if (!parent->drawn()) engine.MenuDraw(&menu_set_, parent);
+      return;
+    }
+  } else {
+    switch (k) {
+      case key::kAltX:
+        quit_ = true;
+        return;
+      case key::kAltV:
+        layers_.saver.AskScreenSaveDelay(fields::MakeDelayPrompt(layers_.context));
+        return;
+      case key::kF1:
+        engine.MenuHelp(&menu_set_);
+        return;
+      case key::kHome:
+        engine.MenuFirst(&menu_set_);
+        return;
+      case key::kEnd:
+        engine.MenuLast(&menu_set_);
+        return;
+      case key::kUp:
+      case key::kDown:
+        engine.MenuVertical(&menu_set_, k == key::kDown);
+        return;
+      case key::kLeft:
+      case key::kRight:
+        engine.MenuHorizontal(&menu_set_, k == key::kRight);
+        return;
+      default:
+        return;
+    }
+  }
+  if (engine.MenuHotLetter(k, &menu_set_) && menu_set_.current_item != nullptr) {
+    engine.MenuHighlight(&menu_set_);
+    menus::MenuItem& chosen = *menu_set_.current_item;
+    if (OperatorLevel() >= chosen.head.level) {
+      if (chosen.kind() != 'P') engine.set_return_menu(0);
+      CarryOut(chosen);
+    }
+  }
+}
+
+void QxProgram::CarryOut(menus::MenuItem& item) {
+  const uint8_t kind = item.kind();
+  const std::string working = Trim(item.working_directory);
+  if ((kind == 'B' || kind == 'C' || kind == 'E') && !working.empty()) {
+    const std::string saved = current_directory_;
+    if (!ChangeDirectory(platform::FullPath(working, current_directory_))) {
+      ShowError(kPathNotFoundText);
+      return;
+    }
+    return_directory_ = saved;
+  }
+  switch (kind) {
+    case 'B':
+      RunProgram(item);
+      break;
+    case 'H':
+      layers_.engine.MenuHelp(&menu_set_);
+      break;
+    case 'J':
+      layers_.engine.MenuOpenChain(&menu_set_, menus::SubmenuNumber(item));
+      break;
+    case 'M':
+      OpenSubmenu(item);
+      break;
+    case 'Q':
+      quit_ = true;
+      break;
+    case 'R':
+      OpenMenuFile(item);
+      break;
+    case 'W':
+      WriteLoopBatch(item);
+      break;
+    default:
+      break;
+  }
+  if (end_ == End::kRunning && !return_directory_.empty()) {
+    ChangeDirectory(return_directory_);
+    return_directory_.clear();
+  }
+}
+
+void QxProgram::OpenSubmenu(const menus::MenuItem& item) {
+  const int number = menus::SubmenuNumber(item);
+  menus::MenuRecord* sub = number > 0 ? menu_set_.menu(number) : nullptr;
+  if (sub == nullptr) return;
+  if (sub->drawn()) {
+    layers_.engine.MenuOpenChain(&menu_set_, number);
+    return;
+  }
+  if (menu_set_.current_menu != nullptr) sub->parent = menu_set_.current_menu->number();
+  menu_set_.current_menu = sub;
+  layers_.engine.MenuDraw(&menu_set_, sub);
+  if (sub->current == nullptr) sub->current = sub->first;
+  menu_set_.current_item = sub->current;
+  menu_set_.reopen_count = 0;
+}
+
+void QxProgram::OpenMenuFile(const menus::MenuItem& item) {
+  MenuReturn entry{menu_set_.name, static_cast<uint8_t>(CurrentMenuNumber()), item.title, ""};
+  const std::string working = Trim(item.working_directory);
+  if (!working.empty()) {
+    entry.directory = current_directory_;
+    if (!ChangeDirectory(platform::FullPath(working, current_directory_))) {
+      ShowError(kPathNotFoundError);
+      return;
+    }
+  }
+  returns_.insert(returns_.begin(), entry);
+  layers_.engine.MenuFree(&menu_set_);
+  layers_.screen.ScrRedraw();
+  menu_set_.name = Trim(item.argument);
+  if (LoadMenuFile()) {
+    ShowMenuFile(0, "", false);
+    return;
+  }
+  if (!entry.directory.empty()) ChangeDirectory(entry.directory);
+  layers_.engine.MenuFree(&menu_set_);
+  menu_set_.name = entry.menu_file;
+  returns_.erase(returns_.begin());
+  if (LoadMenuFile()) ShowMenuFile(entry.menu_number, entry.title, true);
+}
+
+void QxProgram::ReturnToEarlierFile() {
+  const MenuReturn entry = returns_.front();
+  returns_.erase(returns_.begin());
+  layers_.engine.MenuFree(&menu_set_);
+  menu_set_.name = entry.menu_file;
+  if (!entry.directory.empty()) ChangeDirectory(entry.directory);
+  layers_.screen.ScrRedraw();
+  if (LoadMenuFile()) {
+    ShowMenuFile(entry.menu_number, entry.title, true);
+    quit_ = false;
+  }
+}
+
+std::optional<std::string> QxProgram::FindProgram(const std::string& name) const {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string::npos) {
+    const std::string full = platform::FullPath(name, current_directory_);
+    if (platform::IsRegularFile(full)) return full;
+    return std::nullopt;
+  }
+  if (std::optional<std::string> found = layers_.runtime.search_path().Find(name, current_directory_)) {
+    return platform::FullPath(*found, current_directory_);
+  }
+  if (std::optional<std::string> found = platform::FindInDirectory(data_path_, name)) {
+    return platform::FullPath(*found, current_directory_);
+  }
+  return std::nullopt;
+}
+
+void QxProgram::RunProgram(const menus::MenuItem& item) {
+  const std::string name = Trim(item.argument);
+  const std::string program = FindProgram(name).value_or(std::string(kNotFoundProgram));
+  const std::optional<std::string> path_word = QuoteWord(data_path_);
+  if (!path_word) {
+    ShowError("The data path holds a line end");
+    return;
+  }
+  std::string parameters = *path_word;
+  const std::string own = screen::StrTrimRight(item.parameters);
+  if (Trim(own).size() > 0) parameters += " " + own;
+  parameters += " " + foundation::BlockArgumentFor(layers_.runtime.global_block()->token());
+  if (layers_.screen.video().state().lcd) parameters += " -LCD";
+  if (!layers_.keyboard.enhanced_keyboard()) parameters += " -K";
+  HandOver(program, parameters);
+}
+
+void QxProgram::ReleaseScreen() {
+  for (const auto& menu : menu_set_.menus) {
+    if (menu != nullptr && menu->drawn()) layers_.engine.MenuErase(&menu_set_, menu.get());
+  }
+  layers_.screen.WinDisposeAll();
+  layers_.screen.ScrClearBackground();
+  layers_.screen.ScrRedraw();
+}
+
+void QxProgram::HandOver(std::string program, std::string parameters) {
+  menus::MenuEngine& engine = layers_.engine;
+  if (engine.return_menu() != 0) {
+    engine.MenuOpenChain(&menu_set_, engine.return_menu());
+    engine.set_return_menu(0);
+  }
+  const std::optional<std::string> restart =
+      RestartArguments(menu_set_.name, CurrentMenuNumber(), CurrentTitle());
+  if (!restart) {
+    ShowError("The menu file name or the item title holds a line end");
+    return;
+  }
+  LaunchRequest request{std::move(program), std::move(parameters), *restart};
+  std::string error;
+  foundation::GlobalSpaceView block = layers_.runtime.global_space();
+  const LaunchRequest before = ReadLaunchRequest(block);
+  if (!WriteLaunchRequest(block, request, &error)) {
+    ShowError(error);
+    return;
+  }
+  if (!WriteChainFile()) {
+    WriteLaunchRequest(block, before, nullptr);
+    return;
+  }
+  const bool run_flag = menu_set_.current_item != nullptr && menu_set_.current_item->run_flag == 'Y';
+  ReleaseScreen();
+  exit_code_ = run_flag ? kExitRunFlagged : kExitHandOver;
+  end_ = End::kHandOver;
+}
+
+void QxProgram::WriteLoopBatch(const menus::MenuItem& item) {
+  const std::vector<std::string> commands = LoopBatchCommands(item.argument);
+  if (commands.empty()) return;
+  LoopBatchSpec spec;
+  spec.commands = commands;
+  spec.current_directory = current_directory_;
+  spec.launcher = layers_.runtime.environment().Get(std::string(kLauncherVariable));
+  spec.menu_file = menu_set_.name;
+  spec.menu_number = CurrentMenuNumber();
+  spec.title = CurrentTitle();
+  spec.lcd = layers_.screen.video().state().lcd;
+  std::string error;
+  const std::optional<std::string> text = LoopBatchText(spec, &error);
+  if (!text) {
+    ShowError(error);
+    return;
+  }
+  if (!WriteChainFile()) return;
+  const std::string path = platform::JoinPath(current_directory_, loop_batch_name_);
+  if (!WriteWholeFile(path, *text)) {
+    platform::RemoveFile(chain_path_);
+    ShowError("The loop batch cannot be written: " + path);
+    return;
+  }
+  ReleaseScreen();
+  exit_code_ = 0;
+  end_ = End::kLoopBatch;
+}
+
+void QxProgram::ExitSteps() {
+  layers_.engine.MenuFree(&menu_set_);
+  const std::string batch = platform::JoinPath(current_directory_, loop_batch_name_);
+  if (platform::PathExists(batch)) platform::RemoveFile(batch);
+  const uint16_t delay = static_cast<uint16_t>(std::max<int16_t>(layers_.saver.delay(), 0));
+  if (delay != settings_.screen_save_delay) {
+    foundation::MenuSettings changed{delay};
+    foundation::SettingsFile file = foundation::MenuSettingsFile(settings_path_);
+    if (file.Save(foundation::EncodeMenuSettings(changed))) settings_ = changed;
+  }
+  layers_.screen.WinDisposeAll();
+  layers_.screen.ScrClearBackground();
+  layers_.screen.ScrRedraw();
+  exit_code_ = 0;
+}
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: qx [MENUFILE|DATADIR] [-AE<menu> TITLE] ZRGVxxxxxxxx [-LCD] [-K]\n"
+    "\n"
+    "The menu front end of the catalogue. It is started by the menu launcher\n"
+    "startqx, which owns the shared logon block (ZRGVxxxxxxxx), runs what the\n"
+    "menu asks for and starts the menu again. MENUFILE is a .MEN file (the\n"
+    ".MEN may be left out); -AE with a menu number and an item title (character\n"
+    "168 for each blank) reopens that menu at that item.\n";
+
+}  // namespace
+
+int RunQx(int argc, char** argv) {
+  foundation::ProgramTraits traits;
+  traits.usage = std::string(kUsage);
+  foundation::Runtime rt(foundation::StartupInput::FromProcess(argc, argv), traits);
+  rt.Start();
+  if (rt.private_block()) {
+    std::cout << kStartViaLauncherText << "\n";
+    rt.Exit(0);
+  }
+  std::string error;
+  std::unique_ptr<platform::Console> console = platform::MakeConsole(&rt.clock(), &error);
+  if (!console) {
+    std::cerr << "qx: " << error << "\n";
+    rt.Exit(1);
+  }
+  rt.AttachConsole(std::move(console));
+  platform::Console& con = *rt.console();
+
+  screen::Keyboard keyboard(con, rt.clock());
+  keyboard.KbdInit(rt.args());
+  keyboard.SetSignalCheck([&rt] { rt.EndIfSignalled(); });
+  screen::ScreenEnvironment environment;
+  environment.args = rt.args();
+  environment.find_support_file = [&rt](std::string_view name) {
+    return rt.FindSupportFile(name).value_or(std::string());
+  };
+  environment.key_poll = [&keyboard] { return keyboard.KbdPoll(); };
+  screen::Screen screen(con, rt.clock(), environment);
+  screen.ScrInit(&rt.exit_steps());
+
+  const platform::CountryInfo country = platform::CountryFromEnvironment();
+  fields::FieldState field_state(country, rt.clock());
+  screen::ScreenSaver saver(screen, keyboard);
+  fields::StartFieldUnit(field_state, screen, keyboard, saver);
+  const fields::FieldContext context{field_state, screen, keyboard, *rt.cursor()};
+  fields::DialogUiHooks hooks(context);
+  rt.SetUiHooks(&hooks);
+
+  menus::MenuEnvironment menu_environment;
+  menu_environment.operator_level = [&rt] {
+    return rt.global_block() != nullptr ? static_cast<int>(rt.global_space().security_level()) : 0;
+  };
+  menus::MenuEngine engine(context, menu_environment);
+  engine.MenuInit();
+  menus::ChooseBox choose(context);
+  choose.Start();
+  manual::Manual manual(manual::ManualContext{context, &saver});
+  manual.Start(&rt.exit_steps());
+
+  QxProgram program(QxLayers{rt, screen, keyboard, saver, context, engine, choose, manual});
+  const int code = program.Run();
+  rt.SetUiHooks(nullptr);
+  rt.Exit(code);
+}
+
+}  // namespace zr::qx

@@ -1,0 +1,143 @@
+// The menu program: its start-up over the run-time layers, the main loop
+// over a menu file, the items it carries out, and its three ends.
+//
+// The menu program runs nothing itself. To have a program run it writes a
+// launch request into the global variable space (launch_request.h), saves
+// its state in the chain file (chain_file.h) and ends with exit code 98 or
+// 99; the menu launcher (startqx) runs the request and starts the menu
+// program again with the restart arguments, and the chain file brings back
+// the data path, the logon and the stack of earlier menu files. A batch
+// item writes the loop batch (loop_batch.h) and ends with exit code 0.
+//
+// Start-up: the settings file's screen-save delay; the work-file directory
+// (ESPATH, else the program directory) and the station code (QXSTN); the
+// command line (start_arguments.h); the chain file, read and deleted; the
+// menu file, loaded with its help kept in the open file; "No Menu
+// Selected" for 2 seconds when nothing loads. A menu file named on the
+// command line that is missing there is looked for by its name along the
+// search path (the delivered menus), then the data path is searched for
+// *.MEN files.
+//
+// Kinds carried out: M J (menus), H (help), I (never), Q (quit), R (another
+// menu file, returned from when it is quit), W (loop batch), B (a program
+// found along the search path and the data path, "NOTFOUND.EXE" when not
+// found), P (nothing). A text that does not fit its field of the chain file
+// or the launch request is refused with a message and nothing is run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apps/menu/chain_file.h"
+#include "apps/menu/start_arguments.h"
+#include "runtime/fields/editor.h"
+#include "runtime/foundation/runtime.h"
+#include "runtime/foundation/settings_record.h"
+#include "runtime/manual/manual.h"
+#include "runtime/menus/choose.h"
+#include "runtime/menus/menu_engine.h"
+#include "runtime/screen/screen_saver.h"
+
+namespace zr::qx {
+
+inline constexpr std::string_view kProgramName = "QX";
+inline constexpr std::string_view kStartViaLauncherText = "Please Start The Menu via STARTQX.BAT";
+inline constexpr std::string_view kNoMenuText = "No Menu Selected";
+inline constexpr std::string_view kProtectedText =
+    "All Items Are Protected - You MUST Log On, (Alt-L), OR Quit, (Alt-X)";
+inline constexpr std::string_view kQuitQuestion = "Quit Program [Y/N]";
+inline constexpr std::string_view kPathNotFoundText = "PATH NOT FOUND";
+inline constexpr std::string_view kPathNotFoundError = "DOS Error No. 3 - PATH NOT FOUND";
+// The environment variable through which the launcher names itself for the
+// loop batch's last line.
+inline constexpr std::string_view kLauncherVariable = "QXLAUNCHER";
+
+struct QxLayers {
+  foundation::Runtime& runtime;
+  screen::Screen& screen;
+  screen::Keyboard& keyboard;
+  screen::ScreenSaver& saver;
+  fields::FieldContext context;
+  menus::MenuEngine& engine;
+  menus::ChooseBox& choose;
+  manual::Manual& manual;
+};
+
+class QxProgram {
+ public:
+  explicit QxProgram(const QxLayers& layers);
+  QxProgram(const QxProgram&) = delete;
+  QxProgram& operator=(const QxProgram&) = delete;
+
+  // Start-up, main loop and one of the ends; gives the exit code (0, 98 or
+  // 99).
+  int Run();
+
+  const std::string& data_path() const { return data_path_; }
+  const std::string& chain_file_path() const { return chain_path_; }
+  const menus::MenuSet& menu_set() const { return menu_set_; }
+
+ private:
+  enum class End { kRunning, kQuit, kHandOver, kLoopBatch };
+
+  void ReadChainFile();
+  // The chain state of now; nullopt with a message shown when it does not
+  // fit, false from WriteChainFile likewise.
+  bool WriteChainFile();
+  void ChooseMenuFile(const StartArguments& start);
+  bool LoadMenuFile();
+  void ShowMenuFile(int menu_number, std::string_view title, bool find_title);
+  void FindTitle(std::string_view title);
+  void MainLoop();
+  void HandleKey(uint8_t k, bool extended, bool mouse);
+  void CarryOut(menus::MenuItem& item);
+  void OpenSubmenu(const menus::MenuItem& item);
+  void OpenMenuFile(const menus::MenuItem& item);
+  void ReturnToEarlierFile();
+  void RunProgram(const menus::MenuItem& item);
+  void WriteLoopBatch(const menus::MenuItem& item);
+  // Writes the request and the chain file and ends the loop with the exit
+  // code for the item's run flag; stays (message shown) when either does
+  // not fit or cannot be written.
+  void HandOver(std::string program, std::string parameters);
+  void ReleaseScreen();
+  void AskQuit();
+  void Redisplay();
+  void IdleDisplay();
+  uint8_t WaitForKey();
+  void ShowError(std::string_view text);
+  // Makes dir current (it becomes the data path); false when it cannot be.
+  bool ChangeDirectory(const std::string& dir);
+  std::string CurrentTitle() const;
+  int CurrentMenuNumber() const;
+  int OperatorLevel() const;
+  std::optional<std::string> FindProgram(const std::string& name) const;
+  void ExitSteps();
+
+  QxLayers layers_;
+  foundation::MenuSettings settings_;
+  std::string settings_path_;
+  std::string work_directory_;
+  std::string station_;
+  std::string chain_path_;
+  std::string loop_batch_name_;
+  std::string data_path_;
+  std::string current_directory_;
+  std::string return_directory_;
+  std::vector<MenuReturn> returns_;
+  menus::MenuSet menu_set_;
+  bool redisplay_ = true;
+  bool quit_ = false;
+  End end_ = End::kRunning;
+  int exit_code_ = 0;
+  std::string shown_clock_;
+  std::string shown_lock_;
+};
+
+// The whole program over the process's command line and environment.
+int RunQx(int argc, char** argv);
+
+}  // namespace zr::qx

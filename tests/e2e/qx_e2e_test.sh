@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# Whole-program tests of the menu program qx and its launcher startqx: the
+# real binaries on the headless console with a virtual clock, driven by key
+# scripts, the shared block made and read through qx-launch.
+#
+# usage: qx_e2e_test.sh BIN_DIR ZRC
+set -u
+bin=$(cd "$1" && pwd) zrc=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+qx=$bin/qx helper=$bin/qx-launch startqx=$bin/startqx
+work=$(mktemp -d "${TMPDIR:-/tmp}/qx_e2e.XXXXXX")
+blocks=()
+cleanup() {
+  for b in "${blocks[@]}"; do "$helper" free "$b" >/dev/null 2>&1; done
+  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+case_name=""
+dir=""
+
+fail() {
+  echo "FAIL [$case_name]: $*"
+  failures=$((failures + 1))
+}
+new_case() {
+  case_name=$1
+  dir=$work/$1
+  mkdir -p "$dir/settings" "$dir/data"
+  block=$("$helper" new) || fail "qx-launch new"
+  blocks+=("$block")
+  make_menu
+}
+expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
+snap() {
+  awk -v l="--- snapshot $1 " 'index($0, l) == 1 { on = 1; next } /^--- / { on = 0 } on' \
+    "$dir/snap" 2>/dev/null
+}
+expect_snap() { snap "$1" | grep -qF -- "$2" || fail "snapshot '$1' lacks '$2'"; }
+
+# The test menu file: a pull-down with a program item (a script of the
+# case that records its arguments), a submenu, a batch item and Quit.
+make_menu() {
+  cat >"$dir/prog" <<PROG
+#!/bin/sh
+printf '%s\n' "\$@" >"$dir/prog.args"
+pwd >"$dir/prog.cwd"
+[ -n "\${NEXT_KEYS:-}" ] && cp "\$NEXT_KEYS" "$dir/keys"
+exit 0
+PROG
+  chmod +x "$dir/prog"
+  cat >"$dir/menu.txt" <<MENU
+menu-file
+version 02
+lines 25
+position path 2 1 0
+
+title-window
+  at 2 2
+  size 78 1
+  frame double
+  title " QX TEST " top-centre
+end
+
+status-window
+  at 2 22
+  size 78 2
+  frame double
+end
+
+menu 1 pull-down
+  at 27 7
+  frame double
+  title " Main " top-centre
+  item "&Data Entry" B $dir/prog
+    parameters "-x"
+  end
+  item "&Submenu" M 2
+  end
+  item "&Batch" W
+    argument "echo batch ran >batch.out; echo second >>batch.out"
+  end
+  item "&Quit" Q
+  end
+end
+
+menu 2 pull-down
+  at 40 9
+  frame single
+  title " Sub " top-centre
+  item "&First Deep" P 1
+  end
+  item "Second &Deep Item" B $dir/prog
+  end
+end
+MENU
+  "$zrc" "$dir/menu.txt" -o "$dir/data/TEST.MEN" >"$dir/zrc.out" 2>&1 ||
+    fail "zrc: $(cat "$dir/zrc.out")"
+}
+
+# Runs qx in the case's data directory with the keys $1 and the arguments
+# after it; the exit code is left in rc.
+run_qx() {
+  printf '%s' "$1" >"$dir/keys"
+  shift
+  rm -f "$dir/snap"
+  (cd "$dir/data" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
+    ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" \
+    ESPATH="$dir/" LC_ALL=C "$qx" "$@" >"$dir/out" 2>"$dir/err")
+  rc=$?
+}
+# The zero-separated words qx-launch prints for $1 (request or restart),
+# one a line.
+words() { "$helper" "$1" "$block" | tr '\0' '\n'; }
+
+quit='<Alt-X>y<Enter>'
+
+# Started without a block: the message and exit code 0.
+new_case no_block
+run_qx "$quit" TEST
+expect_eq "exit code" "$rc" 0
+grep -qx "Please Start The Menu via STARTQX.BAT" "$dir/out" || fail "no message: $(cat "$dir/out")"
+
+# The menu file's menu drawn, the data path shown, quit with the question.
+new_case quit
+run_qx "<snapshot menu>$quit" TEST "$block"
+expect_eq "exit code" "$rc" 0
+expect_snap menu "Data Entry"
+expect_snap menu "$dir/data"
+[[ ! -e $dir/SAVCHAIN. ]] || fail "a chain file was left by a quit"
+
+# No menu file at all: "No Menu Selected" and exit code 0.
+new_case no_menu
+rm -f "$dir/data/TEST.MEN"
+run_qx "<snapshot none><Enter>" "$dir/data" "$block"
+expect_eq "exit code" "$rc" 0
+expect_snap none "No Menu Selected"
+
+# A program item hands over with exit code 99: the request names the
+# program with the data path, the item's parameters and the block; the
+# restart arguments bring back menu and item; the chain file is written.
+new_case hand_over
+run_qx "<Enter>" TEST "$block"
+expect_eq "exit code" "$rc" 99
+mapfile -t req < <(words request)
+expect_eq "program" "${req[0]:-}" "$dir/prog"
+expect_eq "data path" "${req[1]:-}" "$dir/data"
+expect_eq "parameters" "${req[2]:-}" "-x"
+expect_eq "block" "${req[3]:-}" "$block"
+mapfile -t restart < <(words restart)
+expect_eq "restart file" "${restart[0]:-}" "$dir/data/TEST.MEN"
+expect_eq "restart menu" "${restart[1]:-}" "-AE1"
+expect_eq "restart title" "$(printf '%s' "${restart[2]:-}" | tr '\250' ' ')" "Data Entry"
+[[ -s $dir/SAVCHAIN. ]] || fail "no chain file"
+expect_eq "request emptied" "$(words request | head -n 1)" ""
+
+# The chain file and -AE restore the same menu and item: a hand-over from
+# the second item of the submenu, then a restart whose first Enter hands
+# the same item over again; the chain file is read and deleted.
+new_case restore
+run_qx "<Down><Enter><Down><Enter>" TEST "$block"
+expect_eq "first exit code" "$rc" 99
+mapfile -t restart < <(words restart)
+expect_eq "restart menu" "${restart[1]:-}" "-AE2"
+words request >/dev/null
+run_qx "<snapshot back><Enter>" "${restart[@]}" "$block"
+expect_eq "second exit code" "$rc" 99
+expect_snap back "Second Deep Item"
+mapfile -t again < <(words restart)
+expect_eq "same item" "${again[*]}" "${restart[*]}"
+run_qx "$quit" "${restart[@]}" "$block"
+[[ ! -e $dir/SAVCHAIN. ]] || fail "the chain file was not deleted after reading"
+
+# A batch item writes the loop batch and ends with exit code 0 (without the
+# exit steps that would delete it); the batch runs its commands and starts
+# the launcher again at the same item.
+new_case batch
+run_qx "<Down><Down><Enter>" TEST "$block"
+expect_eq "exit code" "$rc" 0
+batch=$dir/data/_LOOP.BAT
+[[ -f $batch ]] || fail "no loop batch"
+grep -qx "echo batch ran >batch.out" "$batch" || fail "first command missing: $(cat "$batch")"
+grep -qx "echo second >>batch.out" "$batch" || fail "second command missing"
+grep -q "^exec startqx $dir/data/TEST.MEN -AE1 Batch$" "$batch" || fail "restart line: $(cat "$batch")"
+[[ -s $dir/SAVCHAIN. ]] || fail "no chain file before the loop batch"
+
+# The launcher: runs the program item's request and starts qx again, which
+# comes back at the same item; the next keys quit, ending the period.
+new_case launcher
+printf '%s' "$quit" >"$dir/quit.keys"
+printf '%s' "<Enter>" >"$dir/keys"
+(cd "$dir/data" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_CLOCK=virtual \
+  ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" ESPATH="$dir/" LC_ALL=C \
+  NEXT_KEYS="$dir/quit.keys" "$startqx" TEST >"$dir/out" 2>"$dir/err")
+expect_eq "launcher exit code" "$?" 0
+[[ -f $dir/prog.args ]] || fail "the program was not run: $(cat "$dir/err")"
+expect_eq "program's first argument" "$(sed -n 1p "$dir/prog.args" 2>/dev/null)" "$dir/data"
+sed -n 3p "$dir/prog.args" 2>/dev/null | grep -q '^ZRGV' || fail "no block argument for the program"
+[[ ! -e $dir/SAVCHAIN. ]] || fail "qx did not restart and read the chain file"
+
+# The launcher runs the loop batch, whose last line starts it again.
+new_case launcher_batch
+printf '%s' "$quit" >"$dir/quit.keys"
+printf '%s' "<Down><Down><Enter>" >"$dir/keys"
+cat >"$dir/data/startqx" <<STUB
+#!/bin/sh
+cp "$dir/quit.keys" "$dir/keys"
+exec "$startqx" "\$@"
+STUB
+chmod +x "$dir/data/startqx"
+(cd "$dir/data" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_CLOCK=virtual \
+  ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" ESPATH="$dir/" LC_ALL=C \
+  QXLAUNCHER="$dir/data/startqx" "$startqx" TEST >"$dir/out" 2>"$dir/err")
+expect_eq "launcher exit code" "$?" 0
+expect_eq "batch output" "$(cat "$dir/data/batch.out" 2>/dev/null)" "batch ran
+second"
+[[ ! -e $dir/data/_LOOP.BAT ]] || fail "the loop batch stayed after the quit"
+
+if [[ $failures -ne 0 ]]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "all qx cases passed"
