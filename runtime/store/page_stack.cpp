@@ -1,5 +1,7 @@
 #include "runtime/store/page_stack.h"
 
+#include <bit>
+
 #include "runtime/store/store.h"
 
 namespace zr::store {
@@ -12,8 +14,18 @@ PageStack::PageStack() {
 }
 
 int PageStack::Find(const IndexFile* owner, int32_t number) const {
+  // The page just used is asked for again most often.
+  if (numbers_[tail_] == number && owners_[tail_] == owner) return tail_;
+  // One pass over the page numbers without a branch (the compiler makes it
+  // a few vector compares), then the owners of the slots that matched.
+  uint32_t matches = 0;
   for (int i = 0; i < kSlots; ++i) {
-    if (numbers_[i] == number && owners_[i] == owner) return i;
+    matches |= static_cast<uint32_t>(numbers_[i] == number) << i;
+  }
+  while (matches != 0) {
+    const int i = std::countr_zero(matches);
+    if (owners_[i] == owner) return i;
+    matches &= matches - 1;
   }
   return -1;
 }
