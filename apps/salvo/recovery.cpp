@@ -1,0 +1,455 @@
+#include "apps/salvo/recovery.h"
+
+#include <algorithm>
+
+#include "apps/keepsake/keys.h"
+#include "apps/keepsake/memo_chain.h"
+#include "runtime/fields/dialogs.h"
+#include "runtime/platform/file.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/screen/text.h"
+#include "runtime/store/file_format.h"
+
+namespace zr::salvo {
+
+namespace {
+
+namespace key = screen::key;
+
+constexpr uint8_t kBoxColour = 0x4F;
+constexpr uint8_t kStartBoxColour = 0x1F;
+constexpr char kBarEmpty = static_cast<char>(176);
+constexpr char kBarFull = static_cast<char>(219);
+
+bool LayoutHasMemo() {
+  return std::any_of(keepsake::kFieldTable.begin(), keepsake::kFieldTable.end(),
+                     [](const keepsake::FieldInfo& f) { return f.type == 'M'; });
+}
+
+}  // namespace
+
+Recovery::Recovery(const RecoveryLayers& layers, FileTable table, std::string_view data_path)
+    : layers_(layers),
+      table_(std::move(table)),
+      data_path_(NormaliseDataPath(data_path)),
+      main_(layers.context) {
+  // An index with key length 0 is absent.
+  for (DataFileEntry& entry : table_) {
+    std::erase_if(entry.indexes, [](const IndexEntry& i) { return i.key_length <= 0; });
+  }
+  work_.resize(table_.size());
+}
+
+Recovery::~Recovery() {
+  // Whatever is still open is dropped without writing: the old data files
+  // were only read, and unfinished work files are worth nothing.
+  for (Work& w : work_) {
+    w.new_index.clear();
+    w.new_data.reset();
+    w.old_data.reset();
+  }
+}
+
+void Recovery::ClearScreen() {
+  layers_.context.screen.ScrClearBackground();
+  layers_.context.screen.ScrRedraw();
+}
+
+screen::Window* Recovery::TextWindow(int width, int row, int height) {
+  screen::Screen& screen = layers_.context.screen;
+  const int column = std::max(1, (screen.columns() - width) / 2 + 1);
+  return screen.WinCreate(0, column, row, width, height, kBoxColour, kBoxColour,
+                          fields::kBoxShadow, screen::kSingleFrame, 1, "");
+}
+
+int Recovery::Run() {
+  screen::Screen& screen = layers_.context.screen;
+  if (!main_.Open()) return 0;
+  if (!main_.Select(&table_, &purge_answer_)) {
+    main_.Close();
+    ClearScreen();
+    return 0;
+  }
+  if (!Prepare()) {
+    layers_.context.keyboard.Beep(1);
+    fields::MessageBox(layers_.context, kCannotOpenTitle, kCannotOpenText, 4);
+    main_.Close();
+    ClearScreen();
+    return 0;
+  }
+
+  const int16_t saved_delay = layers_.saver.delay();
+  layers_.saver.set_delay(0);
+  main_.BeginProcessing();
+  int row = 1;
+  bool first = true;
+  Outcome outcome = Outcome::kDone;
+  for (size_t f = 0; f < work_.size() && outcome == Outcome::kDone; ++f) {
+    if (!work_[f].old_data) continue;
+    if (first) has_memo_ = LayoutHasMemo();
+    first = false;
+    outcome = ProcessFile(f, ++row);
+  }
+  if (outcome == Outcome::kAborted || outcome == Outcome::kRenameFailed) {
+    layers_.saver.set_delay(saved_delay);
+    main_.Close();
+    ClearScreen();
+    return outcome == Outcome::kAborted ? 0 : kRenameFailedExitCode;
+  }
+  // Files not reached (processing stopped) keep their old files; their work
+  // index files are left complete but empty in the data path.
+  for (Work& w : work_) {
+    w.old_data.reset();
+    for (auto& index : w.new_index) {
+      if (index) layers_.store.CloseIndex(*index);
+    }
+    w.new_index.clear();
+  }
+  main_.ClearRow(23);
+  layers_.context.keyboard.Beep(2);
+  screen.HintShow(nullptr, kCompletedText);
+  layers_.saver.set_delay(saved_delay);
+  layers_.context.keyboard.KbdRead();
+  screen.HintShow(nullptr, "");
+  main_.Close();
+  ClearScreen();
+  return 0;
+}
+
+bool Recovery::Prepare() {
+  screen::Screen& screen = layers_.context.screen;
+  store::Store& store = layers_.store;
+  screen::Window* box = screen.WinCreate(0, 21, 12, 37, 1, kStartBoxColour, kStartBoxColour, 8,
+                                         screen::kSingleFrame, 1, "");
+  if (box != nullptr) {
+    screen.WinWrite(kInitializingText, kStartBoxColour, 1, 1, box);
+    screen.WinSetOpen(box, true);
+  }
+  bool any = false;
+  for (size_t f = 0; f < table_.size(); ++f) {
+    DataFileEntry& entry = table_[f];
+    if (!entry.selected) continue;
+    Work& w = work_[f];
+    w.old_data = std::make_unique<store::DataFile>();
+    store.OpenDataFile(*w.old_data, PathOf(entry.name), entry.record_length);
+    if (!store.success()) {
+      w.old_data.reset();
+      entry.selected = false;
+      continue;
+    }
+    any = true;
+    for (size_t q = 0; q < entry.indexes.size(); ++q) {
+      const IndexEntry& index = entry.indexes[q];
+      auto file = std::make_unique<store::IndexFile>();
+      store.CreateIndex(*file, PathOf(WorkFileName(static_cast<int>(f), static_cast<int>(q) + 1)),
+                        index.key_length, index.duplicates);
+      w.new_index.push_back(std::move(file));
+    }
+  }
+  if (box != nullptr) screen.WinDispose(box);
+  return any;
+}
+
+Recovery::Outcome Recovery::ProcessFile(size_t f, int row) {
+  store::Store& store = layers_.store;
+  const DataFileEntry& entry = table_[f];
+  Work& w = work_[f];
+  main_.Write(1, 23, screen::StrCentre(kAbortHint, kMainWidth));
+  main_.Write(1, row, entry.name);
+  if (purge()) {
+    const std::string work_name = WorkFileName(static_cast<int>(f), 0);
+    w.new_data = std::make_unique<store::DataFile>();
+    store.CreateDataFile(*w.new_data, PathOf(work_name), entry.record_length);
+    if (!store.success()) {
+      w.new_data.reset();
+      layers_.context.keyboard.Beep(1);
+      fields::MessageBox(layers_.context, "ERROR", std::string(kCannotCreateText) + work_name, 4);
+      return Outcome::kStopped;
+    }
+  }
+  counters_ = FileCounters{};
+  counters_.records_in_file = store.FileLength(*w.old_data) - 1;
+  counters_.old_records = counters_.records_in_file;
+  // Without index files a purge still needs its copying pass.
+  const int passes = std::max<int>(1, static_cast<int>(entry.indexes.size()));
+  for (int pass = 1; pass <= passes; ++pass) {
+    if (!Pass(f, pass, row)) {
+      Abort(f);
+      return Outcome::kAborted;
+    }
+  }
+  w.old_data.reset();
+  if (purge()) ShowSummary(row);
+  std::string failed;
+  if (!Replace(f, &failed)) {
+    layers_.context.keyboard.Beep(1);
+    fields::MessageBox(layers_.context, "ERROR",
+                       "Cannot Rename " + failed + " - Work File Kept In The Data Path", 4);
+    return Outcome::kRenameFailed;
+  }
+  return Outcome::kDone;
+}
+
+bool Recovery::Pass(size_t f, int pass, int row) {
+  store::Store& store = layers_.store;
+  Work& w = work_[f];
+  const DataFileEntry& entry = table_[f];
+  const size_t q = static_cast<size_t>(pass - 1);
+  store::IndexFile* index = q < w.new_index.size() ? w.new_index[q].get() : nullptr;
+  const int key_number = q < entry.indexes.size() ? entry.indexes[q].key_number : 1;
+  const bool copying = pass == 1 && purge();
+  if (pass == 2 && purge()) counters_.records_in_file = store.FileLength(*w.new_data) - 1;
+  store::DataFile& source = pass >= 2 && purge() ? *w.new_data : *w.old_data;
+  const int32_t records = counters_.records_in_file;
+  shown_bar_ = -1;
+  ShowBar(row, 0);
+  for (int32_t r = 1; r <= records; ++r) {
+    ShowBar(row, static_cast<int>((static_cast<int64_t>(r) * kBarLength * 2 + records) /
+                                  (2 * static_cast<int64_t>(records))));
+    store.GetRecord(source, r, record_.bytes().data());
+    const int32_t status = record_.status_word();
+    if (pass == 1 && status == keepsake::kMemoMarker) ++counters_.memo_records;
+    if (status == 0) {
+      int32_t number = r;
+      if (copying) {
+        if (has_memo_) CopyMemoChains(w);
+        store.AddRecord(*w.new_data, &number, record_.bytes().data());
+        ++counters_.copied;
+      }
+      if (index != nullptr) {
+        store::Key key(keepsake::BuildKey(record_, key_number));
+        store.AddKey(*index, number, key);
+        if (!store.success() && store.pending_failure() == 0) {
+          HandleDuplicate(f, pass, number, key);
+        }
+      }
+    }
+    if (Interrupted()) return false;
+    ShowCount(row, r);
+  }
+  ShowCount(row, records - counters_.memo_records);
+  return true;
+}
+
+std::vector<int32_t> Recovery::FollowChain(store::DataFile& data, int32_t link) {
+  store::Store& store = layers_.store;
+  std::vector<int32_t> chain;
+  const int32_t length = store.FileLength(data);
+  std::array<uint8_t, keepsake::kRecordLength> buf{};
+  while (link > 0 && link < length && static_cast<int>(chain.size()) < keepsake::kMaxChainRecords &&
+         std::find(chain.begin(), chain.end(), link) == chain.end()) {
+    store.GetRecord(data, link, buf.data());
+    if (store.pending_failure() != 0 || !keepsake::IsMemoRecord(buf)) break;
+    chain.push_back(link);
+    link = store::LoadI32(buf.data() + keepsake::kMemoNextOffset);
+  }
+  return chain;
+}
+
+void Recovery::CopyMemoChains(Work& w) {
+  store::Store& store = layers_.store;
+  std::array<uint8_t, keepsake::kRecordLength> memo{};
+  for (const keepsake::FieldInfo& field : keepsake::kFieldTable) {
+    if (field.type != 'M') continue;
+    uint8_t* link_bytes = record_.bytes().data() + field.offset;
+    const std::vector<int32_t> chain = FollowChain(*w.old_data, store::LoadI32(link_bytes));
+    int32_t first = 0;
+    if (!chain.empty()) store.AddRecord(*w.new_data, &first, record_.bytes().data());
+    int32_t current = first;
+    for (size_t i = 0; i < chain.size(); ++i) {
+      store.GetRecord(*w.old_data, chain[i], memo.data());
+      int32_t next = 0;
+      if (i + 1 < chain.size()) store.AddRecord(*w.new_data, &next, record_.bytes().data());
+      store::StoreI32(memo.data() + keepsake::kMemoNextOffset, next);
+      store.PutRecord(*w.new_data, current, memo.data());
+      current = next;
+    }
+    store::StoreI32(link_bytes, first);
+  }
+}
+
+void Recovery::HandleDuplicate(size_t f, int pass, int32_t number, const store::Key& key) {
+  screen::Screen& screen = layers_.context.screen;
+  layers_.context.keyboard.Beep(1);
+  screen::Window* window = TextWindow(47, 8, 3);
+  if (window != nullptr) {
+    screen.WinWrite(std::string(kDuplicateText) + screen::IntToStr(pass, 2), kBoxColour, 1, 1,
+                    window);
+    screen.WinWrite(Coded(std::string(kKeyValueText) + std::string(key.view().substr(0, 35))),
+                    kBoxColour, 1, 3, window);
+    screen.WinSetOpen(window, true);
+  }
+  if (purge()) {
+    ResolveDuplicate(f, pass, number, key);
+  } else {
+    fields::MessageBox(layers_.context, "", kAnyKeyText, 4);
+  }
+  if (window != nullptr) screen.WinDispose(window);
+}
+
+void Recovery::ResolveDuplicate(size_t f, int pass, int32_t number, const store::Key& key) {
+  store::Store& store = layers_.store;
+  Work& w = work_[f];
+  store::IndexFile& index = *w.new_index[static_cast<size_t>(pass - 1)];
+  store::Key search = key;
+  int32_t existing = 0;
+  store.FindKey(index, &existing, search);
+  if (!store.success()) return;
+  keepsake::ItemRecord other;
+  store.GetRecord(*w.new_data, existing, other.bytes().data());
+  const DuplicateChoice choice = ChooseDuplicate(layers_.context, key.view(), record_, other);
+  switch (choice) {
+    case DuplicateChoice::kKeepNew: {
+      DeleteDuplicate(f, existing);
+      store::Key again = key;
+      store.AddKey(index, number, again);
+      if (!store.success() && store.pending_failure() == 0) {
+        screen::Screen& screen = layers_.context.screen;
+        layers_.context.keyboard.Beep(1);
+        screen::Window* window = TextWindow(47, 12, 3);
+        if (window != nullptr) {
+          screen.WinWrite(std::string(kDuplicateText) + screen::IntToStr(pass, 2), kBoxColour, 1,
+                          1, window);
+          screen.WinWrite(
+              Coded(std::string(kKeyValueText) + std::string(key.view().substr(0, 35))),
+              kBoxColour, 1, 2, window);
+          screen.WinWrite(kAnyKeyText, kBoxColour, 1, 3, window);
+          screen.WinSetOpen(window, true);
+        }
+        layers_.context.keyboard.KbdRead();
+        if (window != nullptr) screen.WinDispose(window);
+      }
+      break;
+    }
+    case DuplicateChoice::kKeepExisting:
+      DeleteDuplicate(f, number);
+      break;
+    case DuplicateChoice::kNeither:
+      DeleteDuplicate(f, existing);
+      DeleteDuplicate(f, number);
+      break;
+    case DuplicateChoice::kBoth:
+      break;
+  }
+}
+
+void Recovery::DeleteDuplicate(size_t f, int32_t number) {
+  store::Store& store = layers_.store;
+  Work& w = work_[f];
+  --counters_.copied;
+  ++counters_.duplicates_deleted;
+  keepsake::ItemRecord gone;
+  store.GetRecord(*w.new_data, number, gone.bytes().data());
+  if (has_memo_) keepsake::MemoChains(store, *w.new_data).DeleteAll(gone);
+  store.DeleteRecord(*w.new_data, number);
+  const DataFileEntry& entry = table_[f];
+  for (size_t q = 0; q < w.new_index.size() && q < entry.indexes.size(); ++q) {
+    store::IndexFile& index = *w.new_index[q];
+    store::Key key(keepsake::BuildKey(gone, entry.indexes[q].key_number));
+    if (!index.duplicates()) {
+      // Without duplicates the key alone names the entry, which may be the
+      // other record's: only an entry of this record is removed.
+      store::Key search = key;
+      int32_t found = 0;
+      store.FindKey(index, &found, search);
+      if (!store.success() || found != number) continue;
+    }
+    int32_t n = number;
+    store.DeleteKey(index, &n, key);
+  }
+}
+
+bool Recovery::Interrupted() {
+  screen::Keyboard& keyboard = layers_.context.keyboard;
+  screen::Screen& screen = layers_.context.screen;
+  if (!keyboard.KbdPeek()) return false;
+  keyboard.Beep(2);
+  keyboard.KbdRead();
+  screen::Window* window = TextWindow(68, 5, 3);
+  if (window != nullptr) {
+    screen.WinWrite(screen::StrCentre(kContinueOrAbortText, 68), kBoxColour, 1, 1, window);
+    screen.WinWrite(screen::StrCentre(kOnlyCompletedText, 68), kBoxColour, 1, 3, window);
+    screen.WinSetOpen(window, true);
+  }
+  bool abort = false;
+  for (;;) {
+    const uint8_t k = keyboard.KbdRead();
+    const bool extended = keyboard.extended() != 0;
+    if (!extended && k == key::kEsc) {
+      abort = true;
+      break;
+    }
+    if (extended && k == key::kF10) break;
+  }
+  if (window != nullptr) screen.WinDispose(window);
+  return abort;
+}
+
+void Recovery::Abort(size_t f) {
+  for (size_t g = f; g < work_.size(); ++g) {
+    Work& w = work_[g];
+    if (!w.old_data) continue;
+    w.old_data.reset();
+    if (w.new_data) {
+      w.new_data.reset();
+      platform::RemoveFile(PathOf(WorkFileName(static_cast<int>(g), 0)));
+    }
+    for (size_t q = 0; q < w.new_index.size(); ++q) {
+      w.new_index[q].reset();
+      platform::RemoveFile(PathOf(WorkFileName(static_cast<int>(g), static_cast<int>(q) + 1)));
+    }
+    w.new_index.clear();
+  }
+  fields::MessageBox(layers_.context, "", kClosingText, 4);
+}
+
+bool Recovery::Replace(size_t f, std::string* failed_name) {
+  store::Store& store = layers_.store;
+  Work& w = work_[f];
+  const DataFileEntry& entry = table_[f];
+  if (w.new_data) {
+    store.CloseDataFile(*w.new_data);
+    w.new_data.reset();
+    const std::string work_name = WorkFileName(static_cast<int>(f), 0);
+    if (platform::RenameFile(PathOf(work_name), PathOf(entry.name)) != 0) {
+      *failed_name = work_name;
+      for (auto& index : w.new_index) store.CloseIndex(*index);
+      w.new_index.clear();
+      return false;
+    }
+  }
+  bool renamed = true;
+  for (size_t q = 0; q < w.new_index.size(); ++q) {
+    store.CloseIndex(*w.new_index[q]);
+    if (!renamed) continue;
+    const std::string work_name = WorkFileName(static_cast<int>(f), static_cast<int>(q) + 1);
+    if (platform::RenameFile(PathOf(work_name), PathOf(entry.indexes[q].name)) != 0) {
+      *failed_name = work_name;
+      renamed = false;
+    }
+  }
+  w.new_index.clear();
+  return renamed;
+}
+
+void Recovery::ShowBar(int row, int filled) {
+  filled = std::clamp(filled, 0, kBarLength);
+  if (filled == shown_bar_) return;
+  shown_bar_ = filled;
+  std::string bar(static_cast<size_t>(filled), kBarFull);
+  bar.append(static_cast<size_t>(kBarLength - filled), kBarEmpty);
+  main_.Write(24, row, bar);
+}
+
+void Recovery::ShowCount(int row, int32_t n) { main_.Write(14, row, screen::IntToStr(n, 6)); }
+
+void Recovery::ShowSummary(int row) {
+  const auto number = [](int32_t n) { return screen::StrNoSpaces(screen::IntToStr(n, 0)); };
+  std::string text = screen::StrPad("Copied " + number(counters_.copied) + ",", 15, true);
+  text += screen::StrPad("Purged " + number(counters_.purged()) + ",", 14, true);
+  text += screen::StrPad("Deleted " + number(counters_.duplicates_deleted) + " duplicates.", 26,
+                         true);
+  main_.Write(24, row, text);
+}
+
+}  // namespace zr::salvo

@@ -1,0 +1,147 @@
+// The recovery run: selection of the data files, preparing, one pass over
+// each data file per index, the replacement of finished files, and the end.
+//
+// For each selected data file every index file is rebuilt from the data
+// file into a work file (SALVO.A-A, SALVO.A-B for the first data file).
+// With purging, the records in use are first copied, with their memo
+// chains, into a new data file (SALVO.A-_) in record order, deleted records
+// are left out, and the index files are built over the new numbers. Only a
+// data file whose passes have all ended is replaced: the work files are
+// renamed over the old files. An abort (a key pressed during a pass, then
+// Esc) deletes the work files of the current and every later data file and
+// leaves their old files as they were.
+//
+// The old data file is only read: it is released at the end of its passes
+// without its status record being written, so that without purging it stays
+// byte for byte as it was (also when its status record names another record
+// size, which record-size tolerance lets the program read past).
+//
+// A key met twice in an index that forbids duplicates is shown; while
+// purging the user chooses which record to keep (duplicate_choice.h), and
+// the records given up are deleted from the new data file with their memo
+// chains and their keys (in an index without duplicates only an entry that
+// names the record itself is removed, never the other record's). Without
+// purging the record stays in the data file with no entry in that index.
+//
+// Memo chains of the old data file are followed only through records inside
+// the file that carry the memo marker, never through a record twice and for
+// at most a memo's worth of records: a damaged link ends the copied chain
+// there instead of looping or reading past the end.
+//
+// A renamed work file replaces the old file at once (the rename takes the
+// old name over), so there is never a moment without either. When a rename
+// fails, the processing stops: the work file keeps the only complete copy
+// under its work name, the box says so, and the program ends with
+// kRenameFailedExitCode.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/keepsake/item_record.h"
+#include "apps/salvo/duplicate_choice.h"
+#include "apps/salvo/file_table.h"
+#include "apps/salvo/main_window.h"
+#include "runtime/fields/editor.h"
+#include "runtime/screen/screen_saver.h"
+#include "runtime/store/store.h"
+
+namespace zr::salvo {
+
+inline constexpr int kRenameFailedExitCode = 1;
+inline constexpr std::string_view kInitializingText = "*** Initializing, Please Wait ... ***";
+inline constexpr std::string_view kClosingText = "*** Closing Files - Please Wait ***";
+inline constexpr std::string_view kCannotOpenTitle =
+    "* ERROR - Cannot Open or Create All Files Needed By The System *";
+inline constexpr std::string_view kCannotOpenText =
+    "* Check if Any Files Are Missing and That The Disk Is not Full *";
+inline constexpr std::string_view kCannotCreateText = "Cannot Create Temporary File ";
+inline constexpr std::string_view kContinueOrAbortText = "Press F10 to Continue or ESC to Abort";
+inline constexpr std::string_view kOnlyCompletedText =
+    "# WARNING #   Only COMPLETED files have been fixed !!!   # WARNING #";
+inline constexpr std::string_view kDuplicateText = "Duplicate key found for index number - ";
+inline constexpr std::string_view kKeyValueText = "Key Value - ";
+inline constexpr std::string_view kAnyKeyText = "Press Any Key to Continue";
+inline constexpr std::string_view kCompletedText = "Process Completed - Press Any Key to Continue";
+inline constexpr int kBarLength = 55;
+
+struct RecoveryLayers {
+  store::Store& store;
+  fields::FieldContext context;
+  screen::ScreenSaver& saver;
+};
+
+// The counters of one data file, as the status column shows them.
+struct FileCounters {
+  int32_t records_in_file = 0;  // highest record number of the file read
+  int32_t old_records = 0;      // highest record number of the old data file
+  int32_t memo_records = 0;     // memo records met in the old data file
+  int32_t copied = 0;
+  int32_t duplicates_deleted = 0;
+  // Records of the old file left out: deleted records.
+  int32_t purged() const { return old_records - memo_records - copied - duplicates_deleted; }
+};
+
+class Recovery {
+ public:
+  // data_path: the data directory (normalised here).
+  Recovery(const RecoveryLayers& layers, FileTable table, std::string_view data_path);
+  ~Recovery();
+  Recovery(const Recovery&) = delete;
+  Recovery& operator=(const Recovery&) = delete;
+
+  // The whole run after the program's start-up; gives the exit code.
+  int Run();
+
+  const FileTable& table() const { return table_; }
+  bool purge() const { return purge_answer_ == 'Y'; }
+  // The counters of the data file processed last.
+  const FileCounters& counters() const { return counters_; }
+
+ private:
+  struct Work {
+    std::unique_ptr<store::DataFile> old_data;
+    std::unique_ptr<store::DataFile> new_data;
+    std::vector<std::unique_ptr<store::IndexFile>> new_index;  // by index, null when absent
+  };
+  enum class Outcome { kDone, kStopped, kAborted, kRenameFailed };
+
+  // Opens the selected data files and creates their work index files;
+  // false when no data file could be opened.
+  bool Prepare();
+  Outcome ProcessFile(size_t f, int row);
+  // One pass over the records for index pass (1 or 2); false on abort.
+  bool Pass(size_t f, int pass, int row);
+  void CopyMemoChains(Work& work);
+  // Follows a chain of the old data file: record numbers inside the file
+  // that carry the memo marker, none twice, at most a memo's worth.
+  std::vector<int32_t> FollowChain(store::DataFile& data, int32_t link);
+  void HandleDuplicate(size_t f, int pass, int32_t number, const store::Key& key);
+  void ResolveDuplicate(size_t f, int pass, int32_t number, const store::Key& key);
+  void DeleteDuplicate(size_t f, int32_t number);
+  // A key waiting: the continue-or-abort question. True for abort.
+  bool Interrupted();
+  void Abort(size_t f);
+  bool Replace(size_t f, std::string* failed_name);
+  void ShowBar(int row, int filled);
+  void ShowCount(int row, int32_t n);
+  void ShowSummary(int row);
+  screen::Window* TextWindow(int width, int row, int height);
+  void ClearScreen();
+  std::string PathOf(std::string_view name) const { return data_path_ + std::string(name); }
+
+  RecoveryLayers layers_;
+  FileTable table_;
+  std::string data_path_;
+  MainWindow main_;
+  std::vector<Work> work_;
+  char purge_answer_ = 'Y';
+  bool has_memo_ = false;
+  FileCounters counters_;
+  keepsake::ItemRecord record_;
+  int shown_bar_ = -1;
+};
+
+}  // namespace zr::salvo

@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Whole-program tests of the recovery program: the real salvo binary on the
+# headless console, driven by key scripts, with a virtual clock. Each case
+# works in a data directory of its own, seeded through keepsake-csv (and the
+# data-entry program where it needs deleted records), and checks the files
+# (zrdump --check, byte comparisons), the records read back (CSV export) and
+# the screen (snapshots).
+#
+# usage: salvo_e2e_test.sh SALVO KEEPSAKE ZRDUMP KEEPSAKE_CSV
+set -u
+salvo=$1 ks=$2 zrdump=$3 csv=$4
+work=$(mktemp -d "${TMPDIR:-/tmp}/salvo_e2e.XXXXXX")
+[[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
+failures=0
+case_name=""
+dir=""
+rc=0
+
+fail() {
+  echo "FAIL [$case_name]: $*"
+  failures=$((failures + 1))
+}
+new_case() {
+  case_name=$1
+  dir=$work/$1
+  mkdir -p "$dir"
+}
+# Seeds the catalogue with CSV rows from standard input (header added).
+seed() {
+  {
+    echo "TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,YEAR_PERIOD,NOTES,CONDITION,CURRENT_VALUE,DATE_PURCHASED,ORIGINAL_COST,MEMO"
+    cat
+  } >"$dir/seed.csv"
+  "$csv" import "$dir" "$dir/seed.csv" >"$dir/seed.out" 2>&1 || fail "seeding: $(cat "$dir/seed.out")"
+}
+env_run() {
+  (cd "$dir" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
+    ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" LC_ALL=C "$@" \
+    >"$dir/out" 2>"$dir/err")
+}
+# Deletes the first item in TYPE_OF_ITEM order through the data-entry program.
+delete_first() {
+  printf '%s' 'RDY<Esc><Alt-X>y<Enter>' >"$dir/keys"
+  env_run "$ks" "$dir/" || fail "keepsake delete: $(cat "$dir/err")"
+}
+# Runs salvo in the case directory with the key script $1; rc holds its
+# exit code.
+run() {
+  printf '%s' "$1" >"$dir/keys"
+  rm -f "$dir/snap"
+  env_run "$salvo" "$dir/"
+  rc=$?
+}
+snap() {
+  awk -v l="--- snapshot $1 " 'index($0, l) == 1 { on = 1; next } /^--- / { on = 0 } on' \
+    "$dir/snap" 2>/dev/null
+}
+expect_snap() { snap "$1" | grep -qF -- "$2" || fail "snapshot '$1' lacks '$2'"; }
+expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
+check_clean() {
+  "$zrdump" --check "$dir/KEEPSK1.DAT" "$dir/${1:-KEEPSK1.K1}" 173 "$dir/${2:-KEEPSK1.K2}" 132 \
+    >"$dir/check" 2>&1 || fail "zrdump --check: $(cat "$dir/check")"
+}
+items() { "$csv" export "$dir" 2>/dev/null | tail -n +2 | tr -d '\r'; }
+records() { "$zrdump" --data "$dir/KEEPSK1.DAT" | grep -c "($1[,)]"; }
+no_work_files() {
+  local left
+  left=$(cd "$dir" && ls -d SALVO.* 2>/dev/null)
+  [[ -z $left ]] || fail "work files left: $left"
+}
+save() { for f in KEEPSK1.DAT KEEPSK1.K1 KEEPSK1.K2; do cp "$dir/$f" "$dir/$f.before"; done; }
+unchanged() {
+  for f in "$@"; do cmp -s "$dir/$f" "$dir/$f.before" || fail "$f changed"; done
+}
+
+catalogue() {
+  seed <<'CSV'
+ANTIQUE,Oak chest,JOINER,1780,,GOOD,100,,50,chest memo
+BOOK,Atlas,PRINTER,1900,,FAIR,10,,5,
+CLOCK,Wall clock,SMITH,1850,,GOOD,300,,70,clock memo
+DOLL,Rag doll,MAKER,1920,,POOR,5,,1,
+CSV
+}
+
+# --- Rebuild only: one index file deleted, the other damaged; the data
+# file stays byte for byte as it was.
+new_case rebuild
+catalogue
+delete_first
+items >"$dir/items.before"
+rm "$dir/KEEPSK1.K1"
+printf 'not an index' >"$dir/KEEPSK1.K2"
+cp "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.DAT.before"
+run "<snapshot select>N<F10><wait 1s><snapshot end><Enter>"
+expect_eq "exit code" "$rc" 0
+expect_snap select "File Recovery"
+expect_snap select "Purge Deleted Records (Y/N) Y"
+expect_snap end "Data File    Processed        Status"
+expect_snap end "Process Completed - Press Any Key to Continue"
+unchanged KEEPSK1.DAT
+check_clean
+expect_eq "items" "$(items)" "$(cat "$dir/items.before")"
+no_work_files
+
+# --- Purge: the deleted item and its memo record are gone, the memo chains
+# of the items kept come along.
+new_case purge
+catalogue
+delete_first
+items >"$dir/items.before"
+expect_eq "deleted before" "$(records 'deleted')" 2
+run "<F10><wait 1s><snapshot end><Enter>"
+expect_eq "exit code" "$rc" 0
+expect_snap end "Copied 3,      Purged 2,     Deleted 0 duplicates."
+check_clean
+expect_eq "items" "$(items)" "$(cat "$dir/items.before")"
+expect_eq "records in use" "$(records 'in use')" 3
+expect_eq "memo records" "$(records 'memo record')" 1
+expect_eq "deleted after" "$(records 'deleted')" 0
+"$zrdump" --data "$dir/KEEPSK1.DAT" | grep -qF "free-chain head -1, deleted count 0" ||
+  fail "status record of the new data file"
+no_work_files
+
+# --- Abort: a key during the pass, the warning, Esc: every file as it was.
+new_case abort
+catalogue
+delete_first
+save
+run "<F10>x<snapshot warning><Esc><wait 5s>"
+expect_eq "exit code" "$rc" 0
+expect_snap warning "Press F10 to Continue or ESC to Abort"
+expect_snap warning "# WARNING #   Only COMPLETED files have been fixed !!!   # WARNING #"
+unchanged KEEPSK1.DAT KEEPSK1.K1 KEEPSK1.K2
+no_work_files
+
+# --- The same interruption answered with F10 goes on to the end.
+new_case interrupt_continue
+catalogue
+delete_first
+items >"$dir/items.before"
+run "<F10>x<F10><wait 1s><Enter>"
+expect_eq "exit code" "$rc" 0
+check_clean
+expect_eq "items" "$(items)" "$(cat "$dir/items.before")"
+expect_eq "deleted after" "$(records 'deleted')" 0
+no_work_files
+
+# --- Esc at the selection: nothing done.
+new_case leave
+catalogue
+save
+run "<Esc>"
+expect_eq "exit code" "$rc" 0
+unchanged KEEPSK1.DAT KEEPSK1.K1 KEEPSK1.K2
+no_work_files
+
+# --- A failed rename: index 2 cannot be replaced (a directory holds its
+# name); its complete work file stays, the program ends with exit code 1.
+new_case failed_rename
+catalogue
+rm "$dir/KEEPSK1.K2"
+mkdir -p "$dir/KEEPSK1.K2/in-the-way"
+run "N<F10><wait 1s><snapshot box><wait 5s>"
+expect_eq "exit code" "$rc" 1
+expect_snap box "Cannot Rename SALVO.A-B - Work File Kept In The Data Path"
+[[ -f $dir/SALVO.A-B ]] || fail "work file SALVO.A-B not kept"
+check_clean KEEPSK1.K1 SALVO.A-B
+
+# --- The work data file cannot be created: the box, the old files kept.
+new_case no_work_file
+catalogue
+delete_first
+save
+mkdir "$dir/SALVO.A-_"
+run "<F10><snapshot box><wait 5s><wait 1s><Enter>"
+expect_eq "exit code" "$rc" 0
+expect_snap box "Cannot Create Temporary File SALVO.A-_"
+unchanged KEEPSK1.DAT
+
+# --- No data file: the two-line error box.
+new_case no_data
+run "<F10><snapshot box><wait 5s>"
+expect_eq "exit code" "$rc" 0
+expect_snap box "* Check if Any Files Are Missing and That The Disk Is not Full *"
+[[ ! -e $dir/KEEPSK1.DAT ]] || fail "data file created"
+no_work_files
+
+# --- --help prints the usage and touches nothing.
+new_case help
+(cd "$dir" && "$salvo" --help >"$dir/out" 2>&1) || fail "--help exit code"
+grep -qF "usage: salvo" "$dir/out" || fail "--help usage"
+[[ -z $(ls "$dir" | grep -v '^out$') ]] || fail "--help left files"
+
+if [[ $failures -ne 0 ]]; then
+  echo "$failures failure(s); work directory kept by KEEP_WORK=1"
+  exit 1
+fi
+echo "all salvo cases passed"
