@@ -1,0 +1,403 @@
+#include "apps/reports/report_run.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+#include "apps/keepsake/item_record.h"
+#include "apps/keepsake/memo_chain.h"
+#include "apps/keepsake/memo_text.h"
+#include "runtime/fields/dialogs.h"
+#include "runtime/fields/field_state.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/file.h"
+#include "runtime/platform/locale.h"
+#include "runtime/screen/keyboard.h"
+#include "runtime/screen/screen_saver.h"
+#include "runtime/screen/text.h"
+
+namespace zr::reports {
+
+namespace {
+
+// Text for the window layer's writer: character 255 doubled so that it
+// shows as itself.
+std::string Coded(std::string_view text) {
+  std::string coded;
+  coded.reserve(text.size());
+  for (char c : text) {
+    coded.push_back(c);
+    if (static_cast<uint8_t>(c) == 255) coded.push_back(c);
+  }
+  return coded;
+}
+
+// The record store's fatal screen on the report's screen.
+class ReportFailureUi final : public store::FailureUi {
+ public:
+  ReportFailureUi(screen::Screen& screen, screen::Keyboard& keyboard, foundation::Runtime& rt)
+      : screen_(screen), keyboard_(keyboard), rt_(rt) {}
+  void ShowRow(int row, std::string_view text) override {
+    ClearRow(row);
+    if (row < 1 || row > screen_.rows()) return;
+    screen_.WinWrite(Coded(text.substr(0, static_cast<size_t>(screen_.columns()))), 0x07, 1, row,
+                     nullptr);
+  }
+  void ClearRow(int row) override {
+    if (row < 1 || row > screen_.rows()) return;
+    screen_.WinWrite(std::string(static_cast<size_t>(screen_.columns()), ' '), 0x07, 1, row,
+                     nullptr);
+  }
+  int ReadKey() override {
+    const uint8_t k = keyboard_.KbdRead();
+    return keyboard_.extended() != 0 ? 0 : k;
+  }
+  void EndProgram(int exit_code) override { rt_.Exit(exit_code); }
+
+ private:
+  screen::Screen& screen_;
+  screen::Keyboard& keyboard_;
+  foundation::Runtime& rt_;
+};
+
+constexpr std::string_view kUsage =
+    "usage: %s [DATADIR] [ZRGVxxxxxxxx] [-LCD] [-CS] [-K] [-NOIDLE]\n"
+    "\n"
+    "Prints the catalogue's items in order of type of item, %s, to the screen\n"
+    "(CON) or a printer (PRN, LPT1, LPT2), chosen in the options window with the\n"
+    "page length. DATADIR holds KEEPSK1.DAT, KEEPSK1.K1 and KEEPSK1.K2 (the\n"
+    "current directory when none is given); the temporary index TEMP1.IDX is\n"
+    "made in the current directory and deleted at the end. The printers go to\n"
+    "the destinations in ZRPRN, ZRLPT1 and ZRLPT2 (a file, or |command).\n";
+
+std::string Usage(LayoutKind kind) {
+  const std::string name = kind == LayoutKind::kRecordSheet ? "ksheet" : "kcolumn";
+  const std::string what = kind == LayoutKind::kRecordSheet
+                               ? "one sheet of 18 lines for each"
+                               : "three lines for each under column headings";
+  std::string text(kUsage);
+  text.replace(text.find("%s"), 2, name);
+  text.replace(text.find("%s"), 2, what);
+  return text;
+}
+
+}  // namespace
+
+// The records in report order: the walk of the temporary index, each record
+// read from the data file with its memo.
+class ReportRun::Records final : public RecordSource {
+ public:
+  Records(store::Store& store, keepsake::CatalogueFiles& files, TempIndex& temp,
+          const fields::FieldContext& context)
+      : store_(store), files_(files), temp_(temp), context_(context) {}
+
+  bool Next() override {
+    const int32_t number = started_ ? next_ : temp_.First();
+    started_ = true;
+    if (number <= 0) return false;
+    store_.GetRecord(files_.data(), number, record_.bytes().data());
+    next_ = temp_.Next();
+    return true;
+  }
+  bool HasNext() override { return started_ && next_ > 0; }
+  std::string Text(keepsake::Field field) override { return record_.Text(field); }
+  std::string Memo(keepsake::Field) override {
+    keepsake::MemoText memo;
+    keepsake::MemoChains chains(store_, files_.data());
+    chains.Read(record_.memo_link(), &memo);
+    return std::string(memo.Text());
+  }
+  bool AfterRecord() override { return context_.editor().device_result == fields::kDeviceWritten; }
+
+ private:
+  store::Store& store_;
+  keepsake::CatalogueFiles& files_;
+  TempIndex& temp_;
+  fields::FieldContext context_;
+  keepsake::ItemRecord record_;
+  bool started_ = false;
+  int32_t next_ = 0;
+};
+
+// Printed pages onto the open device through the line writer; on the
+// screen each page starts at the top of a cleared screen and ends with the
+// pause.
+class ReportRun::Output final : public PageOutput {
+ public:
+  Output(ReportRun& run, bool to_screen) : run_(run), to_screen_(to_screen) {}
+
+  bool WriteLine(std::string_view text, char code) override {
+    if (to_screen_ && first_line_of_page_) {
+      run_.ClearScreen();
+      run_.layers_.context.screen.console().SetCursor(1, 1);
+    }
+    first_line_of_page_ = false;
+    const PrinterDefinitions& p = run_.printer_;
+    const std::string line =
+        p.ControlText(code, 1, to_screen_) + std::string(text) + p.ControlText(code, 2, to_screen_);
+    result_ = fields::DeviceWriteLine(run_.layers_.context, run_.device_, line, true);
+    return result_ == fields::kDeviceWritten;
+  }
+  bool EndOfPage() override {
+    first_line_of_page_ = true;
+    if (to_screen_) run_.WaitOnLastLine(kNextPageText);
+    return true;
+  }
+  int result() const { return result_; }
+
+ private:
+  ReportRun& run_;
+  bool to_screen_;
+  bool first_line_of_page_ = true;
+  int result_ = fields::kDeviceWritten;
+};
+
+ReportRun::ReportRun(const ReportLayers& layers, LayoutKind kind)
+    : layers_(layers), kind_(kind), files_(layers.store), temp_(layers.store) {}
+
+screen::Window* ReportRun::ShowBox(int column, int row, int width, std::string_view text) {
+  screen::Screen& screen = layers_.context.screen;
+  screen::Window* box = screen.WinCreate(0, column, row, width, 1, kBoxAttribute, kBoxAttribute,
+                                         0, screen::kSingleFrame, 1, "");
+  if (box == nullptr) return nullptr;
+  screen.WinWrite(Coded(text), kBoxAttribute, 1, 1, box);
+  screen.WinSetOpen(box, true);
+  return box;
+}
+
+void ReportRun::ErrorBox(std::string_view text) {
+  layers_.context.keyboard.Beep(1);
+  fields::MessageBox(layers_.context, kErrorTitle, text, 4);
+}
+
+void ReportRun::ClearScreen() {
+  screen::Screen& screen = layers_.context.screen;
+  screen.ScrClearBackground();
+  screen.ScrRedraw();
+}
+
+void ReportRun::WaitOnLastLine(std::string_view text) {
+  screen::Screen& screen = layers_.context.screen;
+  const int row = screen.rows();
+  screen.WinWrite(Coded(screen::StrCentre(text, screen.columns())), kBoxAttribute, 1, row,
+                  nullptr);
+  layers_.context.keyboard.KbdRead();
+  screen.WinWrite(std::string(static_cast<size_t>(screen.columns()), ' '), 0x0F, 1, row, nullptr);
+}
+
+bool ReportRun::OpenFiles() {
+  const std::string dir =
+      screen::StrTrimLeft(screen::StrTrimRight(layers_.runtime.data_path()));
+  if (!files_.OpenExisting(keepsake::CataloguePaths::In(dir))) return false;
+  const std::string temp_path =
+      keepsake::CataloguePath(layers_.runtime.current_directory(), kTempIndexName);
+  if (!temp_.Create(temp_path)) {
+    files_.Close();
+    return false;
+  }
+  return true;
+}
+
+bool ReportRun::BuildIndex() {
+  ClearScreen();
+  screen::Screen& screen = layers_.context.screen;
+  screen.WinWrite(kCreatingIndexText, 0x0F, 23, 15, nullptr);
+  screen.WinWrite(kPressToAbortText, 0x0F, 23, 17, nullptr);
+  screen::Keyboard& keyboard = layers_.context.keyboard;
+  return temp_.Build(files_.data(), [&keyboard] {
+    if (!keyboard.KbdPeek()) return false;
+    keyboard.KbdRead();
+    return true;
+  });
+}
+
+std::vector<std::string> ReportRun::PrinterFileCandidates() const {
+  const foundation::Runtime& rt = layers_.runtime;
+  const std::string name(kPrinterFileName);
+  std::vector<std::string> paths = {keepsake::CataloguePath(rt.current_directory(), name),
+                                    keepsake::CataloguePath(rt.program_directory(), name)};
+  if (std::optional<std::string> found = rt.FindSupportFile(name)) paths.push_back(*found);
+  return paths;
+}
+
+screen::Window* ReportRun::OpenProgressWindow() {
+  const std::string first = std::string(kPrintingText) + options_.device + " ***";
+  const int width =
+      static_cast<int>(std::max(first.size(), kAbortHintText.size())) + 2;
+  screen::Screen& screen = layers_.context.screen;
+  screen::Window* w = screen.WinCreate(0, (screen.columns() - width) / 2, 12, width, 2,
+                                       kBoxAttribute, kBoxAttribute, 0, screen::kSingleFrame, 1,
+                                       "");
+  if (w == nullptr) return nullptr;
+  screen.WinWrite(Coded(screen::StrCentre(first, width)), kBoxAttribute, 1, 1, w);
+  screen.WinWrite(Coded(screen::StrCentre(kAbortHintText, width)), kBoxAttribute, 1, 2, w);
+  screen.WinSetOpen(w, true);
+  return w;
+}
+
+void ReportRun::AbortSteps(bool by_operator) {
+  ClearScreen();
+  if (by_operator && device_.is_open()) {
+    device_.Write(std::string(kAbortedLine) + "\r\n");
+  }
+  layers_.context.screen.WinDispose(progress_);
+  Closing();
+}
+
+void ReportRun::Closing() {
+  screen::Screen& screen = layers_.context.screen;
+  ClearScreen();
+  screen::Window* box = ShowBox(22, 12, 35, kClosingText);
+  if (device_.is_open()) device_.Close();
+  if (files_.is_open()) files_.Close();
+  temp_.Remove();
+  screen.WinDispose(box);
+  screen.WinDisposeAll();
+  progress_ = nullptr;
+  ClearScreen();
+}
+
+int ReportRun::Run() {
+  foundation::Runtime& rt = layers_.runtime;
+  store::Store& store = layers_.store;
+  screen::Screen& screen = layers_.context.screen;
+  const fields::FieldContext& context = layers_.context;
+  store.switches().shared_mode = false;
+  ClearScreen();
+
+  // 1 and 2: the data path, then the files under the "Initializing" box.
+  if (!rt.CheckDataPathArgument()) {
+    ClearScreen();
+    return 0;
+  }
+  screen::Window* box = ShowBox(21, 12, 37, kInitializingText);
+  const bool opened = OpenFiles();
+  screen.WinDispose(box);
+  if (!opened) {
+    ErrorBox(kCannotOpenText);
+    ClearScreen();
+    return 0;
+  }
+  store.RegisterFatalHook([this] {
+    if (files_.is_open()) files_.Close();
+    temp_.Remove();
+  });
+  rt.SetCloseFilesHook([this] {
+    if (files_.is_open()) files_.Close();
+    temp_.Remove();
+  });
+
+  // 3 to 5: the options.
+  options_ = ReportOptions{};
+  options_file_.name = std::string(kOptionsFileName);
+  if (screen::ScreenFileLoad(screen, &options_file_) != screen::kScreenFileLoaded ||
+      options_file_.window(1) == nullptr) {
+    fields::ErrorMessage(context, std::string(kNoOptionsWindowText) + std::string(kOptionsFileName));
+    Closing();
+    return 0;
+  }
+  help_file_.name = std::string(kOptionsHelpFileName);
+  const bool have_help = screen::ScreenFileLoad(screen, &help_file_) == screen::kScreenFileLoaded;
+  screen::Window* window = options_file_.window(1);
+  screen.WinSetOpen(window, true);
+  OptionsForm form(context, layers_.choose, window, have_help ? &help_file_ : nullptr);
+  if (!form.Run(&options_)) {
+    Closing();
+    return 0;
+  }
+  screen.WinSetOpen(window, false);
+
+  // 6 to 9: the page length, the layout, the index, the device check.
+  const bool to_screen = IsScreenDevice(options_.device);
+  const int page_length = to_screen ? kScreenPageLength : options_.page_length;
+  const Layout layout = MakeLayout(kind_);
+  PageEngine engine(context.fields, layout, page_length, to_screen,
+                    context.fields.dates.DateInFigures(context.fields.dates.Today()));
+  if (!BuildIndex()) {
+    AbortSteps(false);
+    return 0;
+  }
+  ClearScreen();
+  if (!CheckDevice(context, rt.environment(), options_.device)) {
+    Closing();
+    return 0;
+  }
+  printer_.Load(PrinterFileCandidates());
+
+  // 10 to 14: open the device, print, the end.
+  if (fields::OpenOutputDevice(context, options_.device, rt.environment(), &device_) != 0) {
+    ErrorBox(kDeviceFailureText);
+    Closing();
+    return 0;
+  }
+  if (!to_screen) progress_ = OpenProgressWindow();
+  context.editor().device_result = fields::kDeviceWritten;
+  Records records(store, files_, temp_, context);
+  Output output(*this, to_screen);
+  if (!engine.Run(records, output)) {
+    AbortSteps(output.result() == fields::kDeviceAborted);
+    return 0;
+  }
+  WaitOnLastLine(kNoMoreDataText);
+  screen.WinDispose(progress_);
+  Closing();
+  return 0;
+}
+
+void RunReportProgram(int argc, char** argv, LayoutKind kind) {
+  const char* const program = kind == LayoutKind::kRecordSheet ? "ksheet" : "kcolumn";
+  foundation::ProgramTraits traits;
+  traits.usage = Usage(kind);
+  foundation::Runtime rt(foundation::StartupInput::FromProcess(argc, argv), traits);
+  rt.Start();
+  std::string error;
+  std::unique_ptr<platform::Console> console = platform::MakeConsole(&rt.clock(), &error);
+  if (!console) {
+    std::cerr << program << ": " << error << "\n";
+    rt.Exit(1);
+  }
+  rt.AttachConsole(std::move(console));
+  platform::Console& con = *rt.console();
+
+  // The file-handle table: room for the data, index and support files.
+  const int64_t saved_limit = platform::OpenFileLimit();
+  platform::RaiseOpenFileLimit(255);
+  rt.exit_steps().Install("file-handle table",
+                          [saved_limit] { platform::SetOpenFileLimit(saved_limit); });
+
+  screen::Keyboard keyboard(con, rt.clock());
+  keyboard.KbdInit(rt.args());
+  keyboard.SetSignalCheck([&rt] { rt.EndIfSignalled(); });
+  screen::ScreenEnvironment environment;
+  environment.args = rt.args();
+  environment.find_support_file = [&rt](std::string_view name) {
+    return rt.FindSupportFile(name).value_or(std::string());
+  };
+  environment.key_poll = [&keyboard] { return keyboard.KbdPoll(); };
+  screen::Screen screen(con, rt.clock(), environment);
+  screen.ScrInit(&rt.exit_steps());
+
+  ReportFailureUi failure_ui(screen, keyboard, rt);
+  store::Store store(rt.clock(), failure_ui);
+
+  const platform::CountryInfo country = platform::CountryFromEnvironment();
+  fields::FieldState field_state(country, rt.clock());
+  screen::ScreenSaver saver(screen, keyboard);
+  fields::StartFieldUnit(field_state, screen, keyboard, saver);
+  const fields::FieldContext context{field_state, screen, keyboard, *rt.cursor()};
+  fields::DialogUiHooks hooks(context);
+  rt.SetUiHooks(&hooks);
+
+  menus::ChooseBox choose(context);
+  choose.Start();
+
+  int code = 0;
+  {
+    ReportRun run(ReportLayers{rt, store, context, choose}, kind);
+    code = run.Run();
+  }
+  rt.SetUiHooks(nullptr);
+  rt.Exit(code);
+}
+
+}  // namespace zr::reports

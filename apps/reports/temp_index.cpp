@@ -1,0 +1,59 @@
+#include "apps/reports/temp_index.h"
+
+#include <array>
+
+#include "apps/keepsake/item_record.h"
+#include "runtime/platform/file.h"
+
+namespace zr::reports {
+
+bool TempIndex::Create(const std::string& path) {
+  // The store treats a file it cannot create as a failure that ends the
+  // program; a report says so in its own words instead.
+  {
+    platform::File probe;
+    if (probe.Create(path) != 0) return false;
+  }
+  store_.CreateIndex(index_, path, kTempKeyLength, true);
+  if (!index_.is_open() || store_.pending_failure() != 0) return false;
+  path_ = path;
+  return true;
+}
+
+bool TempIndex::Build(store::DataFile& data, const std::function<bool()>& abandon) {
+  keepsake::ItemRecord record;
+  const int32_t last = store_.FileLength(data) - 1;
+  for (int32_t number = 1; number <= last; ++number) {
+    store_.GetRecord(data, number, record.bytes().data());
+    if (store_.success() && store_.pending_failure() == 0 && record.status_word() == 0) {
+      const std::string type = record.Text(keepsake::Field::kTypeOfItem);
+      store::Key key(std::string_view(type).substr(0, kTempKeyLength));
+      store_.AddKey(index_, number, key);
+    }
+    if (abandon && abandon()) return false;
+  }
+  return true;
+}
+
+int32_t TempIndex::First() {
+  store::Key key(kWalkStartKey);
+  int32_t number = 0;
+  store_.SearchKey(index_, &number, key);
+  return store_.success() ? number : 0;
+}
+
+int32_t TempIndex::Next() {
+  store::Key key;
+  int32_t number = 0;
+  store_.NextKey(index_, &number, &key);
+  return store_.success() ? number : 0;
+}
+
+void TempIndex::Remove() {
+  if (!index_.is_open()) return;
+  store_.CloseIndex(index_);
+  platform::RemoveFile(path_);
+  path_.clear();
+}
+
+}  // namespace zr::reports

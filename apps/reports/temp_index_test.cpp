@@ -1,0 +1,126 @@
+#include "apps/reports/temp_index.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "apps/keepsake/catalogue_files.h"
+#include "apps/keepsake/item_record.h"
+#include "apps/keepsake/memo_chain.h"
+#include "apps/keepsake/test_catalogue.h"
+#include "apps/reports/printer_definitions.h"
+#include "runtime/screen/text.h"
+
+namespace zr::reports {
+namespace {
+
+using keepsake::Field;
+
+class TempIndexTest : public keepsake::testing::CatalogueTest {
+ protected:
+  TempIndexTest() : files_(store_) {
+    EXPECT_TRUE(files_.Create(keepsake::CataloguePaths::In(Dir())));
+  }
+  ~TempIndexTest() override { files_.Close(); }
+
+  int32_t Add(const std::string& type, const std::string& memo = "") {
+    keepsake::ItemRecord record;
+    record.Clear();
+    record.SetText(Field::kTypeOfItem, type);
+    if (!memo.empty()) {
+      keepsake::MemoText text;
+      text.SetChars(0, memo);
+      keepsake::MemoChains chains(store_, files_.data());
+      record.set_memo_link(chains.Write(0, text));
+    }
+    int32_t number = 0;
+    store_.AddRecord(files_.data(), &number, record.bytes().data());
+    return number;
+  }
+
+  // The types of the walk, in order.
+  std::vector<std::string> Walk(TempIndex& temp) {
+    std::vector<std::string> types;
+    keepsake::ItemRecord record;
+    for (int32_t n = temp.First(); n > 0; n = temp.Next()) {
+      store_.GetRecord(files_.data(), n, record.bytes().data());
+      types.push_back(screen::StrTrimRight(record.Text(Field::kTypeOfItem)));
+    }
+    return types;
+  }
+
+  keepsake::CatalogueFiles files_;
+};
+
+TEST_F(TempIndexTest, WalksRecordsInUseFromTheFirstTypeNotBelowA) {
+  Add("COIN", "a memo that takes a memo record of its own");
+  Add("1STAMP");
+  Add(" BLANK FIRST");
+  Add("");
+  const int32_t gone = Add("AARDVARK");
+  Add("ANTIQUE");
+  Add("COIN");
+  Add("BOOK");
+  store_.DeleteRecord(files_.data(), gone);
+  // A file left by an earlier run is replaced.
+  { std::ofstream(Path("TEMP1.IDX")) << "left over from an earlier run"; }
+
+  TempIndex temp(store_);
+  ASSERT_TRUE(temp.Create(Path("TEMP1.IDX")));
+  ASSERT_TRUE(temp.Build(files_.data(), nullptr));
+  EXPECT_EQ(Walk(temp), (std::vector<std::string>{"ANTIQUE", "BOOK", "COIN", "COIN"}));
+  temp.Remove();
+  EXPECT_FALSE(std::filesystem::exists(Path("TEMP1.IDX")));
+  EXPECT_FALSE(Failed());
+}
+
+TEST_F(TempIndexTest, AnEmptyCatalogueGivesAnEmptyWalk) {
+  TempIndex temp(store_);
+  ASSERT_TRUE(temp.Create(Path("TEMP1.IDX")));
+  ASSERT_TRUE(temp.Build(files_.data(), nullptr));
+  EXPECT_EQ(temp.First(), 0);
+}
+
+TEST_F(TempIndexTest, AKeyAbandonsTheBuildAndAnUnwritablePlaceIsRefused) {
+  Add("ANTIQUE");
+  Add("BOOK");
+  TempIndex temp(store_);
+  ASSERT_TRUE(temp.Create(Path("TEMP1.IDX")));
+  int asked = 0;
+  EXPECT_FALSE(temp.Build(files_.data(), [&asked] { return ++asked == 1; }));
+  EXPECT_EQ(asked, 1);
+
+  TempIndex nowhere(store_);
+  EXPECT_FALSE(nowhere.Create(Path("no/such/dir/TEMP1.IDX")));
+  EXPECT_FALSE(Failed());
+}
+
+TEST(PrinterDefinitions, FirstReadableFileAndFirstRecordOfACodeWin) {
+  const std::string dir = (std::filesystem::temp_directory_path() / "zr_reports_printer").string();
+  std::filesystem::create_directories(dir);
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(fields::format::EncodePrinterDefinitions(
+      {{"B", "\x1b[1m  ", "\x1b[22m"}, {"B", "second", "second"}}, &bytes, &error));
+  bytes.resize(bytes.size() + 10);  // a cut record at the end is left out
+  {
+    std::ofstream out(dir + "/ZRPRINT.DEF", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  PrinterDefinitions defs;
+  EXPECT_TRUE(defs.Load({dir + "/missing.DEF", dir + "/ZRPRINT.DEF"}));
+  EXPECT_EQ(defs.codes().size(), 2u);
+  EXPECT_EQ(defs.ControlText('B', 1, false), "\x1b[1m");
+  EXPECT_EQ(defs.ControlText('B', 2, false), "\x1b[22m");
+  EXPECT_EQ(defs.ControlText('B', 1, true), "");
+  EXPECT_EQ(defs.ControlText('X', 1, false), "");
+  EXPECT_FALSE(defs.Load({dir + "/missing.DEF"}));
+  EXPECT_TRUE(defs.codes().empty());
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zr::reports

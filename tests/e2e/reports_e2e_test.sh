@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# Whole-program tests of the two report programs: ksheet and kcolumn on the
+# headless console with key scripts and a virtual clock, over small
+# catalogues made with keepsake-csv. Printed output goes to a file through
+# ZRPRN/ZRLPT1; the screen report is checked on snapshots.
+#
+# Keys typed ahead would be taken as the abort key by the index build and
+# the line writer, so a script waits (<wait 1s>) where a user would.
+#
+# usage: reports_e2e_test.sh KSHEET KCOLUMN KEEPSAKE_CSV SHARE_DIR
+set -u
+export LC_ALL=C
+ksheet=$1 kcolumn=$2 csv=$3 share=$4
+work=$(mktemp -d "${TMPDIR:-/tmp}/reports_e2e.XXXXXX")
+[[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
+failures=0
+case_name=""
+dir=""
+
+fail() {
+  echo "FAIL [$case_name]: $*"
+  failures=$((failures + 1))
+}
+new_case() {
+  case_name=$1
+  dir=$work/$1
+  mkdir -p "$dir"
+}
+seed() {
+  {
+    echo "TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,YEAR_PERIOD,NOTES,CONDITION,CURRENT_VALUE,DATE_PURCHASED,ORIGINAL_COST,MEMO"
+    cat
+  } >"$dir/seed.csv"
+  "$csv" import "$dir" "$dir/seed.csv" >"$dir/seed.out" 2>&1 || fail "seeding: $(cat "$dir/seed.out")"
+}
+# Runs program $1 in the case directory with the key script $2; the
+# printers write to $dir/printer.
+run() {
+  printf '%s' "$2" >"$dir/keys"
+  rm -f "$dir/snap"
+  (cd "$dir" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
+    ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRPATH="$share" LC_ALL=C \
+    ZRPRN="$dir/printer" ZRLPT1="${LPT1-$dir/printer}" ZRLPT2="$dir/printer" \
+    PATH="${RUN_PATH-$PATH}" "$1" "$dir/" >"$dir/out" 2>"$dir/err")
+  rc=$?
+}
+expect_rc() { [[ $rc -eq $1 ]] || fail "exit code $rc, expected $1: $(cat "$dir/err")"; }
+snap() {
+  awk -v l="--- snapshot $1 " 'index($0, l) == 1 { on = 1; next } /^--- / { on = 0 } on' \
+    "$dir/snap" 2>/dev/null
+}
+snap_row() { snap "$1" | sed -n "${2}p" | sed 's/ *$//'; }
+expect_snap() { snap "$1" | grep -qF -- "$2" || fail "snapshot '$1' lacks '$2'"; }
+expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
+# Line $1 of the printer file (CR LF removed).
+printed() { tr -d '\r' <"$dir/printer" | sed -n "${1}p"; }
+printed_lines() { tr -d '\r' <"$dir/printer" | wc -l; }
+no_temp_index() { [[ ! -e $dir/TEMP1.IDX ]] || fail "TEMP1.IDX left behind"; }
+
+items='COIN,Sovereign,ROYAL MINT,1872,,FINE,480,05011990,300,A gold coin of the old kind
+ANTIQUE,Oak chest,JOINER,1780,,GOOD,100,,50,
+1STAMP,Penny Black,POST,1840,,,5,,1,'
+# The double rule: on the screen as UTF-8, to a printer as code page 437.
+rule=$(printf '\xe2\x95\x90%.0s' $(seq 77))
+printer_rule=$(printf '\xcd%.0s' $(seq 77))
+
+# --- The record sheet on the screen: 24-line pages, a pause after each.
+new_case sheet_screen
+seed <<<"$items"
+run "$ksheet" "<F10><wait 1s><snapshot header><Enter><wait 1s><snapshot p1><Enter><wait 1s><snapshot p2><Enter><wait 1s><snapshot end><Enter>"
+expect_rc 0
+expect_eq "title" "$(snap_row header 1)" "                            THE KEEPSAKERY DATABASE"
+expect_eq "date" "$(snap_row header 2)" "                              Printed: 05/01/2024"
+expect_eq "rule" "$(snap_row header 3)" "$rule"
+expect_eq "pause" "$(snap_row header 25)" "                           Press Any Key to Continue"
+expect_eq "first type" "$(snap_row p1 2)" " Type of Item    ANTIQUE"
+expect_eq "second type" "$(snap_row p1 20)" " Type of Item    COIN"
+expect_eq "value" "$(snap_row p1 9)" " Current Value          100"
+expect_eq "footer" "$(snap_row p1 24)" "                                   Page    1"
+expect_eq "memo" "$(snap_row p2 8)" " Memo            A gold coin of the old kind"
+expect_eq "date purchased" "$(snap_row p2 5)" " Date Purchased  05/01/1990"
+expect_eq "footer 2" "$(snap_row p2 24)" "                                   Page    2"
+expect_snap end "No More Data - Press any key to continue"
+! snap p1 p2 | grep -q "Penny" || fail "the type beginning with a digit was printed"
+no_temp_index
+
+# --- The column report to PRN with page length 24: exact lines.
+new_case column_printer
+seed <<<"$items"
+run "$kcolumn" "<F5>PRN<Enter><F5>24<F10><wait 1s><snapshot ask><Enter><wait 1s><snapshot end><Enter>"
+expect_rc 0
+expect_snap ask "The printer is online and ready - Continue (Y/N)?"
+expect_eq "lines" "$(printed_lines)" 48
+expect_eq "title" "$(printed 1)" "                        THE KEEPSAKERY DATABASE REPORT"
+expect_eq "date" "$(printed 2)" "                              Printed: 05/01/2024"
+expect_eq "blank" "$(printed 3)" ""
+expect_eq "heading 1" "$(printed 25)" "TYPE OF ITEM"
+expect_eq "heading 2" "$(printed 26)" "DESCRIPTION                               CONDITION  CURR VALUE  ORIG COST"
+expect_eq "heading 3" "$(printed 27)" "$printer_rule"
+expect_eq "item 1" "$(printed 28)" "ANTIQUE"
+expect_eq "item 1 values" "$(printed 29)" "Oak chest                                 GOOD              100         50"
+expect_eq "item 2" "$(printed 31)" "COIN"
+expect_eq "item 2 values" "$(printed 32)" "Sovereign                                 FINE              480        300"
+expect_eq "footer" "$(printed 48)" "                                   Page    1"
+expect_eq "line ends" "$(head -n 1 "$dir/printer" | tail -c 2 | od -An -tx1 | tr -d ' ')" 0d0a
+expect_snap end "Printing Report To Device: PRN"
+no_temp_index
+
+# --- The record sheet to LPT1 at 60 lines: a sheet block every 18 lines.
+new_case sheet_printer
+seed <<<"$items"
+run "$ksheet" "<F5>LPT1<Enter><F10><wait 1s><Enter><wait 1s><Enter>"
+expect_rc 0
+expect_eq "lines" "$(printed_lines)" 120
+expect_eq "first block" "$(printed 62)" " Type of Item    ANTIQUE"
+expect_eq "rule" "$(printed 78)" "$(printf '.%.0s' $(seq 76))"
+expect_eq "second block" "$(printed 80)" " Type of Item    COIN"
+expect_eq "footer" "$(printed 120)" "                                   Page    1"
+
+# --- An empty catalogue: only the report-header page.
+new_case empty
+seed </dev/null
+run "$kcolumn" "<F5>PRN<Enter><F5>10<F10><wait 1s><Enter><wait 1s><Enter>"
+expect_rc 0
+expect_eq "lines" "$(printed_lines)" 10
+expect_eq "title" "$(printed 1)" "                        THE KEEPSAKERY DATABASE REPORT"
+
+# --- Page lengths 5 and 101 are refused, 6 is taken.
+new_case page_length
+seed <<<"$items"
+run "$kcolumn" "<F5>PRN<Enter><F5>5<Enter><wait 1s><snapshot five><Enter><F5>101<F10><wait 1s><snapshot hundred><Enter><F5>6<F10><wait 1s><Enter><wait 1s><Enter>"
+expect_rc 0
+expect_snap five "Please enter a Page Length of between 6 and 100 Lines."
+expect_snap hundred "Please enter a Page Length of between 6 and 100 Lines."
+expect_eq "footer on line 6" "$(printed 12)" "                                   Page    1"
+
+# --- A device outside the list opens the Choose box.
+new_case choose_device
+seed <<<"$items"
+run "$kcolumn" "<F5>LPT3<Enter><wait 1s><snapshot choose><Esc>"
+expect_snap choose "Choose"
+expect_snap choose "LPT2"
+
+# --- Esc in the options window: nothing printed, no temporary index.
+new_case options_esc
+seed <<<"$items"
+run "$ksheet" "<Esc>"
+expect_rc 0
+[[ ! -e $dir/printer ]] || fail "something was printed"
+no_temp_index
+
+# --- N to the printer question: nothing printed.
+new_case printer_no
+seed <<<"$items"
+run "$kcolumn" "<F5>PRN<F10><wait 1s>N<Enter>"
+expect_rc 0
+[[ ! -e $dir/printer ]] || fail "something was printed"
+no_temp_index
+
+# --- The first printer port not ready: Retry/Ignore/Abort; A prints nothing.
+new_case printer_offline
+seed <<<"$items"
+LPT1="" RUN_PATH=/nonexistent run "$kcolumn" "<F5>PRN<F10><wait 1s><snapshot offline>A<Enter>"
+expect_rc 0
+expect_snap offline "Printer is Offline, Out Of Paper, or Disconnected - Retry/Ignore/Abort"
+[[ ! -e $dir/printer ]] || fail "something was printed"
+no_temp_index
+
+# --- Abort part-way: Esc while printing, then Esc to the question.
+new_case abort
+seed <<<"$items"
+run "$kcolumn" "<F5>PRN<F10><wait 1s><Enter><Esc><Esc>"
+expect_rc 0
+expect_eq "first line" "$(printed 1)" "                        THE KEEPSAKERY DATABASE REPORT"
+expect_eq "abort line" "$(printed 2)" "Report Aborted by System Operator"
+expect_eq "lines" "$(printed_lines)" 2
+no_temp_index
+
+# --- No catalogue in the data directory: the error box, nothing created.
+new_case no_catalogue
+run "$ksheet" "<snapshot box><wait 5s>"
+expect_rc 0
+expect_snap box "* ERROR - Cannot Open or Create All Files Needed By The System *"
+[[ ! -e $dir/KEEPSK1.DAT ]] || fail "a catalogue was created"
+
+# --- An invalid data path: the invalid-path box.
+new_case bad_path
+(cd "$dir" && printf '%s' "<snapshot box><wait 5s>" >keys && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" \
+  ZR_SNAPSHOT="$dir/snap" ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRPATH="$share" \
+  "$kcolumn" "$dir/missing/" >"$dir/out" 2>"$dir/err")
+rc=$?
+expect_rc 0
+expect_snap box "*** You have supplied an invalid path - Program Aborted ***"
+
+if [[ $failures -gt 0 ]]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "all report cases passed"
