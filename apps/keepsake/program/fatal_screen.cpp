@@ -3,6 +3,7 @@
 #include <string>
 
 #include "apps/keepsake/program/record_form.h"
+#include "runtime/fields/picture.h"
 #include "runtime/screen/text.h"
 
 namespace zr::keepsake {
@@ -20,7 +21,7 @@ void ScreenFailureUi::ClearRow(int row) {
 void ScreenFailureUi::ShowRow(int row, std::string_view text) {
   ClearRow(row);
   if (row < 1 || row > screen_.rows()) return;
-  screen_.WinWrite(PlainToCoded(text.substr(0, static_cast<size_t>(screen_.columns()))),
+  screen_.WinWrite(fields::LiteralText(text.substr(0, static_cast<size_t>(screen_.columns()))),
                    kFatalAttribute, 1, row, nullptr);
 }
 

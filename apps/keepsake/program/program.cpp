@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "apps/keepsake/program/fatal_screen.h"
+#include "runtime/fields/picture.h"
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/field_state.h"
 #include "runtime/platform/console.h"
@@ -170,13 +171,13 @@ void Program::WriteStatusTexts() {
   if (at.date.column != 0) {
     const std::string today = dates.Today();
     const std::string text = at.date.extra == 0 ? dates.DateInWords(today) : dates.DateInFigures(today);
-    layers_.screen.WinWrite(PlainToCoded(text), 0, at.date.column, at.date.row, main);
+    layers_.screen.WinWrite(fields::LiteralText(text), 0, at.date.column, at.date.row, main);
   }
   if (at.path.column != 0) {
     std::string path = layers_.runtime.data_path();
     if (path.empty() || path.back() != '/') path += '/';
     path += kProgramName;
-    layers_.screen.WinWrite(PlainToCoded(path), 0, at.path.column, at.path.row, main);
+    layers_.screen.WinWrite(fields::LiteralText(path), 0, at.path.column, at.path.row, main);
   }
 }
 
@@ -187,14 +188,14 @@ void Program::IdleDisplay() {
     std::string clock = layers_.context.fields.dates.ClockText(at.time.extra);
     if (clock != shown_clock_) {
       shown_clock_ = clock;
-      layers_.screen.WinWrite(PlainToCoded(clock), 0, at.time.column, at.time.row, main);
+      layers_.screen.WinWrite(fields::LiteralText(clock), 0, at.time.column, at.time.row, main);
     }
   }
   if (at.lock_status.column != 0) {
     std::string lock = layers_.keyboard.LockStatusText();
     if (lock != shown_lock_) {
       shown_lock_ = lock;
-      layers_.screen.WinWrite(PlainToCoded(lock), 0, at.lock_status.column, at.lock_status.row,
+      layers_.screen.WinWrite(fields::LiteralText(lock), 0, at.lock_status.column, at.lock_status.row,
                               main);
     }
   }

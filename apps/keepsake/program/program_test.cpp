@@ -108,10 +108,5 @@ TEST(ListLineTest, HeaderAndRecordLinesArePaddedTo255) {
   EXPECT_EQ(header.substr(0, kListHeader.size()), kListHeader);
 }
 
-TEST(PlainToCodedTest, DoublesTheCodeCharacterOnly) {
-  EXPECT_EQ(PlainToCoded("ab"), "ab");
-  EXPECT_EQ(PlainToCoded(std::string("a\xFF" "b")), std::string("a\xFF\xFF" "b"));
-}
-
 }  // namespace
 }  // namespace zr::keepsake

@@ -11,16 +11,6 @@ namespace zr::keepsake {
 
 namespace key = screen::key;
 
-std::string PlainToCoded(std::string_view text) {
-  std::string coded;
-  coded.reserve(text.size());
-  for (char c : text) {
-    coded.push_back(c);
-    if (static_cast<uint8_t>(c) == 255) coded.push_back(c);
-  }
-  return coded;
-}
-
 RecordForm::RecordForm(const fields::FieldContext& context, store::Store& store,
                        CatalogueFiles& files, CatalogueState& state)
     : context_(context),
@@ -51,7 +41,7 @@ void RecordForm::Paint() {
 void RecordForm::WriteMemoLines(const MemoText& memo, uint8_t attribute) {
   const int row = InfoOf(Field::kMemos).form_row;
   for (int k = 1; k <= memo.shape().lines; ++k) {
-    context_.screen.WinWrite(PlainToCoded(memo.Line(k)), attribute, kFormValueColumn,
+    context_.screen.WinWrite(fields::LiteralText(memo.Line(k)), attribute, kFormValueColumn,
                              row + k - 1, window_);
   }
 }

@@ -93,8 +93,4 @@ class RecordForm {
   StatusRecordLockWait status_wait_;
 };
 
-// Text for the window layer's writer: every character 255 becomes the code
-// that shows it as itself.
-std::string PlainToCoded(std::string_view text);
-
 }  // namespace zr::keepsake
