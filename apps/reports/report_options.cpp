@@ -94,7 +94,7 @@ bool OptionsForm::Run(ReportOptions* options) {
     screen.WinWrite(kOptionsHint, kOptionsHintAttribute, 1, 1, hint);
     screen.WinSetOpen(hint, true);
   }
-  device_ = screen::StrPad(options->device, 4, false);
+  device_ = screen::StrPad(options->device, 4, true);
   length_ = screen::IntToStr(options->page_length, 3);
   Show(1);
   Show(2);

@@ -106,10 +106,11 @@ expect_eq "line ends" "$(head -n 1 "$dir/printer" | tail -c 2 | od -An -tx1 | tr
 expect_snap end "Printing Report To Device: PRN"
 no_temp_index
 
-# --- The record sheet to LPT1 at 60 lines: a sheet block every 18 lines.
+# --- The record sheet to LPT1 at 60 lines (typed over the default CON):
+# a sheet block every 18 lines.
 new_case sheet_printer
 seed <<<"$items"
-run "$ksheet" "<F5>LPT1<Enter><F10><wait 1s><Enter><wait 1s><Enter>"
+run "$ksheet" "LPT1<Enter><F10><wait 1s><Enter><wait 1s><Enter>"
 expect_rc 0
 expect_eq "lines" "$(printed_lines)" 120
 expect_eq "first block" "$(printed 62)" " Type of Item    ANTIQUE"
@@ -164,6 +165,46 @@ LPT1="" RUN_PATH=/nonexistent run "$kcolumn" "<F5>PRN<F10><wait 1s><snapshot off
 expect_rc 0
 expect_snap offline "Printer is Offline, Out Of Paper, or Disconnected - Retry/Ignore/Abort"
 [[ ! -e $dir/printer ]] || fail "something was printed"
+no_temp_index
+
+# --- LPT2 is asked about through the first printer port: not ready, then
+# I prints anyway (to LPT2's destination).
+new_case lpt2_ignore
+seed <<<"$items"
+LPT1="" RUN_PATH=/nonexistent run "$kcolumn" "<F5>LPT2<F10><wait 1s><snapshot offline>I<Enter><wait 1s><Enter>"
+expect_rc 0
+expect_snap offline "Printer is Offline, Out Of Paper, or Disconnected - Retry/Ignore/Abort"
+expect_eq "footer" "$(printed 120)" "                                   Page    1"
+no_temp_index
+
+# --- F1 shows the help of the field; Up goes back to the device.
+new_case help
+seed <<<"$items"
+run "$kcolumn" "<F1><wait 1s><snapshot device><Esc><Down><F1><wait 1s><snapshot length><Esc><Up><F5>PRN<F10><wait 1s><Enter><wait 1s><Enter>"
+expect_rc 0
+expect_snap device "PRN   prints on the standard printer"
+expect_snap length "The number of lines on a printed page, from 6 to"
+expect_eq "printed to PRN" "$(printed 60)" ""
+expect_eq "footer" "$(printed 120)" "                                   Page    1"
+
+# --- A key while the temporary index is built abandons the report.
+new_case build_abort
+seed <<<"$items"
+run "$kcolumn" "<F5>PRN<F10>x"
+expect_rc 0
+[[ ! -e $dir/printer ]] || fail "something was printed"
+no_temp_index
+
+# --- A device that cannot be opened: the error box, then the closing steps.
+new_case device_fails
+seed <<<"$items"
+(cd "$dir" && printf '%s' "<F5>PRN<F10><wait 1s><Enter><snapshot box><wait 5s>" >keys && \
+  ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" ZR_CLOCK=virtual \
+  ZR_DATE=2024-05-01T09:00:00 ZRPATH="$share" ZRLPT1="$dir/lpt1" ZRPRN="$dir/missing/prn" \
+  "$kcolumn" "$dir/" >"$dir/out" 2>"$dir/err")
+rc=$?
+expect_rc 0
+expect_snap box "Cannot Access Report Output Device, Process Terminated"
 no_temp_index
 
 # --- Abort part-way: Esc while printing, then Esc to the question.
