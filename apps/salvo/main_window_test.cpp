@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "apps/salvo/duplicate_choice.h"
 #include "runtime/fields/dialog_test_rig.h"
 
@@ -71,6 +74,35 @@ TEST(MainWindowTest, KeysAnswerThePurgeQuestionToggleAndMove) {
               k.selected ? kSelectedColour : kUnselectedColour);
     EXPECT_EQ(rig.console.CharAt(Col(28), Row(11)), 0x1F);
   }
+}
+
+// A table of six data files: the grid's second row, moves across rows, and
+// moves that would leave the listed files.
+TEST(MainWindowTest, MovesWalkTheListedFilesAcrossGridRows) {
+  fields::testing::Rig rig("<Right>S<Down>S<Right><Right><Up><Left>S<F10>");
+  MainWindow main(rig.context);
+  ASSERT_TRUE(main.Open());
+  FileTable table;
+  for (int i = 1; i <= 6; ++i) {
+    DataFileEntry entry;
+    entry.name = "FILE" + std::to_string(i) + ".DAT";
+    table.push_back(entry);
+  }
+  char purge = 'Y';
+  EXPECT_TRUE(main.Select(&table, &purge));
+  // 2 toggled, then 6 (2 + 4), then Right twice is refused at 6, Up gives
+  // 2, Left 1.
+  std::vector<bool> selected;
+  for (const DataFileEntry& e : table) selected.push_back(e.selected);
+  EXPECT_EQ(selected, (std::vector<bool>{false, false, true, true, true, false}));
+  EXPECT_EQ(rig.console.TextAt(Col(CellColumn(6)), Row(CellRow(6)), 12), "FILE6.DAT   ");
+  EXPECT_EQ(rig.console.AttributeAt(Col(CellColumn(6)), Row(CellRow(6))), kUnselectedColour);
+  EXPECT_EQ(rig.console.AttributeAt(Col(CellColumn(3)), Row(CellRow(3))), kSelectedColour);
+  // The marker stands around file 1 only; file 6's grid lines are back.
+  EXPECT_EQ(rig.console.CharAt(Col(22), Row(12)), 0x10);
+  EXPECT_EQ(rig.console.CharAt(Col(CellColumn(6) - 1), Row(CellRow(6))), 0xB3);
+  EXPECT_EQ(rig.console.CharAt(Col(CellColumn(6) + 5), Row(CellRow(6) - 1)), 0xC4);
+  EXPECT_EQ(rig.console.CharAt(Col(CellColumn(6) + 5), Row(CellRow(6) + 1)), 0xC4);
 }
 
 TEST(DuplicateChoiceTest, FieldsLineStartsAtThePanPositionAndSkipsMemos) {

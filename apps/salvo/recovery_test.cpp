@@ -415,5 +415,33 @@ TEST_F(RecoveryTest, DuplicatesWithoutPurgingStayWithoutAnIndexEntry) {
   EXPECT_EQ(IndexEntries("KEEPSK1.K2"), (std::vector<IndexEntryRead>{{"A", 1}, {"B", 2}}));
 }
 
+// Two data files: the first is finished and replaced before the second is
+// aborted, whose files stay as they were. (Each file holds a duplicate in an
+// index that forbids them; the box shown for it lets the key script's clock
+// move on, so that the interrupting key arrives during the second file.)
+TEST_F(RecoveryTest, AnAbortKeepsTheDataFilesFinishedBefore) {
+  SeedFiles({Item("SAME", "S"), Item("SAME", "T")});
+  for (const char* name : {"KEEPSK1.DAT", "KEEPSK1.K1", "KEEPSK1.K2"}) {
+    const std::string suffix = std::string(name).substr(7);
+    std::filesystem::copy_file(Path(name), Path("SECOND" + suffix));
+  }
+  const std::vector<uint8_t> second = FileBytes(Path("SECOND.DAT"));
+  const std::vector<uint8_t> second_k1 = FileBytes(Path("SECOND.K1"));
+  FileTable table = CatalogueFileTable();
+  table[0].indexes[0].duplicates = false;
+  DataFileEntry other = table[0];
+  other.name = "SECOND.DAT";
+  other.indexes[0].name = "SECOND.K1";
+  other.indexes[1].name = "SECOND.K2";
+  table.push_back(other);
+  EXPECT_EQ(Run("N<F10><wait 3s>x<wait 1ms>yz<snapshot warning><Esc><wait 5s>", table), 0);
+  EXPECT_TRUE(ScreenShows("warning", "Only COMPLETED files have been fixed"));
+  EXPECT_EQ(IndexEntries("KEEPSK1.K1", false), (std::vector<IndexEntryRead>{{"SAME", 1}}));
+  EXPECT_EQ(IndexEntries("KEEPSK1.K2"), (std::vector<IndexEntryRead>{{"S", 1}, {"T", 2}}));
+  EXPECT_EQ(FileBytes(Path("SECOND.DAT")), second);
+  EXPECT_EQ(FileBytes(Path("SECOND.K1")), second_k1);
+  EXPECT_FALSE(WorkFilesLeft());
+}
+
 }  // namespace
 }  // namespace zr::salvo
