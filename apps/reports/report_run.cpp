@@ -60,24 +60,23 @@ class ReportFailureUi final : public store::FailureUi {
   foundation::Runtime& rt_;
 };
 
-constexpr std::string_view kUsage =
-    "usage: %s [DATADIR] [ZRGVxxxxxxxx] [-LCD] [-CS] [-K] [-NOIDLE]\n"
-    "\n"
-    "Prints the catalogue's items in order of type of item, %s, to the screen\n"
-    "(CON) or a printer (PRN, LPT1, LPT2), chosen in the options window with the\n"
-    "page length. DATADIR holds KEEPSK1.DAT, KEEPSK1.K1 and KEEPSK1.K2 (the\n"
-    "current directory when none is given); the temporary index TEMP1.IDX is\n"
-    "made in the current directory and deleted at the end. The printers go to\n"
-    "the destinations in ZRPRN, ZRLPT1 and ZRLPT2 (a file, or |command).\n";
+constexpr std::string_view kUsageLine =
+    "usage: %s [DATADIR] [ZRGVxxxxxxxx] [-LCD] [-CS] [-K] [-NOIDLE]\n\n";
+constexpr std::string_view kUsageText =
+    "The items are printed in order of type of item to the screen (CON) or a\n"
+    "printer (PRN, LPT1, LPT2), chosen in the options window with the page\n"
+    "length. DATADIR holds KEEPSK1.DAT, KEEPSK1.K1 and KEEPSK1.K2 (the current\n"
+    "directory when none is given); the temporary index TEMP1.IDX is made in\n"
+    "the current directory and deleted at the end. The printers go to the\n"
+    "destinations in ZRPRN, ZRLPT1 and ZRLPT2 (a file, or |command).\n";
 
 std::string Usage(LayoutKind kind) {
-  const std::string name = kind == LayoutKind::kRecordSheet ? "ksheet" : "kcolumn";
-  const std::string what = kind == LayoutKind::kRecordSheet
-                               ? "one sheet of 18 lines for each"
-                               : "three lines for each under column headings";
-  std::string text(kUsage);
-  text.replace(text.find("%s"), 2, name);
-  text.replace(text.find("%s"), 2, what);
+  const bool sheet = kind == LayoutKind::kRecordSheet;
+  std::string text(kUsageLine);
+  text.replace(text.find("%s"), 2, sheet ? "ksheet" : "kcolumn");
+  text += sheet ? "The record-sheet report: one block of 18 lines for each item.\n"
+                : "The column report: three lines for each item under column headings.\n";
+  text += kUsageText;
   return text;
 }
 
@@ -178,7 +177,7 @@ void ReportRun::ClearScreen() {
 
 void ReportRun::WaitOnLastLine(std::string_view text) {
   screen::Screen& screen = layers_.context.screen;
-  const int row = screen.rows();
+  const int row = std::min(screen.rows(), 25);
   screen.WinWrite(Coded(screen::StrCentre(text, screen.columns())), kBoxAttribute, 1, row,
                   nullptr);
   layers_.context.keyboard.KbdRead();

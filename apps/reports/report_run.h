@@ -9,6 +9,9 @@
 // "Closing Files" box, the device, the data file and index files closed, the
 // temporary index closed and deleted; the program ends with exit code 0.
 //
+// On the screen (CON) each page is written from the top of a cleared
+// screen, line 25 staying free for the pause after the page.
+//
 // The catalogue is opened, never created: a report of a data directory
 // without a catalogue is the "Cannot Open or Create" error.
 #pragma once

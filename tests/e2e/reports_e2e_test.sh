@@ -138,9 +138,13 @@ expect_eq "footer on line 6" "$(printed 12)" "                                  
 # --- A device outside the list opens the Choose box.
 new_case choose_device
 seed <<<"$items"
-run "$kcolumn" "<F5>LPT3<Enter><wait 1s><snapshot choose><Esc>"
+run "$kcolumn" "<F5>LPT3<Enter><wait 1s><snapshot choose><Down*2><Enter><wait 1s><snapshot chosen><F10><wait 1s><Enter><wait 1s><snapshot end><Enter>"
+expect_rc 0
 expect_snap choose "Choose"
 expect_snap choose "LPT2"
+expect_snap chosen "Output Device   LPT1"
+expect_snap end "Printing Report To Device: LPT1"
+expect_eq "footer" "$(printed 120)" "                                   Page    1"
 
 # --- Esc in the options window: nothing printed, no temporary index.
 new_case options_esc
@@ -205,6 +209,21 @@ seed <<<"$items"
 rc=$?
 expect_rc 0
 expect_snap box "Cannot Access Report Output Device, Process Terminated"
+no_temp_index
+
+# --- No options window (BASIC.DSW not found along the search path): the
+# message, then the closing steps. The program is copied where no support
+# directory lies beside it.
+new_case no_options_window
+seed <<<"$items"
+mkdir -p "$dir/bin" "$dir/empty"
+cp "$ksheet" "$dir/bin/ksheet"
+(cd "$dir" && printf '%s' "<snapshot message><Enter>" >keys && ZR_CONSOLE=headless \
+  ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 \
+  ZRPATH="$dir/empty" PATH=/nonexistent "$dir/bin/ksheet" "$dir/" >"$dir/out" 2>"$dir/err")
+rc=$?
+expect_rc 0
+expect_snap message "Cannot open Filter Window BASIC.DSW"
 no_temp_index
 
 # --- Abort part-way: Esc while printing, then Esc to the question.
