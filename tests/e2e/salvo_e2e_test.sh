@@ -185,6 +185,15 @@ expect_snap box "* Check if Any Files Are Missing and That The Disk Is not Full 
 [[ ! -e $dir/KEEPSK1.DAT ]] || fail "data file created"
 no_work_files
 
+# --- A data path that is no directory: the invalid-path box, nothing made.
+new_case bad_path
+printf '%s' "<snapshot box><wait 5s>" >"$dir/keys"
+env_run "$salvo" "$dir/missing/"
+expect_eq "exit code" "$?" 0
+expect_snap box "*** You have supplied an invalid path - Program Aborted ***"
+[[ ! -e $dir/missing ]] || fail "data path created"
+[[ -z $(ls "$dir" | grep -v -e '^keys$' -e '^snap$' -e '^out$' -e '^err$') ]] || fail "files made"
+
 # --- --help prints the usage and touches nothing.
 new_case help
 (cd "$dir" && "$salvo" --help >"$dir/out" 2>&1) || fail "--help exit code"
