@@ -393,6 +393,12 @@ void QxProgram::HandleKey(uint8_t k, bool extended, bool mouse) {
       case key::kAltX:
         quit_ = true;
         return;
+      case key::kAltL:
+        RunLogon();
+        return;
+      case key::kAltU:
+        UpdatePasswordRequest();
+        return;
       case key::kAltV:
         layers_.saver.AskScreenSaveDelay(fields::MakeDelayPrompt(layers_.context));
         return;
@@ -459,6 +465,12 @@ void QxProgram::CarryOut(menus::MenuItem& item) {
       break;
     case 'W':
       WriteLoopBatch(item);
+      break;
+    case 'L':
+      RunLogon();
+      break;
+    case 'U':
+      UpdatePasswordRequest();
       break;
     default:
       break;
@@ -622,6 +634,65 @@ void QxProgram::WriteLoopBatch(const menus::MenuItem& item) {
   ReleaseScreen();
   exit_code_ = 0;
   end_ = End::kLoopBatch;
+}
+
+std::string QxProgram::MasterPassword() const {
+  foundation::MasterValues values;
+  std::vector<uint8_t> bytes = foundation::EncodeMasterValues(values);
+  if (!foundation::MenuSettingsFile(settings_path_).Load(bytes) ||
+      !foundation::DecodeMasterValues(bytes, &values)) {
+    return std::string();
+  }
+  return std::string(reinterpret_cast<const char*>(values.password.data() + 1),
+                     std::min<size_t>(values.password[0], 8));
+}
+
+bool QxProgram::StoreMasterPassword(const std::string& scrambled) {
+  foundation::MasterValues values;
+  values.password[0] = static_cast<uint8_t>(std::min<size_t>(scrambled.size(), 8));
+  std::copy_n(scrambled.begin(), values.password[0], values.password.begin() + 1);
+  foundation::SettingsFile file = foundation::MenuSettingsFile(settings_path_);
+  return file.Save(foundation::EncodeMasterValues(values));
+}
+
+LogonDialogs QxProgram::Dialogs() {
+  foundation::Runtime& rt = layers_.runtime;
+  LogonEnvironment env{layers_.context, *rt.console(), rt.global_space(),
+                       PasswordFilePath(rt.program_directory(), rt.global_space().system_name()),
+                       [this] { return MasterPassword(); },
+                       [this](const std::string& scrambled) { return StoreMasterPassword(scrambled); }};
+  return LogonDialogs(std::move(env));
+}
+
+void QxProgram::RunLogon() {
+  Dialogs().Logon();
+  // Item availability follows the new level.
+  std::vector<menus::MenuRecord*> drawn;
+  for (const auto& menu : menu_set_.menus) {
+    if (menu != nullptr && menu->drawn()) drawn.push_back(menu.get());
+  }
+  for (menus::MenuRecord* menu : drawn) layers_.engine.MenuErase(&menu_set_, menu);
+  for (menus::MenuRecord* menu : drawn) layers_.engine.MenuDraw(&menu_set_, menu);
+  if (menu_set_.current_menu != nullptr && menu_set_.current_menu->drawn()) {
+    layers_.engine.MenuDraw(&menu_set_, menu_set_.current_menu);
+  }
+}
+
+void QxProgram::UpdatePasswordRequest() {
+  LogonDialogs dialogs = Dialogs();
+  const char choice = dialogs.AskUpdateChoice();
+  if (choice == '2') {
+    dialogs.UpdateMaster();
+    return;
+  }
+  if (choice != '1') return;
+  const std::optional<std::string> program = FindProgram(std::string(kPasswordProgram));
+  if (!program) return;
+  const std::optional<std::string> dir = QuoteWord(layers_.runtime.program_directory());
+  if (!dir) return;
+  if (menu_set_.current_item != nullptr) menu_set_.current_item->run_flag = 'N';
+  HandOver(*program,
+           *dir + " " + foundation::BlockArgumentFor(layers_.runtime.global_block()->token()));
 }
 
 void QxProgram::ExitSteps() {

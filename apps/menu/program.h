@@ -21,7 +21,8 @@
 // Kinds carried out: M J (menus), H (help), I (never), Q (quit), R (another
 // menu file, returned from when it is quit), W (loop batch), B (a program
 // found along the search path and the data path, "NOTFOUND.EXE" when not
-// found), P (nothing). A text that does not fit its field of the chain file
+// found), L (logon, also Alt-L), U (password update, also Alt-U), P
+// (nothing). A text that does not fit its field of the chain file
 // or the launch request is refused with a message and nothing is run.
 #pragma once
 
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "apps/menu/chain_file.h"
+#include "apps/menu/logon.h"
 #include "apps/menu/start_arguments.h"
 #include "runtime/fields/editor.h"
 #include "runtime/foundation/runtime.h"
@@ -51,6 +53,9 @@ inline constexpr std::string_view kProtectedText =
 inline constexpr std::string_view kQuitQuestion = "Quit Program [Y/N]";
 inline constexpr std::string_view kPathNotFoundText = "PATH NOT FOUND";
 inline constexpr std::string_view kPathNotFoundError = "DOS Error No. 3 - PATH NOT FOUND";
+// The password-database program, outside this system: searched for and
+// handed to the launcher by the password update request.
+inline constexpr std::string_view kPasswordProgram = "ZR_PASW.EXE";
 // The environment variable through which the launcher names itself for the
 // loop batch's last line.
 inline constexpr std::string_view kLauncherVariable = "QXLAUNCHER";
@@ -84,8 +89,8 @@ class QxProgram {
   enum class End { kRunning, kQuit, kHandOver, kLoopBatch };
 
   void ReadChainFile();
-  // The chain state of now; nullopt with a message shown when it does not
-  // fit, false from WriteChainFile likewise.
+  // Writes the chain state of now; false, with a message shown, when a text
+  // does not fit or the file cannot be written.
   bool WriteChainFile();
   void ChooseMenuFile(const StartArguments& start);
   bool LoadMenuFile();
@@ -109,6 +114,11 @@ class QxProgram {
   void IdleDisplay();
   uint8_t WaitForKey();
   void ShowError(std::string_view text);
+  void RunLogon();
+  void UpdatePasswordRequest();
+  LogonDialogs Dialogs();
+  std::string MasterPassword() const;
+  bool StoreMasterPassword(const std::string& scrambled);
   // Makes dir current (it becomes the data path); false when it cannot be.
   bool ChangeDirectory(const std::string& dir);
   std::string CurrentTitle() const;

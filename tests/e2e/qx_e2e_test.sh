@@ -81,6 +81,9 @@ menu 1 pull-down
   end
   item "&Quit" Q
   end
+  item "S&ecret" B $dir/prog
+    level 9
+  end
 end
 
 menu 2 pull-down
@@ -214,6 +217,44 @@ expect_eq "launcher exit code" "$?" 0
 expect_eq "batch output" "$(cat "$dir/data/batch.out" 2>/dev/null)" "batch ran
 second"
 [[ ! -e $dir/data/_LOOP.BAT ]] || fail "the loop batch stayed after the quit"
+
+# Logon. The chain file written at a hand-over carries the block's operator
+# name (bytes 161..168) and level (byte 169).
+chain_level() { od -An -tu1 -j169 -N1 "$dir/SAVCHAIN." 2>/dev/null | tr -d ' '; }
+chain_operator() { dd if="$dir/SAVCHAIN." bs=1 skip=161 count=8 2>/dev/null; }
+passwd() { ZRSETTINGS="$dir/settings" "$bin/qx-passwd" "$@"; }
+
+# The master password set with qx-passwd: CHIEF logs on with Alt-L (typed
+# in lower case) and the level-9 item can be chosen; the password is never
+# on the screen.
+new_case logon
+printf 'boss\n' | passwd master >"$dir/passwd.out" 2>&1 || fail "qx-passwd: $(cat "$dir/passwd.out")"
+grep -qi boss "$dir/passwd.out" && fail "qx-passwd printed the password"
+grep -qai boss "$dir/settings/QX.SET" && fail "the password is stored in the clear"
+run_qx "<Alt-L>chief<Enter>bo<snapshot typing>ss<Enter>e" TEST "$block"
+expect_eq "exit code" "$rc" 99
+expect_eq "level" "$(chain_level)" 9
+expect_eq "operator" "$(chain_operator)" "CHIEF   "
+expect_snap typing "Security Logon (Esc-Abort)"
+snap typing | grep -F "Password :" | grep -qi "bo" && fail "typed password shown"
+
+# A wrong password is refused with the short tone and asked again; Esc
+# leaves the dialog logged off, so the level-9 item cannot be chosen and
+# Enter hands over the first item with level 0.
+new_case refused
+printf 'boss\n' | passwd master >/dev/null 2>&1
+run_qx "<Alt-L>CHIEF<Enter>wrong<Enter><snapshot again><Esc>e<Enter>" TEST "$block"
+expect_eq "exit code" "$rc" 99
+expect_eq "level" "$(chain_level)" 0
+expect_snap again "Password :"
+mapfile -t restart < <(words restart)
+expect_eq "item" "$(printf '%s' "${restart[2]:-}" | tr '\250' ' ')" "Data Entry"
+
+# No master password set: the master logon is refused whatever is typed.
+new_case no_master
+run_qx "<Alt-L>CHIEF<Enter><Enter><Esc><Alt-L>CHIEF<Enter>boss<Enter><Esc><Enter>" TEST "$block"
+expect_eq "exit code" "$rc" 99
+expect_eq "level" "$(chain_level)" 0
 
 if [[ $failures -ne 0 ]]; then
   echo "$failures failure(s)"
