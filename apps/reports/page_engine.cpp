@@ -34,16 +34,19 @@ std::string PrintedLine(std::string_view line, bool to_screen) {
   return screen::StrTrimRight(out);
 }
 
-std::vector<std::string> CutMemoLines(std::string_view text, int width) {
+std::vector<std::string> CutMemoLines(std::string_view text, int width, int stored_width) {
   std::vector<std::string> lines;
   if (width <= 0) return lines;
   const std::string trimmed = screen::StrTrimRight(text);
   std::string_view rest(trimmed);
   const size_t w = static_cast<size_t>(width);
+  size_t start = 0;  // position of rest in the text
   while (!rest.empty()) {
     size_t take = std::min(w, rest.size());
     size_t skip = take;
-    if (take < rest.size() && rest[take - 1] != ' ' && rest[take] != ' ') {
+    const bool stored_line_end =
+        stored_width > 0 && (start + take) % static_cast<size_t>(stored_width) == 0;
+    if (take < rest.size() && !stored_line_end && rest[take - 1] != ' ' && rest[take] != ' ') {
       const size_t blank = rest.substr(0, take).rfind(' ');
       if (blank != std::string_view::npos) {
         take = blank;
@@ -52,6 +55,7 @@ std::vector<std::string> CutMemoLines(std::string_view text, int width) {
     }
     lines.emplace_back(rest.substr(0, take));
     rest.remove_prefix(skip);
+    start += skip;
   }
   return lines;
 }
@@ -131,7 +135,7 @@ void PageEngine::PlaceGroupHeader() {
 void PageEngine::PlaceMemo(const FieldPlacement& field) {
   keepsake::MemoShape shape;
   if (!keepsake::ReadMemoPicture(field.picture, &shape) || records_ == nullptr) return;
-  std::vector<std::string> lines = CutMemoLines(records_->Memo(field.field), shape.width);
+  std::vector<std::string> lines = CutMemoLines(records_->Memo(field.field), shape.width, shape.width);
   if (static_cast<int>(lines.size()) > shape.lines) lines.resize(static_cast<size_t>(shape.lines));
   pending_memo_ = std::move(lines);
   pending_column_ = field.column;

@@ -17,7 +17,8 @@
 // band of every record (blocks are not kept together), and the last page
 // when it holds anything from the group-header or detail bands.
 //
-// A memo field (type 'M', picture "W*N") writes the record's memo, cut into
+// A memo field (type 'M', picture "W*N") writes the record's memo (stored in
+// lines of W characters, as the form's picture of the same field), cut into
 // lines of W characters at word ends, at most N lines, at its column from
 // the cursor line down without moving the cursor; lines that would fall
 // below line L - F go to the top of the next page once its headers are
@@ -114,7 +115,14 @@ std::string PrintedLine(std::string_view line, bool to_screen);
 // The memo text cut into lines of width characters (see above): trailing
 // blanks of the text are removed first; a line cut inside a word that holds
 // a blank ends before its last blank, and the next line starts after it.
-std::vector<std::string> CutMemoLines(std::string_view text, int width);
+//
+// A memo is stored as lines of stored_width characters (the memo editor
+// wraps words and pads each line with blanks), so a word that fills its
+// stored line to the end is followed directly by the next line's first
+// word. With stored_width above 0, a cut at the end of a stored line is
+// therefore a word end: otherwise the two words would run together on the
+// report ("on" + "a gong" printed as "ona gong").
+std::vector<std::string> CutMemoLines(std::string_view text, int width, int stored_width = 0);
 
 class PageEngine {
  public:

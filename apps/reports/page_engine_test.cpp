@@ -168,7 +168,7 @@ TEST_F(PageEngineTest, MemoIsCutAfterFiveLinesAndContinuesOnTheNextPage) {
   // of the next page, under which the block ends.
   Pages pages = RunReport(LayoutKind::kRecordSheet, 34,
                           {{"A", "one", memo}, {"B", "two", memo}});
-  const std::vector<std::string> lines = CutMemoLines(memo, 30);
+  const std::vector<std::string> lines = CutMemoLines(memo, 30, 30);
   ASSERT_GT(lines.size(), 5u);
   const auto& first = pages.pages[1];
   EXPECT_EQ(first[12], PrintedLine(" Memo            " + lines[0], false));
@@ -198,6 +198,13 @@ TEST(CutMemoLines, CutsAtWordEnds) {
       {"abcdefghij  kl", {"abcdefghij", "  kl"}},  // cut at a blank: nothing moves
   };
   for (const Case& c : cases) EXPECT_EQ(CutMemoLines(c.text, 10), c.lines) << c.text;
+}
+
+TEST(CutMemoLines, TheEndOfAStoredLineIsAWordEnd) {
+  // Stored lines of 10: "abcd efghi" fills its line; "jk lm" follows.
+  const std::string text = "abcd efghijk lm     no";
+  EXPECT_EQ(CutMemoLines(text, 10, 10), (std::vector<std::string>{"abcd efghi", "jk lm     ", "no"}));
+  EXPECT_EQ(CutMemoLines(text, 10), (std::vector<std::string>{"abcd", "efghijk lm", "     no"}));
 }
 
 TEST(PrintedLine, PrinterLinesLoseTrailingBlanksAndControlCharacters) {

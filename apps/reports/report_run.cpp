@@ -154,6 +154,11 @@ class ReportRun::Output final : public PageOutput {
 ReportRun::ReportRun(const ReportLayers& layers, LayoutKind kind)
     : layers_(layers), kind_(kind), files_(layers.store), temp_(layers.store) {}
 
+ReportRun::~ReportRun() {
+  layers_.store.RegisterFatalHook(nullptr);
+  layers_.runtime.SetCloseFilesHook(nullptr);
+}
+
 screen::Window* ReportRun::ShowBox(int column, int row, int width, std::string_view text) {
   screen::Screen& screen = layers_.context.screen;
   screen::Window* box = screen.WinCreate(0, column, row, width, 1, kBoxAttribute, kBoxAttribute,

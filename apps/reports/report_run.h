@@ -65,6 +65,8 @@ struct ReportLayers {
 class ReportRun {
  public:
   ReportRun(const ReportLayers& layers, LayoutKind kind);
+  // Takes its close-files hooks back from the store and the runtime.
+  ~ReportRun();
   ReportRun(const ReportRun&) = delete;
   ReportRun& operator=(const ReportRun&) = delete;
 

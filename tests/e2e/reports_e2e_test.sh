@@ -118,6 +118,22 @@ expect_eq "rule" "$(printed 78)" "$(printf '.%.0s' $(seq 76))"
 expect_eq "second block" "$(printed 80)" " Type of Item    COIN"
 expect_eq "footer" "$(printed 120)" "                                   Page    1"
 
+# --- A long memo: its first five stored lines of 30 characters (a word
+# that fills a line to its end stays apart from the next line's first
+# word), the rest left out.
+new_case sheet_memo
+seed <<'CSV'
+CLOCK,Mantel clock,ANSONIA,1890,,GOOD,250,,120,"Eight day movement striking on a gong, black slate case with marble columns, the dial signed and the hands original; the pendulum is a later replacement and never shows"
+CSV
+run "$ksheet" "<F5>PRN<F10><wait 1s><Enter><wait 1s><Enter>"
+expect_rc 0
+expect_eq "memo 1" "$(printed 73)" " Memo            Eight day movement striking on"
+expect_eq "memo 2" "$(printed 74)" "                 a gong, black slate case with"
+expect_eq "memo 3" "$(printed 75)" "                 marble columns, the dial"
+expect_eq "memo 4" "$(printed 76)" "                 signed and the hands original;"
+expect_eq "memo 5" "$(printed 77)" "                 the pendulum is a later"
+! grep -q "replacement" "$dir/printer" || fail "the sixth memo line was printed"
+
 # --- An empty catalogue: only the report-header page.
 new_case empty
 seed </dev/null
