@@ -28,4 +28,8 @@ std::string PrinterDefinitions::ControlText(char code, int which, bool to_screen
   return fields::format::TrimControlText(which == 1 ? found->first : found->second);
 }
 
+std::string PrinterDefinitions::Decorate(std::string_view line, char code, bool to_screen) const {
+  return ControlText(code, 1, to_screen) + std::string(line) + ControlText(code, 2, to_screen);
+}
+
 }  // namespace zr::reports

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/fields/printer_def_format.h"
@@ -25,6 +26,10 @@ class PrinterDefinitions {
   // The first (which 1) or second (which 2) control text of code, trailing
   // blanks removed; empty for the screen, an unknown code or code 0.
   std::string ControlText(char code, int which, bool to_screen) const;
+
+  // A printed line with the control texts of its code around it (none for
+  // code 0, an unknown code or the screen).
+  std::string Decorate(std::string_view line, char code, bool to_screen) const;
 
   const std::vector<fields::format::PrinterCode>& codes() const { return codes_; }
 

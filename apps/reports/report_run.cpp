@@ -131,9 +131,7 @@ class ReportRun::Output final : public PageOutput {
       run_.layers_.context.screen.console().SetCursor(1, 1);
     }
     first_line_of_page_ = false;
-    const PrinterDefinitions& p = run_.printer_;
-    const std::string line =
-        p.ControlText(code, 1, to_screen_) + std::string(text) + p.ControlText(code, 2, to_screen_);
+    const std::string line = run_.printer_.Decorate(text, code, to_screen_);
     result_ = fields::DeviceWriteLine(run_.layers_.context, run_.device_, line, true);
     return result_ == fields::kDeviceWritten;
   }

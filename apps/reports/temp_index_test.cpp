@@ -117,6 +117,9 @@ TEST(PrinterDefinitions, FirstReadableFileAndFirstRecordOfACodeWin) {
   EXPECT_EQ(defs.ControlText('B', 2, false), "\x1b[22m");
   EXPECT_EQ(defs.ControlText('B', 1, true), "");
   EXPECT_EQ(defs.ControlText('X', 1, false), "");
+  EXPECT_EQ(defs.Decorate("line", 'B', false), "\x1b[1mline\x1b[22m");
+  EXPECT_EQ(defs.Decorate("line", 'B', true), "line");
+  EXPECT_EQ(defs.Decorate("line", 0, false), "line");
   EXPECT_FALSE(defs.Load({dir + "/missing.DEF"}));
   EXPECT_TRUE(defs.codes().empty());
   std::filesystem::remove_all(dir);

@@ -84,6 +84,19 @@ expect_snap end "No More Data - Press any key to continue"
 ! snap p1 p2 | grep -q "Penny" || fail "the type beginning with a digit was printed"
 no_temp_index
 
+# --- The column report on the screen: headings, three lines an item.
+new_case column_screen
+seed <<<"$items"
+run "$kcolumn" "<F10><wait 1s><snapshot header><Enter><wait 1s><snapshot p1><Enter><wait 1s><Enter>"
+expect_rc 0
+expect_eq "title" "$(snap_row header 1)" "                        THE KEEPSAKERY DATABASE REPORT"
+expect_eq "heading" "$(snap_row p1 1)" "TYPE OF ITEM"
+expect_eq "rule" "$(snap_row p1 3)" "$rule"
+expect_eq "item" "$(snap_row p1 4)" "ANTIQUE"
+expect_eq "values" "$(snap_row p1 8)" "Sovereign                                 FINE              480        300"
+expect_eq "footer" "$(snap_row p1 24)" "                                   Page    1"
+no_temp_index
+
 # --- The column report to PRN with page length 24: exact lines.
 new_case column_printer
 seed <<<"$items"
