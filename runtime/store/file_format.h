@@ -136,29 +136,45 @@ bool DecodePage(const uint8_t* record, int key_length, bool zero_terminated, Pag
 // bytes).
 void EncodePage(const Page& page, int key_length, bool zero_terminated, uint8_t* record);
 
-// One page record in its file layout, read and changed in place. The
-// record must have room for 36 items of key length L. Items are numbered
-// 1..36; an item is L + 9 bytes: record number, child page, key.
-class PageRecord {
+// One page record in its file layout, read in place. The record must have
+// room for 36 items of key length L. Items are numbered 1..36; an item is
+// L + 9 bytes: record number, child page, key.
+class PageReader {
  public:
-  PageRecord(uint8_t* bytes, int key_length)
+  PageReader(const uint8_t* bytes, int key_length)
       : bytes_(bytes), stride_(ItemStride(key_length)) {}
 
   int count() const { return bytes_[0]; }
-  void set_count(int n) { bytes_[0] = static_cast<uint8_t>(n); }
   int32_t left() const { return LoadI32(bytes_ + 1); }
-  void set_left(int32_t page) { StoreI32(bytes_ + 1, page); }
   // The bytes of item i (1..36).
-  uint8_t* item(int i) const { return bytes_ + 5 + static_cast<size_t>(i - 1) * stride_; }
+  const uint8_t* item(int i) const {
+    return bytes_ + 5 + static_cast<size_t>(i - 1) * stride_;
+  }
   size_t stride() const { return stride_; }
   int32_t record(int i) const { return LoadI32(item(i)); }
   // The child right of position (0 = the leftmost child).
   int32_t child(int position) const {
     return position == 0 ? left() : LoadI32(item(position) + 4);
   }
-  void set_child(int i, int32_t page) { StoreI32(item(i) + 4, page); }
-  // Item i's key: a length byte, then the characters.
+  // Item i's key: a length byte, then the characters. The length byte comes
+  // from the file: callers check it against L before using the characters.
   const uint8_t* key(int i) const { return item(i) + 8; }
+
+ protected:
+  const uint8_t* bytes_;
+  size_t stride_;
+};
+
+// One page record in its file layout, read and changed in place.
+class PageRecord : public PageReader {
+ public:
+  PageRecord(uint8_t* bytes, int key_length) : PageReader(bytes, key_length), mutable_(bytes) {}
+
+  void set_count(int n) { mutable_[0] = static_cast<uint8_t>(n); }
+  void set_left(int32_t page) { StoreI32(mutable_ + 1, page); }
+  using PageReader::item;
+  uint8_t* item(int i) { return mutable_ + (PageReader::item(i) - bytes_); }
+  void set_child(int i, int32_t page) { StoreI32(item(i) + 4, page); }
   // Item to = the item bytes at from (which may lie in this page).
   void SetItem(int to, const uint8_t* from) { std::memmove(item(to), from, stride_); }
   // Items from..from+n-1 move to to..to+n-1 (the ranges may overlap).
@@ -167,8 +183,7 @@ class PageRecord {
   }
 
  private:
-  uint8_t* bytes_;
-  size_t stride_;
+  uint8_t* mutable_;
 };
 
 // The parts of one item's bytes (as PageRecord::item gives them).

@@ -16,8 +16,11 @@ int ClampKeyLength(int key_length) {
   return key_length;
 }
 
-void CopyKey(const uint8_t* item_key, Key* key) {
+// Hands a page's key to the caller; false when its length byte is above L.
+bool CopyKey(const uint8_t* item_key, int key_length, Key* key) {
+  if (item_key[0] > key_length) return false;
   std::memcpy(key->mutable_bytes(), item_key, static_cast<size_t>(item_key[0]) + 1);
+  return true;
 }
 
 }  // namespace
@@ -35,15 +38,38 @@ bool Store::Malformed(const DataFile& file, int32_t record) {
   return Check(kCodeRangeCheck, &file, record);
 }
 
-PageRecord Store::SlotPage(const IndexFile& index, int slot) {
+const uint8_t* Store::InView(IndexFile& index, int slot) {
+  const int64_t offset = static_cast<int64_t>(pages_->number(slot)) * index.data_.open_size_;
+  return index.data_.view_.data() + offset;
+}
+
+PageReader Store::SlotPage(IndexFile& index, int slot) {
+  if (pages_->in_view(slot)) return PageReader(InView(index, slot), index.key_length_);
+  return PageReader(pages_->bytes(slot), index.key_length_);
+}
+
+PageRecord Store::ChangePage(IndexFile& index, int slot) {
+  if (pages_->in_view(slot)) {
+    std::memcpy(pages_->bytes(slot), InView(index, slot),
+                static_cast<size_t>(index.data_.open_size_));
+    pages_->set_in_view(slot, false);
+  }
   return PageRecord(pages_->bytes(slot), index.key_length_);
 }
 
-bool Store::ReadPage(IndexFile& index, int32_t page, uint8_t* into) {
+bool Store::ReadPage(IndexFile& index, int32_t page, uint8_t* into, bool* in_view) {
+  *in_view = false;
   if (page <= 0) return Malformed(index.data_, page);
   const auto size = static_cast<size_t>(index.data_.open_size_);
-  // One copy from the mapped view when the page lies in it, else one read.
   const uint8_t* record = MappedRecord(index.data_, page);
+  if (record != nullptr && !switches_.zero_terminated_keys) {
+    // Used where it lies until it is first changed; its keys are checked as
+    // they are compared or handed out.
+    status_ = 0;
+    if (record[0] > kPageItems) return Malformed(index.data_, page);
+    *in_view = true;
+    return true;
+  }
   if (record != nullptr) {
     std::memcpy(into, record, size);
   } else if (!ReadRecord(index.data_, page, into)) {
@@ -85,9 +111,11 @@ int Store::GetPage(IndexFile& index, int32_t page) {
     if (!WritePage(*ps.owner(slot), ps.number(slot), ps.bytes(slot))) return -1;
   }
   ps.Free(slot);
-  if (!ReadPage(index, page, ps.bytes(slot))) return -1;
+  bool in_view = false;
+  if (!ReadPage(index, page, ps.bytes(slot), &in_view)) return -1;
   index.store_ = this;
   ps.Assign(slot, &index, page);
+  ps.set_in_view(slot, in_view);
   ps.Touch(slot);
   return slot;
 }
@@ -164,13 +192,15 @@ bool Store::RefreshRoot(IndexFile& index) {
 
 // ---- Searching ----
 
-int Store::Bisect(const IndexFile& index, const PageRecord& page, const Key& key,
+int Store::Bisect(const IndexFile& index, const PageReader& page, const Key& key,
                   int32_t number, int* hi) const {
   int lo = 1;
   int h = page.count();
   while (lo <= h) {
     const int k = (lo + h) / 2;
-    int c = CompareKeys(key.bytes(), page.key(k));
+    const uint8_t* item_key = page.key(k);
+    if (item_key[0] > index.key_length_) return -1;
+    int c = CompareKeys(key.bytes(), item_key);
     if (c == 0 && index.duplicates_) {
       const auto a = static_cast<uint32_t>(number);
       const auto b = static_cast<uint32_t>(page.record(k));
@@ -199,9 +229,13 @@ bool Store::FindOnce(IndexFile& index, int32_t* number, Key& key) {
       index.depth_ = 0;
       return false;
     }
-    const PageRecord p = SlotPage(index, slot);
+    const PageReader p = SlotPage(index, slot);
     int hi = 0;
     const int k = Bisect(index, p, key, 0, &hi);
+    if (k < 0) {
+      index.depth_ = 0;
+      return Malformed(index.data_, page);
+    }
     if (k > 0) {
       *number = p.record(k);
       step.position = k;
@@ -225,7 +259,7 @@ void Store::NextOnce(IndexFile& index, int32_t* number, Key* key) {
     const PathStep& step = index.path_[index.depth_];
     const int slot = GetPage(index, step.page);
     if (slot < 0) return;
-    const PageRecord p = SlotPage(index, slot);
+    const PageReader p = SlotPage(index, slot);
     if (step.position > p.count()) {
       index.depth_ = 0;
       Malformed(index.data_, step.page);
@@ -254,11 +288,15 @@ void Store::NextOnce(IndexFile& index, int32_t* number, Key* key) {
       if (slot < 0) return;
     }
     PathStep& step = index.path_[index.depth_];
-    const PageRecord p = SlotPage(index, slot);
+    const PageReader p = SlotPage(index, slot);
     if (step.position < p.count()) {
       ++step.position;
       *number = p.record(step.position);
-      CopyKey(p.key(step.position), key);
+      if (!CopyKey(p.key(step.position), index.key_length_, key)) {
+        index.depth_ = 0;
+        Malformed(index.data_, step.page);
+        return;
+      }
     } else {
       index.depth_ = 0;
     }
@@ -273,7 +311,7 @@ void Store::PreviousOnce(IndexFile& index, int32_t* number, Key* key) {
     PathStep& step = index.path_[index.depth_];
     const int slot = GetPage(index, step.page);
     if (slot < 0) return;
-    const PageRecord p = SlotPage(index, slot);
+    const PageReader p = SlotPage(index, slot);
     if (step.position > p.count()) {
       index.depth_ = 0;
       Malformed(index.data_, step.page);
@@ -290,7 +328,7 @@ void Store::PreviousOnce(IndexFile& index, int32_t* number, Key* key) {
     }
     const int slot = GetPage(index, page);
     if (slot < 0) return;
-    const PageRecord p = SlotPage(index, slot);
+    const PageReader p = SlotPage(index, slot);
     index.path_[++index.depth_] = PathStep{page, p.count()};
     page = p.child(p.count());
   }
@@ -300,14 +338,19 @@ void Store::PreviousOnce(IndexFile& index, int32_t* number, Key* key) {
     if (step.position > 0) {
       const int slot = GetPage(index, step.page);
       if (slot < 0) return;
-      const PageRecord p = SlotPage(index, slot);
+      const PageReader p = SlotPage(index, slot);
       if (step.position > p.count()) {
         index.depth_ = 0;
         Malformed(index.data_, step.page);
         return;
       }
       *number = p.record(step.position);
-      CopyKey(p.key(step.position), key);
+      if (!CopyKey(p.key(step.position), index.key_length_, key)) {
+        const int32_t damaged = step.page;
+        index.depth_ = 0;
+        Malformed(index.data_, damaged);
+        return;
+      }
     } else {
       index.depth_ = 0;
     }
@@ -331,7 +374,9 @@ bool Store::Insert(IndexFile& index, int32_t page, const Key& key, int32_t numbe
   int slot = GetPage(index, page);
   if (slot < 0) return false;
   int hi = 0;
-  if (Bisect(index, SlotPage(index, slot), key, number, &hi) > 0) {
+  const int found = Bisect(index, SlotPage(index, slot), key, number, &hi);
+  if (found < 0) return Malformed(index.data_, page);
+  if (found > 0) {
     success_ = false;
     growth->grew = false;
     return true;
@@ -342,7 +387,7 @@ bool Store::Insert(IndexFile& index, int32_t page, const Key& key, int32_t numbe
 
   slot = GetPage(index, page);
   if (slot < 0) return false;
-  PageRecord a = SlotPage(index, slot);
+  PageRecord a = ChangePage(index, slot);
   const int count = a.count();
   if (hi > count) return Malformed(index.data_, page);
   uint8_t handed[sizeof growth->item];
@@ -360,7 +405,7 @@ bool Store::Insert(IndexFile& index, int32_t page, const Key& key, int32_t numbe
   int32_t b_number = 0;
   const int b_slot = NewPage(index, &b_number);
   if (b_slot < 0) return false;
-  PageRecord b = SlotPage(index, b_slot);
+  PageRecord b = ChangePage(index, b_slot);
   uint8_t* up = growth->item;
   if (hi == kHalfPage) {
     std::memcpy(up, handed, a.stride());
@@ -397,7 +442,7 @@ void Store::AddOnce(IndexFile& index, int32_t number, Key& key) {
     int32_t root = 0;
     const int slot = NewPage(index, &root);
     if (slot < 0) return;
-    PageRecord r = SlotPage(index, slot);
+    PageRecord r = ChangePage(index, slot);
     r.set_count(1);
     r.set_left(index.root_);
     r.SetItem(1, growth.item);
@@ -419,17 +464,19 @@ bool Store::Remove(IndexFile& index, int32_t page, const Key& key, int32_t* numb
   if (level > kMaxPathDepth) return Malformed(index.data_, page);
   const int slot = GetPage(index, page);
   if (slot < 0) return false;
-  PageRecord p = SlotPage(index, slot);
+  const PageReader p = SlotPage(index, slot);
   int hi = 0;
   const int k = Bisect(index, p, key, *number, &hi);
+  if (k < 0) return Malformed(index.data_, page);
   bool below = false;
   if (k > 0) {
     *number = p.record(k);
     const int32_t left = p.child(k - 1);
     if (left == 0) {
-      const int count = p.count();
-      p.MoveItems(k, k + 1, count - k);
-      p.set_count(count - 1);
+      PageRecord w = ChangePage(index, slot);
+      const int count = w.count();
+      w.MoveItems(k, k + 1, count - k);
+      w.set_count(count - 1);
       *underflow = count - 1 < kHalfPage;
       return MarkChanged(slot);
     }
@@ -461,19 +508,19 @@ bool Store::RemovePredecessor(IndexFile& index, int32_t page, int32_t target, in
   // target page, keeping that item's own child.
   uint8_t last[kMaxKeyLength + 9];
   {
-    const PageRecord leaf = SlotPage(index, slot);
+    const PageReader leaf = SlotPage(index, slot);
     std::memcpy(last, leaf.item(leaf.count()), leaf.stride());
   }
   const int t_slot = GetPage(index, target);
   if (t_slot < 0) return false;
-  PageRecord t = SlotPage(index, t_slot);
+  PageRecord t = ChangePage(index, t_slot);
   if (k > t.count()) return Malformed(index.data_, target);
   SetItemChild(last, t.child(k));
   t.SetItem(k, last);
   if (!MarkChanged(t_slot)) return false;
   slot = GetPage(index, page);
   if (slot < 0) return false;
-  PageRecord leaf = SlotPage(index, slot);
+  PageRecord leaf = ChangePage(index, slot);
   if (leaf.count() == 0) return Malformed(index.data_, page);
   leaf.set_count(leaf.count() - 1);
   *underflow = leaf.count() < kHalfPage;
@@ -488,7 +535,7 @@ bool Store::Rebalance(IndexFile& index, int32_t parent, int s, bool* underflow) 
   int32_t b_number = 0;
   bool right = false;
   {
-    const PageRecord c = SlotPage(index, c_slot);
+    const PageReader c = SlotPage(index, c_slot);
     if (c.count() == 0 || s < 0 || s > c.count()) return Malformed(index.data_, parent);
     a_number = c.child(s);
     right = s < c.count();
@@ -506,9 +553,9 @@ bool Store::Rebalance(IndexFile& index, int32_t parent, int s, bool* underflow) 
   if (b_slot < 0) return false;
   c_slot = GetPage(index, parent);
   if (c_slot < 0) return false;
-  PageRecord a = SlotPage(index, a_slot);
-  PageRecord b = SlotPage(index, b_slot);
-  PageRecord c = SlotPage(index, c_slot);
+  PageRecord a = ChangePage(index, a_slot);
+  PageRecord b = ChangePage(index, b_slot);
+  PageRecord c = ChangePage(index, c_slot);
   if (a.count() >= kHalfPage) return Malformed(index.data_, a_number);
 
   if (right) {
@@ -583,7 +630,7 @@ void Store::DeleteOnce(IndexFile& index, int32_t* number, Key& key) {
   if (below) {
     const int slot = GetPage(index, index.root_);
     if (slot < 0) return;
-    const PageRecord r = SlotPage(index, slot);
+    const PageReader r = SlotPage(index, slot);
     if (r.count() == 0) {
       const int32_t old_root = index.root_;
       index.root_ = r.left();

@@ -624,5 +624,55 @@ TEST_F(IndexFileTest, FilesAreTheSameWithOrWithoutTheView) {
   }
 }
 
+// A page whose keys claim more characters than the key length is not well
+// formed: every operation that meets such a key raises failure 201, whether
+// the page is read through the mapped view or by system calls, and nothing
+// is read beyond the page.
+TEST_F(IndexFileTest, KeysLongerThanTheKeyLengthAreARangeCheck) {
+  {
+    IndexFile ix;
+    Create(ix, "D.IDX", 6, true);
+    for (int i = 1; i <= 40; ++i) ASSERT_TRUE(AddKey(ix, Name(i), i));
+    store_.CloseIndex(ix);
+  }
+  {
+    // Every key in use, in every page, says it has 200 characters.
+    std::vector<uint8_t> bytes = ReadFileBytes(Path("D.IDX"));
+    const size_t size = static_cast<size_t>(IndexRecordSize(6));
+    for (size_t n = 1; (n + 1) * size <= bytes.size(); ++n) {
+      uint8_t* page = bytes.data() + n * size;
+      for (int i = 1; i <= page[0] && i <= kPageItems; ++i) page[ItemOffset(6, i) + 8] = 200;
+    }
+    platform::File out;
+    ASSERT_EQ(out.Open(Path("D.IDX")), 0);
+    ASSERT_EQ(out.WriteAt(0, bytes.data(), bytes.size()), 0);
+  }
+  const char* operations[] = {"find", "search", "next", "previous", "add", "delete"};
+  for (const bool view : {true, false}) {
+    for (const char* op : operations) {
+      const std::string what = testing::Cat(op, view ? " through the view" : " by system calls");
+      store_.ClearPendingFailure();
+      ui_.exit_codes.clear();
+      store_.set_use_file_view(view);
+      IndexFile ix;
+      store_.OpenIndex(ix, Path("D.IDX"), 6, true);
+      ASSERT_TRUE(store_.success()) << what;
+      Key k(Name(20));
+      int32_t n = 20;
+      const std::string name = op;
+      if (name == "find") store_.FindKey(ix, &n, k);
+      if (name == "search") store_.SearchKey(ix, &n, k);
+      if (name == "next") store_.NextKey(ix, &n, &k);
+      if (name == "previous") store_.PreviousKey(ix, &n, &k);
+      if (name == "add") store_.AddKey(ix, 99, k);
+      if (name == "delete") store_.DeleteKey(ix, &n, k);
+      EXPECT_TRUE(Failed()) << what;
+      EXPECT_EQ(ui_.rows[2], "Range check error") << what;
+      ui_.rows.clear();
+    }
+  }
+  store_.ClearPendingFailure();
+}
+
 }  // namespace
 }  // namespace zr::store

@@ -60,6 +60,7 @@ void PageStack::Assign(int slot, IndexFile* owner, int32_t number) {
   owners_[slot] = owner;
   numbers_[slot] = number;
   changed_[slot] = false;
+  in_view_[slot] = false;
   ++owner->pages_in_stack_;
 }
 
@@ -71,6 +72,7 @@ void PageStack::Free(int slot) {
   owners_[slot] = nullptr;
   numbers_[slot] = 0;
   changed_[slot] = false;
+  in_view_[slot] = false;
   if (slot == head_) return;
   Unlink(slot);
   newer_[slot] = static_cast<int8_t>(head_);

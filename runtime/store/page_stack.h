@@ -3,7 +3,10 @@
 // Each slot holds one page in the file layout of its own index (a record of
 // 36 * L + 329 bytes, see file_format.h; room is kept for L = 41, so pages of
 // every index fit every slot), the IndexFile it belongs to (none when free),
-// its page number and a changed flag. Keys in a slot are always
+// its page number and a changed flag. A page that is not changed may instead
+// be used where it lies in the mapped view of its file (the slot is then "in
+// the view" and its own bytes mean nothing); it is copied into the slot when
+// it is first changed. Keys in a slot are always
 // length-prefixed; with zero-terminated keys the store converts them as the
 // page moves between file and slot. Owners and page numbers sit in small
 // arrays of their own, so that looking a page up touches two cache lines
@@ -50,6 +53,8 @@ class PageStack {
   int32_t number(int slot) const { return numbers_[slot]; }
   bool changed(int slot) const { return changed_[slot]; }
   void set_changed(int slot, bool changed) { changed_[slot] = changed; }
+  bool in_view(int slot) const { return in_view_[slot]; }
+  void set_in_view(int slot, bool in_view) { in_view_[slot] = in_view; }
   // The slots from least to most recently used, for tests and tools.
   int OrderAt(int i) const;
 
@@ -59,6 +64,7 @@ class PageStack {
   IndexFile* owners_[kSlots] = {};
   int32_t numbers_[kSlots] = {};
   bool changed_[kSlots] = {};
+  bool in_view_[kSlots] = {};
   int8_t older_[kSlots];  // towards the least recently used end, -1 at it
   int8_t newer_[kSlots];  // towards the most recently used end, -1 at it
   int head_ = 0;          // least recently used

@@ -341,15 +341,24 @@ class Store {
   int NewPage(IndexFile& index, int32_t* page);
   bool MarkChanged(int slot);
   bool ReturnPage(IndexFile& index, int32_t page);
-  // The page record of a slot, read and changed in place.
-  PageRecord SlotPage(const IndexFile& index, int slot);
-  // One page record between file and slot (into/from: a slot's bytes).
-  bool ReadPage(IndexFile& index, int32_t page, uint8_t* into);
+  // The page of a slot, read where it lies (its own bytes, or the mapped
+  // view of its file). Valid until the next transfer of that file.
+  PageReader SlotPage(IndexFile& index, int slot);
+  // The page of a slot, copied into the slot first when it lies in the
+  // view, to be changed in place (the caller then marks it changed).
+  PageRecord ChangePage(IndexFile& index, int slot);
+  // A page of a slot that is in the view: where it lies there.
+  const uint8_t* InView(IndexFile& index, int slot);
+  // Brings a page from the file into a slot: left in the mapped view
+  // (*in_view) or copied into into (a slot's bytes).
+  bool ReadPage(IndexFile& index, int32_t page, uint8_t* into, bool* in_view);
   bool WritePage(IndexFile& index, int32_t page, const uint8_t* from);
   bool FlushPages(IndexFile& index);
   void DropPages(IndexFile& index);
   bool RefreshRoot(IndexFile& index);
-  int Bisect(const IndexFile& index, const PageRecord& page, const Key& key, int32_t number,
+  // The item equal to (key, number), else 0 with *hi set; -1 when a key of
+  // the page is longer than the key length.
+  int Bisect(const IndexFile& index, const PageReader& page, const Key& key, int32_t number,
              int* hi) const;
   bool FindOnce(IndexFile& index, int32_t* number, Key& key);
   void NextOnce(IndexFile& index, int32_t* number, Key* key);
