@@ -7,8 +7,10 @@
 #include <iterator>
 #include <memory>
 
+#include "apps/menu/file_picker.h"
 #include "apps/menu/launch_request.h"
 #include "apps/menu/loop_batch.h"
+#include "apps/menu/macros.h"
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/field_state.h"
 #include "runtime/platform/console.h"
@@ -62,6 +64,81 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   }
   return true;
 }
+
+// The macros' questions through the dialogs of the field layer.
+class DialogMacroHost final : public MacroHost {
+ public:
+  DialogMacroHost(const fields::FieldContext& context, menus::ChooseBox& choose,
+                  const platform::Environment& environment, std::string cwd, bool lcd)
+      : context_(context), choose_(choose), environment_(environment), cwd_(std::move(cwd)),
+        lcd_(lcd) {}
+
+  bool lcd() const override { return lcd_; }
+  bool enhanced_keyboard() const override { return context_.keyboard.enhanced_keyboard(); }
+  std::string Environment(std::string_view name) const override {
+    return environment_.Get(std::string(name));
+  }
+  std::optional<std::string> Ask(std::string_view prompt) override {
+    const std::string answer = fields::Prompt(context_, 'C', prompt, "", "80X", "", nullptr, nullptr);
+    if (context_.editor().last_key == key::kEsc) return std::nullopt;
+    return screen::StrTrimRight(answer);
+  }
+  std::optional<std::string> Choose(std::string_view title, std::string_view choices) override {
+    (void)title;
+    std::string result;
+    if (choose_.Choose(choices, "", &result) == 0) return std::nullopt;
+    return Trim(result);
+  }
+  std::optional<std::string> AskFile(std::string_view prompt, std::string_view mask) override {
+    screen::Screen& screen = context_.screen;
+    const std::string shown = " " + std::string(prompt) + " : ";
+    const int width = std::min<int>(78, static_cast<int>(shown.size()) + 80);
+    screen::Window* window = screen.WinCreate(0, 2, 12, width, 1, fields::kMessageBoxAttribute,
+                                              fields::kMessageBoxAttribute, fields::kBoxShadow,
+                                              screen::kSingleFrame, 1, "");
+    if (window == nullptr) return std::nullopt;
+    screen.WinWrite(Coded(shown), 0, 1, 1, window);
+    screen.WinSetOpen(window, true);
+    fields::EditorState& editor = context_.editor();
+    const bool had_f2 = editor.leaving_keys.test(key::kF2);
+    editor.leaving_keys.set(key::kF2);
+    const int column = static_cast<int>(shown.size()) + 1;
+    const int field = std::max(1, width - column + 1);
+    std::string value(static_cast<size_t>(field), ' ');
+    std::optional<std::string> result;
+    while (true) {
+      fields::EditField(context_, column, 1, &value, 'C', std::to_string(field) + "X", 0, 0, window);
+      const uint8_t last = editor.last_key;
+      if (last == key::kF2) {
+        if (std::optional<PickedFile> picked = qx::PickFile(context_, mask, cwd_, 0)) {
+          value = picked->path;
+          value.resize(std::max(value.size(), static_cast<size_t>(field)), ' ');
+        }
+        continue;
+      }
+      if (last == key::kEsc) break;
+      if (last == key::kEnter || last == key::kF10) {
+        result = Trim(value);
+        break;
+      }
+    }
+    if (!had_f2) editor.leaving_keys.reset(key::kF2);
+    screen.WinDispose(window);
+    return result;
+  }
+  std::optional<std::string> PickFile(std::string_view mask) override {
+    std::optional<PickedFile> picked = qx::PickFile(context_, mask, cwd_, 0);
+    if (!picked) return std::nullopt;
+    return picked->path;
+  }
+
+ private:
+  const fields::FieldContext& context_;
+  menus::ChooseBox& choose_;
+  const platform::Environment& environment_;
+  std::string cwd_;
+  bool lcd_;
+};
 
 }  // namespace
 
@@ -210,8 +287,16 @@ void QxProgram::ChooseMenuFile(const StartArguments& start) {
       found.push_back(entry.path().string());
     }
   }
-  std::sort(found.begin(), found.end());
-  if (!found.empty()) menu_set_.name = found.front();
+  if (found.size() == 1) {
+    menu_set_.name = found.front();
+  } else if (found.size() > 1) {
+    const std::optional<PickedFile> picked =
+        PickFile(layers_.context, data_path_ + "/*" + std::string(kMenuExtension), current_directory_, 0);
+    if (picked) {
+      menu_set_.name = picked->path;
+      data_path_ = picked->directory;
+    }
+  }
 }
 
 bool QxProgram::LoadMenuFile() {
@@ -399,6 +484,9 @@ void QxProgram::HandleKey(uint8_t k, bool extended, bool mouse) {
       case key::kAltU:
         UpdatePasswordRequest();
         return;
+      case key::kAltS:
+        AskDataPath();
+        return;
       case key::kAltV:
         layers_.saver.AskScreenSaveDelay(fields::MakeDelayPrompt(layers_.context));
         return;
@@ -465,6 +553,17 @@ void QxProgram::CarryOut(menus::MenuItem& item) {
       break;
     case 'W':
       WriteLoopBatch(item);
+      break;
+    case 'C':
+    case 'D':
+    case 'E':
+      RunWithParameters(item);
+      break;
+    case 'O':
+      RunShell();
+      break;
+    case 'S':
+      AskDataPath();
       break;
     case 'L':
       RunLogon();
@@ -565,7 +664,104 @@ void QxProgram::RunProgram(const menus::MenuItem& item) {
   parameters += " " + foundation::BlockArgumentFor(layers_.runtime.global_block()->token());
   if (layers_.screen.video().state().lcd) parameters += " -LCD";
   if (!layers_.keyboard.enhanced_keyboard()) parameters += " -K";
+  if (!Expand(&parameters)) return;
   HandOver(program, parameters);
+}
+
+bool QxProgram::Expand(std::string* line) {
+  DialogMacroHost host(layers_.context, layers_.choose, layers_.runtime.environment(),
+                       current_directory_, layers_.screen.video().state().lcd);
+  return ExpandMacros(line, host);
+}
+
+std::string QxProgram::Shell() const {
+  const std::string comspec = Trim(layers_.runtime.environment().Get("COMSPEC"));
+  return comspec.empty() ? std::string(kDefaultShell) : comspec;
+}
+
+std::optional<std::string> QxProgram::AskLine(std::string_view question, std::string_view start,
+                                              int width) {
+  const std::string answer = fields::Prompt(layers_.context, 'C', question, start,
+                                            std::to_string(width) + "X", "", nullptr, nullptr);
+  if (layers_.context.editor().last_key == key::kEsc) return std::nullopt;
+  return screen::StrTrimRight(answer);
+}
+
+void QxProgram::RunWithParameters(const menus::MenuItem& item) {
+  const uint8_t kind = item.kind();
+  const std::string command = Trim(item.argument);
+  const bool mask = command.find_first_of("*?") != std::string::npos;
+  std::string program;
+  if (!command.empty() && !mask) {
+    program = command;
+  } else if (kind != 'D') {
+    const std::optional<PickedFile> picked = PickFile(
+        layers_.context, mask ? command : std::string(kProgramMask), current_directory_, 0);
+    if (!picked) return;
+    program = picked->path;
+    data_path_ = picked->directory;
+    redisplay_ = true;
+  }
+  if (kind != 'D' && !program.empty()) program = FindProgram(program).value_or(program);
+  std::string parameters = screen::StrTrimRight(item.parameters);
+  if (kind == 'D') {
+    parameters = screen::StrTrimRight(program + (program.empty() ? "" : " ") + Trim(parameters));
+    parameters = Trim(parameters);
+  }
+  if (kind == 'C' || (kind == 'D' && parameters.empty())) {
+    std::optional<std::string> answer =
+        AskLine(kind == 'C' ? kParametersQuestion : kCommandQuestion, parameters, 78);
+    if (!answer) return;
+    parameters = kind == 'D' ? Trim(*answer) : *answer;
+  }
+  std::string upper = program;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool batch = kind == 'D' || upper.find(".BAT") != std::string::npos;
+  if (kind == 'D' && parameters.empty()) return;
+  if (batch) {
+    std::string line = parameters;
+    if (kind != 'D') {
+      const std::optional<std::string> word = QuoteWord(program);
+      if (!word) return;
+      line = *word + (parameters.empty() ? "" : " " + parameters);
+    }
+    if (!Expand(&line)) return;
+    const std::optional<std::string> word = QuoteWord(line);
+    if (!word) {
+      ShowError("A command line holds a line end");
+      return;
+    }
+    HandOver(Shell(), "-c " + *word);
+    return;
+  }
+  if (program.empty() || !Expand(&parameters)) return;
+  HandOver(program, parameters);
+}
+
+void QxProgram::RunShell() {
+  farewell_ = std::string(kShellNotice);
+  HandOver(Shell(), "");
+  if (end_ == End::kRunning) farewell_.clear();
+}
+
+void QxProgram::AskDataPath() {
+  if (menu_set_.status_window != nullptr) {
+    const screen::format::StatusPositions& at = layers_.screen.status_positions();
+    if (at.path.column != 0) {
+      layers_.screen.WinWrite(std::string(64, ' '), 0, at.path.column, at.path.row,
+                              menu_set_.status_window);
+    }
+  }
+  redisplay_ = true;
+  while (true) {
+    const std::optional<std::string> answer = AskLine(kDataPathQuestion, data_path_, 67);
+    if (!answer) return;
+    const std::string path = platform::FullPath(Trim(*answer), current_directory_);
+    if (!Trim(*answer).empty() && platform::IsDirectory(path)) {
+      data_path_ = WithoutClosingSlash(path);
+      return;
+    }
+  }
 }
 
 void QxProgram::ReleaseScreen() {
@@ -608,8 +804,11 @@ void QxProgram::HandOver(std::string program, std::string parameters) {
 }
 
 void QxProgram::WriteLoopBatch(const menus::MenuItem& item) {
-  const std::vector<std::string> commands = LoopBatchCommands(item.argument);
+  std::vector<std::string> commands = LoopBatchCommands(item.argument);
   if (commands.empty()) return;
+  for (std::string& command : commands) {
+    if (!Expand(&command)) return;
+  }
   LoopBatchSpec spec;
   spec.commands = commands;
   spec.current_directory = current_directory_;
@@ -727,8 +926,12 @@ constexpr std::string_view kUsage =
 int RunQx(int argc, char** argv) {
   foundation::ProgramTraits traits;
   traits.usage = std::string(kUsage);
+  // Written once the terminal is given back (the exit steps run newest
+  // first, and this one is older than the console's).
+  std::string farewell;
   foundation::Runtime rt(foundation::StartupInput::FromProcess(argc, argv), traits);
   rt.Start();
+  rt.exit_steps().Install("farewell text", [&farewell] { std::cout << farewell << std::flush; });
   if (rt.private_block()) {
     std::cout << kStartViaLauncherText << "\n";
     rt.Exit(0);
@@ -775,6 +978,7 @@ int RunQx(int argc, char** argv) {
 
   QxProgram program(QxLayers{rt, screen, keyboard, saver, context, engine, choose, manual});
   const int code = program.Run();
+  farewell = program.farewell();
   rt.SetUiHooks(nullptr);
   rt.Exit(code);
 }

@@ -21,8 +21,16 @@
 // Kinds carried out: M J (menus), H (help), I (never), Q (quit), R (another
 // menu file, returned from when it is quit), W (loop batch), B (a program
 // found along the search path and the data path, "NOTFOUND.EXE" when not
-// found), L (logon, also Alt-L), U (password update, also Alt-U), P
-// (nothing). A text that does not fit its field of the chain file
+// found), C and E (a program with parameters, C asking for them first; a
+// mask or no argument opens the file picker), D (a command for the command
+// interpreter), O (the command shell), S (the data path, also Alt-S), L
+// (logon, also Alt-L), U (password update, also Alt-U), P (nothing).
+//
+// The command interpreter is $COMSPEC, else /bin/sh, run with "-c" and the
+// command as one word. Only the menu file's own command (and, for D, what
+// the operator types as the command) reaches it; values of macros are
+// quoted (macros.h). The launch parameters of other kinds are split into
+// words by the launcher without a shell. A text that does not fit its field of the chain file
 // or the launch request is refused with a message and nothing is run.
 #pragma once
 
@@ -53,6 +61,15 @@ inline constexpr std::string_view kProtectedText =
 inline constexpr std::string_view kQuitQuestion = "Quit Program [Y/N]";
 inline constexpr std::string_view kPathNotFoundText = "PATH NOT FOUND";
 inline constexpr std::string_view kPathNotFoundError = "DOS Error No. 3 - PATH NOT FOUND";
+inline constexpr std::string_view kParametersQuestion = "Enter Command Line Parameters";
+inline constexpr std::string_view kCommandQuestion = "Enter DOS Command";
+inline constexpr std::string_view kDataPathQuestion = "Path To Data Files";
+inline constexpr std::string_view kShellNotice =
+    "\nEnter EXIT to leave this DOS Shell and return to the program.\n\n\n";
+inline constexpr std::string_view kDefaultShell = "/bin/sh";
+// The picker's mask for C and E items without an argument: every file (the
+// programs here carry no extension).
+inline constexpr std::string_view kProgramMask = "*";
 // The password-database program, outside this system: searched for and
 // handed to the launcher by the password update request.
 inline constexpr std::string_view kPasswordProgram = "ZR_PASW.EXE";
@@ -84,6 +101,9 @@ class QxProgram {
   const std::string& data_path() const { return data_path_; }
   const std::string& chain_file_path() const { return chain_path_; }
   const menus::MenuSet& menu_set() const { return menu_set_; }
+  // Text to be written on the terminal after it is given back (the shell's
+  // notice).
+  const std::string& farewell() const { return farewell_; }
 
  private:
   enum class End { kRunning, kQuit, kHandOver, kLoopBatch };
@@ -104,6 +124,14 @@ class QxProgram {
   void ReturnToEarlierFile();
   void RunProgram(const menus::MenuItem& item);
   void WriteLoopBatch(const menus::MenuItem& item);
+  void RunWithParameters(const menus::MenuItem& item);
+  void RunShell();
+  void AskDataPath();
+  // The value of a prompt line of picture width X; nullopt after Esc.
+  std::optional<std::string> AskLine(std::string_view question, std::string_view start,
+                                     int width);
+  std::string Shell() const;
+  bool Expand(std::string* line);
   // Writes the request and the chain file and ends the loop with the exit
   // code for the item's run flag; stays (message shown) when either does
   // not fit or cannot be written.
@@ -145,6 +173,7 @@ class QxProgram {
   int exit_code_ = 0;
   std::string shown_clock_;
   std::string shown_lock_;
+  std::string farewell_;
 };
 
 // The whole program over the process's command line and environment.

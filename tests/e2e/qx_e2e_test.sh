@@ -94,6 +94,23 @@ menu 2 pull-down
   end
   item "Second &Deep Item" B $dir/prog
   end
+  item "Ask &Params" C $dir/prog
+    parameters "-p"
+  end
+  item "&Macro Item" E $dir/prog
+    parameters "¿@(Your name) ¿E(QXTEST) ¿L"
+  end
+  item "&Shell Cmd" D
+    argument "echo hi"
+  end
+  item "Batch &File" E $dir/run.BAT
+    parameters "x"
+  end
+  item "Pic&k" C
+    argument "*.MEN"
+  end
+  item "&Ask Command" D
+  end
 end
 MENU
   "$zrc" "$dir/menu.txt" -o "$dir/data/TEST.MEN" >"$dir/zrc.out" 2>&1 ||
@@ -217,6 +234,66 @@ expect_eq "launcher exit code" "$?" 0
 expect_eq "batch output" "$(cat "$dir/data/batch.out" 2>/dev/null)" "batch ran
 second"
 [[ ! -e $dir/data/_LOOP.BAT ]] || fail "the loop batch stayed after the quit"
+
+# Starting programs. Each case opens the submenu and chooses its item n.
+sub_item() { printf '<Down><Enter><Down*%d><Enter>' "$1"; }
+
+# C asks for the parameters, starting with the item's.
+new_case ask_parameters
+run_qx "$(sub_item 2)<snapshot asked><Enter>" TEST "$block"
+expect_eq "exit code" "$rc" 99
+expect_snap asked "Enter Command Line Parameters"
+mapfile -t req < <(words request)
+expect_eq "program" "${req[0]:-}" "$dir/prog"
+expect_eq "parameters" "${req[*]:1}" "-p"
+
+# Macros: the answer to the question and an environment value each stay
+# one word, whatever characters they hold; Esc at the question runs nothing.
+new_case macros
+(export QXTEST='a;b $(touch pwned)'; run_qx "$(sub_item 3)<snapshot question>Ann Lee<Enter>" TEST "$block"
+ echo "$rc" >"$dir/rc")
+expect_eq "exit code" "$(cat "$dir/rc")" 99
+expect_snap question "Your name"
+mapfile -t req < <(words request)
+expect_eq "word count" "${#req[@]}" 3
+expect_eq "answer" "${req[1]:-}" "Ann Lee"
+expect_eq "environment value" "${req[2]:-}" 'a;b $(touch pwned)'
+run_qx "$(sub_item 3)<Esc><Esc><Esc>$quit" TEST "$block"
+expect_eq "exit code after Esc" "$rc" 0
+
+# D runs the item's command through the command interpreter; a batch file
+# of kind E goes through it too, its name in front of its parameters.
+new_case command
+run_qx "$(sub_item 4)" TEST "$block"
+expect_eq "exit code" "$rc" 99
+mapfile -t req < <(words request)
+expect_eq "shell" "${req[*]}" "/bin/sh -c echo hi"
+run_qx "$(sub_item 5)" TEST "$block"
+mapfile -t req < <(words request)
+expect_eq "batch" "${req[*]}" "/bin/sh -c $dir/run.BAT x"
+# A D item without a command asks for one; an empty answer runs nothing.
+run_qx "$(sub_item 7)<snapshot cmd><Enter>$quit" TEST "$block"
+expect_eq "exit code, empty command" "$rc" 0
+expect_snap cmd "Enter DOS Command"
+
+# C with a mask opens the file picker in the current directory; the chosen
+# file is the program.
+new_case picker
+run_qx "$(sub_item 6)<snapshot picker><Enter><Enter>" TEST "$block"
+expect_eq "exit code" "$rc" 99
+expect_snap picker "TEST.MEN"
+expect_snap picker "[PARENT DIR]"
+mapfile -t req < <(words request)
+expect_eq "program" "${req[0]:-}" "$dir/data/TEST.MEN"
+
+# Alt-S: the data path question; the new path is handed to the programs.
+new_case data_path
+mkdir -p "$dir/other"
+run_qx "<Alt-S><snapshot path><Ctrl-End>$dir/other<Enter><Enter>" TEST "$block"
+expect_eq "exit code" "$rc" 99
+expect_snap path "Path To Data Files"
+mapfile -t req < <(words request)
+expect_eq "data path" "${req[1]:-}" "$dir/other"
 
 # Logon. The chain file written at a hand-over carries the block's operator
 # name (bytes 161..168) and level (byte 169).
