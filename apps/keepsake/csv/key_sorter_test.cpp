@@ -1,5 +1,7 @@
 #include "apps/keepsake/csv/key_sorter.h"
 
+#include "runtime/platform/path.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +30,10 @@ std::vector<Item> Drained(KeySorter& sorter) {
 }
 
 TEST(KeySorter, OrdersLikeTheIndexInMemoryAndAcrossSpilledRuns) {
-  const fs::path spill = fs::temp_directory_path() / "zr_keepsake_key_sorter.spill";
+  // A directory of this run's own, so runs from several build trees at once
+  // never share the scratch file.
+  const fs::path dir = platform::MakeTempDirectory("zr_key_sorter");
+  const fs::path spill = dir / "keys.spill";
   // Keys with duplicates, prefixes, high characters and numbers that are
   // negative as signed values (they sort last, as unsigned).
   std::vector<Item> items;
@@ -72,6 +77,7 @@ TEST(KeySorter, OrdersLikeTheIndexInMemoryAndAcrossSpilledRuns) {
   sorter.Add("\xC4", 1);
   sorter.Add("z", 2);
   EXPECT_EQ(Drained(sorter)[0].key, "z");
+  fs::remove_all(dir);
 }
 
 TEST(KeySorter, ScratchFileThatCannotBeMadeIsAnError) {
