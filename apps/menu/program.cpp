@@ -606,10 +606,12 @@ void QxProgram::OpenMenuFile(const menus::MenuItem& item) {
       return;
     }
   }
+  // The item goes with the set it belongs to.
+  const std::string file = Trim(item.argument);
   returns_.insert(returns_.begin(), entry);
   layers_.engine.MenuFree(&menu_set_);
   layers_.screen.ScrRedraw();
-  menu_set_.name = Trim(item.argument);
+  menu_set_.name = file;
   if (LoadMenuFile()) {
     ShowMenuFile(0, "", false);
     return;

@@ -84,6 +84,8 @@ menu 1 pull-down
   item "S&ecret" B $dir/prog
     level 9
   end
+  item "&Other File" R $dir/data/OTHER.MEN
+  end
 end
 
 menu 2 pull-down
@@ -115,6 +117,22 @@ end
 MENU
   "$zrc" "$dir/menu.txt" -o "$dir/data/TEST.MEN" >"$dir/zrc.out" 2>&1 ||
     fail "zrc: $(cat "$dir/zrc.out")"
+  cat >"$dir/other.txt" <<MENU
+menu-file
+version 02
+lines 25
+
+menu 1 pull-down
+  at 10 5
+  frame single
+  title " Other " top-centre
+  item "Other &Program" B $dir/prog
+  end
+end
+MENU
+  "$zrc" "$dir/other.txt" -o "$dir/other.MEN.tmp" >"$dir/zrc.out" 2>&1 ||
+    fail "zrc: $(cat "$dir/zrc.out")"
+  mv "$dir/other.MEN.tmp" "$dir/data/OTHER.MEN.keep"
 }
 
 # Runs qx in the case's data directory with the keys $1 and the arguments
@@ -234,6 +252,27 @@ expect_eq "launcher exit code" "$?" 0
 expect_eq "batch output" "$(cat "$dir/data/batch.out" 2>/dev/null)" "batch ran
 second"
 [[ ! -e $dir/data/_LOOP.BAT ]] || fail "the loop batch stayed after the quit"
+
+# An R item opens another menu file; a hand-over from it keeps the way
+# back in the chain file; after the restart, quitting the other file goes
+# back to the first one at the R item, without the quit question.
+new_case other_file
+mv "$dir/data/OTHER.MEN.keep" "$dir/data/OTHER.MEN"
+run_qx "o<snapshot other><Enter>" TEST "$block"
+expect_eq "exit code" "$rc" 99
+expect_snap other "Other Program"
+expect_eq "returns follow" "$(od -An -tu1 -j170 -N1 "$dir/SAVCHAIN." | tr -d ' ')" 1
+mapfile -t restart < <(words restart)
+expect_eq "restart file" "${restart[0]:-}" "$dir/data/OTHER.MEN"
+words request >/dev/null
+# Back at the R item, the last of the menu: Down wraps round to the first.
+run_qx "<Alt-X><snapshot back><Down><Enter>" "${restart[@]}" "$block"
+expect_eq "exit code after the return" "$rc" 99
+expect_snap back "Data Entry"
+mapfile -t again < <(words restart)
+expect_eq "restart file after the return" "${again[0]:-}" "$dir/data/TEST.MEN"
+expect_eq "next item" "$(printf '%s' "${again[2]:-}" | tr '\250' ' ')" "Data Entry"
+expect_eq "way back dropped" "$(od -An -tu1 -j170 -N1 "$dir/SAVCHAIN." | tr -d ' ')" 0
 
 # Starting programs. Each case opens the submenu and chooses its item n.
 sub_item() { printf '<Down><Enter><Down*%d><Enter>' "$1"; }
