@@ -338,7 +338,10 @@ int32_t Store::UsedRecords(DataFile& file) {
   if (Ready(false) && switches_.shared_mode) {
     Run(RetryKind::kData, [&] { StatusRead(file); });
   }
-  return file.record_count_ - file.status_.deleted_count - 1;
+  // Counted modulo 2^32, as a 32-bit machine would: a damaged deleted count
+  // gives a strange number, never undefined behaviour.
+  return static_cast<int32_t>(static_cast<uint32_t>(file.record_count_) -
+                              static_cast<uint32_t>(file.status_.deleted_count) - 1u);
 }
 
 int32_t Store::FileLength(DataFile& file) {
