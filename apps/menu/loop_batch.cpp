@@ -22,20 +22,20 @@ std::vector<std::string> LoopBatchCommands(std::string_view argument) {
   return commands;
 }
 
-std::optional<std::string> LoopBatchText(const LoopBatchSpec& spec, std::string* error) {
-  const std::optional<std::string> dir = QuoteWord(spec.current_directory);
+std::optional<std::string> LoopBatchText(const LoopBatchPlan& plan, std::string* error) {
+  const std::optional<std::string> dir = QuoteWord(plan.current_directory);
   const std::optional<std::string> launcher =
-      QuoteWord(spec.launcher.empty() ? std::string(kDefaultLauncher) : spec.launcher);
+      QuoteWord(plan.launcher.empty() ? std::string(kDefaultLauncher) : plan.launcher);
   const std::optional<std::string> restart =
-      RestartArguments(spec.menu_file, spec.menu_number, spec.title);
+      RestartArguments(plan.menu_file, plan.menu_number, plan.title);
   if (!dir || !launcher || !restart) {
     if (error != nullptr) *error = "A path or the item title holds a line end";
     return std::nullopt;
   }
   std::string text = "set +x\n";
-  for (const std::string& command : spec.commands) text += command + "\n";
+  for (const std::string& command : plan.commands) text += command + "\n";
   text += "cd " + *dir + "\n";
-  text += "exec " + *launcher + " " + *restart + (spec.lcd ? " -LCD" : "") + "\n";
+  text += "exec " + *launcher + " " + *restart + (plan.lcd ? " -LCD" : "") + "\n";
   text += "clear\n";
   return text;
 }

@@ -36,7 +36,7 @@ std::string LoopBatchName(std::string_view station);
 // command; empty commands are dropped.
 std::vector<std::string> LoopBatchCommands(std::string_view argument);
 
-struct LoopBatchSpec {
+struct LoopBatchPlan {
   std::vector<std::string> commands;  // already expanded
   std::string current_directory;
   std::string launcher;  // the launcher's path ("startqx" when unknown)
@@ -48,6 +48,6 @@ struct LoopBatchSpec {
 
 // The whole text; nullopt with *error when a path or the title cannot be
 // quoted (line ends).
-std::optional<std::string> LoopBatchText(const LoopBatchSpec& spec, std::string* error);
+std::optional<std::string> LoopBatchText(const LoopBatchPlan& plan, std::string* error);
 
 }  // namespace zr::qx

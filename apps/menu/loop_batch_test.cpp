@@ -17,14 +17,14 @@ TEST(LoopBatchTest, CommandsAreSplitAtSemicolonsWithLeadingBlanksRemoved) {
 }
 
 TEST(LoopBatchTest, TextRestartsTheMenuAtTheSameItem) {
-  LoopBatchSpec spec;
-  spec.commands = {"echo one", "date"};
-  spec.current_directory = "/home/ann/my cards";
-  spec.launcher = "/opt/bin/startqx";
-  spec.menu_file = "/opt/share/KEEPSAKE.MEN";
-  spec.menu_number = 2;
-  spec.title = "Run Batch";
-  const auto text = LoopBatchText(spec, nullptr);
+  LoopBatchPlan plan;
+  plan.commands = {"echo one", "date"};
+  plan.current_directory = "/home/ann/my cards";
+  plan.launcher = "/opt/bin/startqx";
+  plan.menu_file = "/opt/share/KEEPSAKE.MEN";
+  plan.menu_number = 2;
+  plan.title = "Run Batch";
+  const auto text = LoopBatchText(plan, nullptr);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text,
             "set +x\n"
@@ -33,27 +33,27 @@ TEST(LoopBatchTest, TextRestartsTheMenuAtTheSameItem) {
             "cd '/home/ann/my cards'\n"
             "exec /opt/bin/startqx /opt/share/KEEPSAKE.MEN -AE2 Run\xA8" "Batch\n"
             "clear\n");
-  spec.lcd = true;
-  spec.launcher.clear();
-  const auto lcd = LoopBatchText(spec, nullptr);
+  plan.lcd = true;
+  plan.launcher.clear();
+  const auto lcd = LoopBatchText(plan, nullptr);
   ASSERT_TRUE(lcd);
   EXPECT_NE(lcd->find("exec startqx /opt/share/KEEPSAKE.MEN -AE2 Run\xA8" "Batch -LCD\n"),
             std::string::npos);
 }
 
 TEST(LoopBatchTest, OutsideTextsCannotAddCommands) {
-  LoopBatchSpec spec;
-  spec.commands = {"true"};
-  spec.current_directory = "/tmp/x'; rm -rf ~; '";
-  spec.menu_file = "/m/$(id).MEN";
-  spec.title = "`id`";
-  const auto text = LoopBatchText(spec, nullptr);
+  LoopBatchPlan plan;
+  plan.commands = {"true"};
+  plan.current_directory = "/tmp/x'; rm -rf ~; '";
+  plan.menu_file = "/m/$(id).MEN";
+  plan.title = "`id`";
+  const auto text = LoopBatchText(plan, nullptr);
   ASSERT_TRUE(text);
   EXPECT_NE(text->find("cd '/tmp/x'\"'\"'; rm -rf ~; '\"'\"''\n"), std::string::npos) << *text;
   EXPECT_NE(text->find("'/m/$(id).MEN' -AE0 '`id`'"), std::string::npos) << *text;
-  spec.title = "two\nlines";
+  plan.title = "two\nlines";
   std::string error;
-  EXPECT_FALSE(LoopBatchText(spec, &error));
+  EXPECT_FALSE(LoopBatchText(plan, &error));
   EXPECT_FALSE(error.empty());
 }
 

@@ -811,16 +811,16 @@ void QxProgram::WriteLoopBatch(const menus::MenuItem& item) {
   for (std::string& command : commands) {
     if (!Expand(&command)) return;
   }
-  LoopBatchSpec spec;
-  spec.commands = commands;
-  spec.current_directory = current_directory_;
-  spec.launcher = layers_.runtime.environment().Get(std::string(kLauncherVariable));
-  spec.menu_file = menu_set_.name;
-  spec.menu_number = CurrentMenuNumber();
-  spec.title = CurrentTitle();
-  spec.lcd = layers_.screen.video().state().lcd;
+  LoopBatchPlan plan;
+  plan.commands = commands;
+  plan.current_directory = current_directory_;
+  plan.launcher = layers_.runtime.environment().Get(std::string(kLauncherVariable));
+  plan.menu_file = menu_set_.name;
+  plan.menu_number = CurrentMenuNumber();
+  plan.title = CurrentTitle();
+  plan.lcd = layers_.screen.video().state().lcd;
   std::string error;
-  const std::optional<std::string> text = LoopBatchText(spec, &error);
+  const std::optional<std::string> text = LoopBatchText(plan, &error);
   if (!text) {
     ShowError(error);
     return;
