@@ -1,33 +1,37 @@
 #include "runtime/store/page_stack.h"
 
-#include <bit>
+#include <cstdint>
 
 #include "runtime/store/store.h"
 
 namespace zr::store {
 
 PageStack::PageStack() {
+  for (int8_t& place : places_) place = -1;
   for (int i = 0; i < kSlots; ++i) {
     older_[i] = static_cast<int8_t>(i - 1);
     newer_[i] = static_cast<int8_t>(i + 1 < kSlots ? i + 1 : -1);
   }
 }
 
+int PageStack::Home(const IndexFile* owner, int32_t number) {
+  const auto n = static_cast<uint32_t>(number) * 0x9E3779B1u;
+  const auto o = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(owner) >> 4) * 0x85EBCA77u;
+  return static_cast<int>((n ^ o) >> 26);  // the top 6 bits: 0..63
+}
+
 int PageStack::Find(const IndexFile* owner, int32_t number) const {
-  // The page just used is asked for again most often.
-  if (numbers_[tail_] == number && owners_[tail_] == owner) return tail_;
-  // One pass over the page numbers without a branch (the compiler makes it
-  // a few vector compares), then the owners of the slots that matched.
-  uint32_t matches = 0;
-  for (int i = 0; i < kSlots; ++i) {
-    matches |= static_cast<uint32_t>(numbers_[i] == number) << i;
+  for (int p = Home(owner, number);; p = (p + 1) & (kPlaces - 1)) {
+    const int slot = places_[p];
+    if (slot < 0) return -1;
+    if (numbers_[slot] == number && owners_[slot] == owner) return slot;
   }
-  while (matches != 0) {
-    const int i = std::countr_zero(matches);
-    if (owners_[i] == owner) return i;
-    matches &= matches - 1;
-  }
-  return -1;
+}
+
+int PageStack::PlaceOf(int slot) const {
+  int p = Home(owners_[slot], numbers_[slot]);
+  while (places_[p] != slot) p = (p + 1) & (kPlaces - 1);
+  return p;
 }
 
 void PageStack::Unlink(int slot) {
@@ -59,6 +63,9 @@ void PageStack::Assign(int slot, IndexFile* owner, int32_t number) {
   if (owners_[slot] != nullptr) Free(slot);
   owners_[slot] = owner;
   numbers_[slot] = number;
+  int p = Home(owner, number);
+  while (places_[p] >= 0) p = (p + 1) & (kPlaces - 1);
+  places_[p] = static_cast<int8_t>(slot);
   changed_[slot] = false;
   in_view_[slot] = false;
   ++owner->pages_in_stack_;
@@ -68,6 +75,21 @@ void PageStack::Free(int slot) {
   IndexFile* owner = owners_[slot];
   if (owner != nullptr) {
     if (--owner->pages_in_stack_ == 0) owner->store_ = nullptr;
+    // Out of the hash table; entries after it that could no longer be
+    // reached from their home move back into the gap.
+    int gap = PlaceOf(slot);
+    places_[gap] = -1;
+    for (int p = (gap + 1) & (kPlaces - 1); places_[p] >= 0; p = (p + 1) & (kPlaces - 1)) {
+      const int other = places_[p];
+      const int home = Home(owners_[other], numbers_[other]);
+      // The entry at p stays when its home lies cyclically in (gap, p].
+      const bool stays = ((p - home) & (kPlaces - 1)) < ((p - gap) & (kPlaces - 1));
+      if (!stays) {
+        places_[gap] = static_cast<int8_t>(other);
+        places_[p] = -1;
+        gap = p;
+      }
+    }
   }
   owners_[slot] = nullptr;
   numbers_[slot] = 0;

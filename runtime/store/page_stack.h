@@ -6,11 +6,11 @@
 // its page number and a changed flag. A page that is not changed may instead
 // be used where it lies in the mapped view of its file (the slot is then "in
 // the view" and its own bytes mean nothing); it is copied into the slot when
-// it is first changed. Keys in a slot are always
-// length-prefixed; with zero-terminated keys the store converts them as the
-// page moves between file and slot. Owners and page numbers sit in small
-// arrays of their own, so that looking a page up touches two cache lines
-// instead of one line per slot.
+// it is first changed. Keys in a slot are always length-prefixed; with
+// zero-terminated keys the store converts them as the page moves between
+// file and slot. Owners and page numbers sit in small arrays of their own,
+// and a small hash table (open addressing, 64 places for 32 slots) leads
+// from an owner and page number to its slot without scanning the slots.
 //
 // A use order runs from the least to the most recently used slot; at start
 // every slot is free and the order is slot 1 to slot 32. Freed slots move to
@@ -59,12 +59,17 @@ class PageStack {
   int OrderAt(int i) const;
 
  private:
+  static constexpr int kPlaces = 64;  // hash table places, a power of two
+  static int Home(const IndexFile* owner, int32_t number);
+  // The place of the hash table that holds slot.
+  int PlaceOf(int slot) const;
   void Unlink(int slot);
 
   IndexFile* owners_[kSlots] = {};
   int32_t numbers_[kSlots] = {};
   bool changed_[kSlots] = {};
   bool in_view_[kSlots] = {};
+  int8_t places_[kPlaces];  // a slot, or -1 for an empty place
   int8_t older_[kSlots];  // towards the least recently used end, -1 at it
   int8_t newer_[kSlots];  // towards the most recently used end, -1 at it
   int head_ = 0;          // least recently used
