@@ -64,7 +64,9 @@ bool Store::ReadPage(IndexFile& index, int32_t page, uint8_t* into, bool* in_vie
   const uint8_t* record = MappedRecord(index.data_, page);
   if (record != nullptr && !switches_.zero_terminated_keys) {
     // Used where it lies until it is first changed; its keys are checked as
-    // they are compared or handed out.
+    // they are compared or handed out. The whole page is asked for at once,
+    // so that the bisection's steps do not each wait for memory in turn.
+    for (size_t at = 0; at < size; at += 64) __builtin_prefetch(record + at);
     status_ = 0;
     if (record[0] > kPageItems) return Malformed(index.data_, page);
     *in_view = true;
