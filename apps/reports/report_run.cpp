@@ -1,19 +1,14 @@
 #include "apps/reports/report_run.h"
 
 #include <algorithm>
-#include <iostream>
-#include <memory>
+#include <string>
+#include <utility>
 
 #include "apps/keepsake/item_record.h"
 #include "apps/keepsake/memo_chain.h"
 #include "apps/keepsake/memo_text.h"
 #include "runtime/fields/dialogs.h"
-#include "runtime/fields/field_state.h"
-#include "runtime/platform/console.h"
-#include "runtime/platform/file.h"
-#include "runtime/platform/locale.h"
-#include "runtime/screen/keyboard.h"
-#include "runtime/screen/screen_saver.h"
+#include "runtime/program/program_frame.h"
 #include "runtime/screen/text.h"
 
 namespace zr::reports {
@@ -31,34 +26,6 @@ std::string Coded(std::string_view text) {
   }
   return coded;
 }
-
-// The record store's fatal screen on the report's screen.
-class ReportFailureUi final : public store::FailureUi {
- public:
-  ReportFailureUi(screen::Screen& screen, screen::Keyboard& keyboard, foundation::Runtime& rt)
-      : screen_(screen), keyboard_(keyboard), rt_(rt) {}
-  void ShowRow(int row, std::string_view text) override {
-    ClearRow(row);
-    if (row < 1 || row > screen_.rows()) return;
-    screen_.WinWrite(Coded(text.substr(0, static_cast<size_t>(screen_.columns()))), 0x07, 1, row,
-                     nullptr);
-  }
-  void ClearRow(int row) override {
-    if (row < 1 || row > screen_.rows()) return;
-    screen_.WinWrite(std::string(static_cast<size_t>(screen_.columns()), ' '), 0x07, 1, row,
-                     nullptr);
-  }
-  int ReadKey() override {
-    const uint8_t k = keyboard_.KbdRead();
-    return keyboard_.extended() != 0 ? 0 : k;
-  }
-  void EndProgram(int exit_code) override { rt_.Exit(exit_code); }
-
- private:
-  screen::Screen& screen_;
-  screen::Keyboard& keyboard_;
-  foundation::Runtime& rt_;
-};
 
 constexpr std::string_view kUsageLine =
     "usage: %s [DATADIR] [ZRGVxxxxxxxx] [-LCD] [-CS] [-K] [-NOIDLE]\n\n";
@@ -347,59 +314,19 @@ int ReportRun::Run() {
 }
 
 void RunReportProgram(int argc, char** argv, LayoutKind kind) {
-  const char* const program = kind == LayoutKind::kRecordSheet ? "ksheet" : "kcolumn";
-  foundation::ProgramTraits traits;
-  traits.usage = Usage(kind);
-  foundation::Runtime rt(foundation::StartupInput::FromProcess(argc, argv), traits);
-  rt.Start();
-  std::string error;
-  std::unique_ptr<platform::Console> console = platform::MakeConsole(&rt.clock(), &error);
-  if (!console) {
-    std::cerr << program << ": " << error << "\n";
-    rt.Exit(1);
-  }
-  rt.AttachConsole(std::move(console));
-  platform::Console& con = *rt.console();
-
-  // The file-handle table: room for the data, index and support files.
-  const int64_t saved_limit = platform::OpenFileLimit();
-  platform::RaiseOpenFileLimit(255);
-  rt.exit_steps().Install("file-handle table",
-                          [saved_limit] { platform::SetOpenFileLimit(saved_limit); });
-
-  screen::Keyboard keyboard(con, rt.clock());
-  keyboard.KbdInit(rt.args());
-  keyboard.SetSignalCheck([&rt] { rt.EndIfSignalled(); });
-  screen::ScreenEnvironment environment;
-  environment.args = rt.args();
-  environment.find_support_file = [&rt](std::string_view name) {
-    return rt.FindSupportFile(name).value_or(std::string());
-  };
-  environment.key_poll = [&keyboard] { return keyboard.KbdPoll(); };
-  screen::Screen screen(con, rt.clock(), environment);
-  screen.ScrInit(&rt.exit_steps());
-
-  ReportFailureUi failure_ui(screen, keyboard, rt);
-  store::Store store(rt.clock(), failure_ui);
-
-  const platform::CountryInfo country = platform::CountryFromEnvironment();
-  fields::FieldState field_state(country, rt.clock());
-  screen::ScreenSaver saver(screen, keyboard);
-  fields::StartFieldUnit(field_state, screen, keyboard, saver);
-  const fields::FieldContext context{field_state, screen, keyboard, *rt.cursor()};
-  fields::DialogUiHooks hooks(context);
-  rt.SetUiHooks(&hooks);
-
-  menus::ChooseBox choose(context);
-  choose.Start();
-
+  program::FrameOptions options;
+  options.name = kind == LayoutKind::kRecordSheet ? "ksheet" : "kcolumn";
+  options.traits.usage = Usage(kind);
+  options.layers.choose = true;
+  program::ProgramFrame frame(foundation::StartupInput::FromProcess(argc, argv), std::move(options));
+  frame.Start();
   int code = 0;
   {
-    ReportRun run(ReportLayers{rt, store, context, choose}, kind);
+    ReportRun run(ReportLayers{frame.runtime(), frame.store(), frame.context(), frame.choose()},
+                  kind);
     code = run.Run();
   }
-  rt.SetUiHooks(nullptr);
-  rt.Exit(code);
+  frame.End(code);
 }
 
 }  // namespace zr::reports

@@ -1,5 +1,5 @@
-// The report run shared by both report programs: start-up over the run-time
-// layers, the opening of the catalogue and of the temporary index under the
+// The report run shared by both report programs: start-up over the program
+// frame, the opening of the catalogue and of the temporary index under the
 // "Initializing" box, the options window, the building of the temporary
 // index, the device check and opening, printing with the progress window,
 // abort and the closing steps. The programs differ only in their layout.
@@ -104,8 +104,9 @@ class ReportRun {
   screen::Window* progress_ = nullptr;
 };
 
-// The whole program: builds the layers over the process's command line and
-// environment, runs the report of the layout and ends with its exit code.
+// The whole program: starts the layers (the program frame with the Choose
+// box) over the process's command line and environment, runs the report of
+// the layout and ends with its exit code.
 [[noreturn]] void RunReportProgram(int argc, char** argv, LayoutKind kind);
 
 }  // namespace zr::reports

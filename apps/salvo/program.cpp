@@ -1,22 +1,11 @@
 #include "apps/salvo/program.h"
 
-#include <iostream>
-#include <memory>
 #include <string>
+#include <utility>
 
-#include "apps/salvo/fatal_screen.h"
 #include "apps/salvo/file_table.h"
 #include "apps/salvo/recovery.h"
-#include "runtime/fields/dialogs.h"
-#include "runtime/fields/field_state.h"
-#include "runtime/foundation/runtime.h"
-#include "runtime/platform/console.h"
-#include "runtime/platform/file.h"
-#include "runtime/platform/locale.h"
-#include "runtime/screen/keyboard.h"
-#include "runtime/screen/screen_saver.h"
-#include "runtime/screen/window.h"
-#include "runtime/store/store.h"
+#include "runtime/program/program_frame.h"
 
 namespace zr::salvo {
 
@@ -35,63 +24,28 @@ constexpr std::string_view kUsage =
 }  // namespace
 
 int RunSalvo(int argc, char** argv) {
-  foundation::ProgramTraits traits;
-  traits.usage = std::string(kUsage);
-  foundation::Runtime rt(foundation::StartupInput::FromProcess(argc, argv), traits);
-  rt.Start();
-  std::string error;
-  std::unique_ptr<platform::Console> console = platform::MakeConsole(&rt.clock(), &error);
-  if (!console) {
-    std::cerr << "salvo: " << error << "\n";
-    rt.Exit(1);
-  }
-  rt.AttachConsole(std::move(console));
-  platform::Console& con = *rt.console();
-
-  // The file-handle table: room for the old and new files of every data file.
-  const int64_t saved_limit = platform::OpenFileLimit();
-  platform::RaiseOpenFileLimit(255);
-  rt.exit_steps().Install("file-handle table",
-                          [saved_limit] { platform::SetOpenFileLimit(saved_limit); });
-
-  screen::Keyboard keyboard(con, rt.clock());
-  keyboard.KbdInit(rt.args());
-  keyboard.SetSignalCheck([&rt] { rt.EndIfSignalled(); });
-  screen::ScreenEnvironment environment;
-  environment.args = rt.args();
-  environment.find_support_file = [&rt](std::string_view name) {
-    return rt.FindSupportFile(name).value_or(std::string());
-  };
-  environment.key_poll = [&keyboard] { return keyboard.KbdPoll(); };
-  screen::Screen screen(con, rt.clock(), environment);
-  screen.ScrInit(&rt.exit_steps());
-
-  ScreenFailureUi failure_ui(screen, keyboard, [&rt](int code) { rt.Exit(code); });
-  store::Store store(rt.clock(), failure_ui);
-
-  const platform::CountryInfo country = platform::CountryFromEnvironment();
-  fields::FieldState field_state(country, rt.clock());
-  screen::ScreenSaver saver(screen, keyboard);
-  fields::StartFieldUnit(field_state, screen, keyboard, saver);
-  const fields::FieldContext context{field_state, screen, keyboard, *rt.cursor()};
-  fields::DialogUiHooks hooks(context);
-  rt.SetUiHooks(&hooks);
+  program::FrameOptions options;
+  options.name = "salvo";
+  options.traits.usage = std::string(kUsage);
+  options.record_size_tolerance = true;
+  program::ProgramFrame frame(foundation::StartupInput::FromProcess(argc, argv), std::move(options));
+  frame.Start();
+  foundation::Runtime& rt = frame.runtime();
+  screen::Screen& screen = frame.screen();
 
   screen.ScrClearBackground();
   screen.ScrRedraw();
-  store.switches().shared_mode = false;
-  store.switches().record_size_tolerance = true;
+  frame.store().switches().shared_mode = false;
   int code = 0;
   if (rt.CheckDataPathArgument() && rt.CheckRequiresMenu()) {
-    Recovery recovery(RecoveryLayers{store, context, saver}, CatalogueFileTable(),
-                      rt.data_path());
+    Recovery recovery(RecoveryLayers{frame.store(), frame.context(), frame.saver()},
+                      CatalogueFileTable(), rt.data_path());
     code = recovery.Run();
   }
   screen.WinDisposeAll();
   screen.ScrClearBackground();
   screen.ScrRedraw();
-  rt.SetUiHooks(nullptr);
-  rt.Exit(code);
+  frame.End(code);
 }
 
 }  // namespace zr::salvo

@@ -1,8 +1,7 @@
-// The recovery program: the start-up of the run-time layers it uses
-// (foundation, file-handle table, keyboard, screen, record store with
-// record-size tolerance on, field layer with the screen saver), the data
-// path test, then the recovery run (recovery.h). Ends with exit code 0,
-// except after a failed rename (kRenameFailedExitCode).
+// The recovery program: the start-up of the run-time layers through the
+// program frame (no upper layers; the record store with record-size
+// tolerance on), the data path test, then the recovery run (recovery.h).
+// Ends with exit code 0, except after a failed rename (kRenameFailedExitCode).
 #pragma once
 
 namespace zr::salvo {

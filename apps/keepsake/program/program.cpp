@@ -1,16 +1,12 @@
 #include "apps/keepsake/program/program.h"
 
 #include <algorithm>
-#include <iostream>
-#include <memory>
+#include <string>
+#include <utility>
 
-#include "apps/keepsake/program/fatal_screen.h"
-#include "runtime/fields/picture.h"
 #include "runtime/fields/dialogs.h"
-#include "runtime/fields/field_state.h"
-#include "runtime/platform/console.h"
-#include "runtime/platform/file.h"
-#include "runtime/platform/locale.h"
+#include "runtime/fields/picture.h"
+#include "runtime/program/program_frame.h"
 #include "runtime/screen/text.h"
 
 namespace zr::keepsake {
@@ -482,65 +478,17 @@ constexpr std::string_view kUsage =
 }  // namespace
 
 int RunKeepsake(int argc, char** argv) {
-  foundation::ProgramTraits traits;
-  traits.usage = std::string(kUsage);
-  foundation::Runtime rt(foundation::StartupInput::FromProcess(argc, argv), traits);
-  rt.Start();
-  std::string error;
-  std::unique_ptr<platform::Console> console = platform::MakeConsole(&rt.clock(), &error);
-  if (!console) {
-    std::cerr << "keepsake: " << error << "\n";
-    rt.Exit(1);
-  }
-  rt.AttachConsole(std::move(console));
-  platform::Console& con = *rt.console();
-
-  // The file-handle table: room for the data, index and support files.
-  const int64_t saved_limit = platform::OpenFileLimit();
-  platform::RaiseOpenFileLimit(255);
-  rt.exit_steps().Install("file-handle table", [saved_limit] { platform::SetOpenFileLimit(saved_limit); });
-
-  screen::Keyboard keyboard(con, rt.clock());
-  keyboard.KbdInit(rt.args());
-  keyboard.SetSignalCheck([&rt] { rt.EndIfSignalled(); });
-  screen::ScreenEnvironment environment;
-  environment.args = rt.args();
-  environment.find_support_file = [&rt](std::string_view name) {
-    return rt.FindSupportFile(name).value_or(std::string());
-  };
-  environment.key_poll = [&keyboard] { return keyboard.KbdPoll(); };
-  screen::Screen screen(con, rt.clock(), environment);
-  screen.ScrInit(&rt.exit_steps());
-
-  ScreenFailureUi failure_ui(screen, keyboard, [&rt](int code) { rt.Exit(code); });
-  store::Store store(rt.clock(), failure_ui);
-
-  const platform::CountryInfo country = platform::CountryFromEnvironment();
-  fields::FieldState field_state(country, rt.clock());
-  screen::ScreenSaver saver(screen, keyboard);
-  fields::StartFieldUnit(field_state, screen, keyboard, saver);
-  const fields::FieldContext context{field_state, screen, keyboard, *rt.cursor()};
-  fields::DialogUiHooks hooks(context);
-  rt.SetUiHooks(&hooks);
-
-  menus::MenuEnvironment menu_environment;
-  menu_environment.operator_level = [&rt] {
-    return rt.global_block() != nullptr ? static_cast<int>(rt.global_space().security_level()) : 0;
-  };
-  menus::MenuEngine engine(context, menu_environment);
-  engine.MenuInit();
-  menus::ChooseBox choose(context);
-  choose.Start();
-  menus::RecordBrowser browser(screen, keyboard, store, field_state.attributes);
-  browser.Start();
-  manual::Manual manual(manual::ManualContext{context, &saver});
-  manual.Start(&rt.exit_steps());
-
-  Program program(ProgramLayers{rt, store, screen, keyboard, saver, context, engine, choose,
-                                browser, manual});
-  const int code = program.Run();
-  rt.SetUiHooks(nullptr);
-  rt.Exit(code);
+  program::FrameOptions options;
+  options.name = "keepsake";
+  options.traits.usage = std::string(kUsage);
+  options.layers = program::UpperLayers{.menu_engine = true, .choose = true, .browser = true,
+                                        .manual = true};
+  program::ProgramFrame frame(foundation::StartupInput::FromProcess(argc, argv), std::move(options));
+  frame.Start();
+  Program data_entry(ProgramLayers{frame.runtime(), frame.store(), frame.screen(), frame.keyboard(),
+                                   frame.saver(), frame.context(), frame.engine(), frame.choose(),
+                                   frame.browser(), frame.manual()});
+  frame.End(data_entry.Run());
 }
 
 }  // namespace zr::keepsake

@@ -55,7 +55,8 @@ inline constexpr std::string_view kProtectedText =
     "All Items Are Protected - You MUST Log On, (Alt-L), OR Quit, (Alt-X)";
 inline constexpr uint8_t kStartBoxAttribute = 0x1F;
 
-// The layers the program runs on, started in this order by RunKeepsake.
+// The layers the program runs on, started in this order by the program
+// frame (runtime/program/program_frame.h).
 struct ProgramLayers {
   foundation::Runtime& runtime;
   store::Store& store;
@@ -136,8 +137,9 @@ class Program {
   std::string shown_lock_;
 };
 
-// The whole program: builds the layers over the process's command line and
-// environment, runs the Program and ends with its exit code.
+// The whole program: starts the layers (the program frame with every upper
+// layer) over the process's command line and environment, runs the Program
+// and ends with its exit code.
 int RunKeepsake(int argc, char** argv);
 
 }  // namespace zr::keepsake

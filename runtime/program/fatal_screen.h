@@ -1,19 +1,23 @@
-// The fatal screen of the record store on the program's own screen: the
-// three rows are written on the text screen, the key is read through the
-// keyboard layer, and the end runs the program's exit steps.
+// The record store's fatal screen on the program's own screen: each row is
+// cleared across the whole screen and written from column 1 (cut at the
+// screen's width, every character shown as itself), rows outside the screen
+// are left alone, the key is read through the keyboard layer (an extended
+// key reads as 0), and the end runs the program's exit steps.
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/window.h"
 #include "runtime/store/failure_ui.h"
 
-namespace zr::keepsake {
+namespace zr::program {
 
 class ScreenFailureUi final : public store::FailureUi {
  public:
-  // end runs the exit steps and ends the program with the code.
+  // The screen and keyboard must outlive this. end runs the exit steps and
+  // ends the program with the code.
   ScreenFailureUi(screen::Screen& screen, screen::Keyboard& keyboard,
                   std::function<void(int exit_code)> end)
       : screen_(screen), keyboard_(keyboard), end_(std::move(end)) {}
@@ -29,4 +33,4 @@ class ScreenFailureUi final : public store::FailureUi {
   std::function<void(int)> end_;
 };
 
-}  // namespace zr::keepsake
+}  // namespace zr::program

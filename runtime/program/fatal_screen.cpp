@@ -1,15 +1,13 @@
-#include "apps/keepsake/program/fatal_screen.h"
+#include "runtime/program/fatal_screen.h"
 
 #include <string>
 
-#include "apps/keepsake/program/record_form.h"
 #include "runtime/fields/picture.h"
-#include "runtime/screen/text.h"
 
-namespace zr::keepsake {
+namespace zr::program {
 
 namespace {
-inline constexpr uint8_t kFatalAttribute = 0x07;
+constexpr uint8_t kFatalAttribute = 0x07;
 }
 
 void ScreenFailureUi::ClearRow(int row) {
@@ -30,4 +28,4 @@ int ScreenFailureUi::ReadKey() {
   return keyboard_.extended() != 0 ? 0 : k;
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::program

@@ -1,0 +1,116 @@
+#include "runtime/program/program_frame.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "runtime/platform/file.h"
+#include "runtime/platform/locale.h"
+
+namespace zr::program {
+
+ProgramFrame::ProgramFrame(foundation::StartupInput input, FrameOptions options,
+                           foundation::Ender ender)
+    : options_(std::move(options)),
+      runtime_(std::move(input), options_.traits, std::move(ender)) {}
+
+ProgramFrame::~ProgramFrame() {
+  runtime_.SetUiHooks(nullptr);
+  // The steps of the screen and the manual reach into layers that go below.
+  runtime_.exit_steps().RunAll();
+}
+
+void ProgramFrame::Start(std::unique_ptr<platform::Console> console) {
+  foundation::Runtime& rt = runtime_;
+  rt.Start();
+  if (!console) {
+    std::string error;
+    console = platform::MakeConsole(&rt.clock(), &error);
+    if (!console) {
+      std::cerr << options_.name << ": " << error << "\n";
+      rt.Exit(1);
+    }
+  }
+  rt.AttachConsole(std::move(console));
+  StartFileHandleTable();
+  StartScreen(*rt.console());
+
+  failure_ui_ = std::make_unique<ScreenFailureUi>(*screen_, *keyboard_,
+                                                  [&rt](int code) { rt.Exit(code); });
+  store_ = std::make_unique<store::Store>(rt.clock(), *failure_ui_);
+  store_->switches().record_size_tolerance = options_.record_size_tolerance;
+
+  field_state_ = std::make_unique<fields::FieldState>(platform::CountryFromEnvironment(), rt.clock());
+  saver_ = std::make_unique<screen::ScreenSaver>(*screen_, *keyboard_);
+  fields::StartFieldUnit(*field_state_, *screen_, *keyboard_, *saver_);
+  context_ = std::make_unique<fields::FieldContext>(
+      fields::FieldContext{*field_state_, *screen_, *keyboard_, *rt.cursor()});
+  hooks_ = std::make_unique<fields::DialogUiHooks>(*context_);
+  rt.SetUiHooks(hooks_.get());
+
+  StartUpperLayers();
+}
+
+void ProgramFrame::End(int exit_code) {
+  runtime_.SetUiHooks(nullptr);
+  runtime_.Exit(exit_code);
+}
+
+void ProgramFrame::MissingLayer() {
+  std::cerr << "program frame: a layer was used that the program did not start\n";
+  std::abort();
+}
+
+void ProgramFrame::StartFileHandleTable() {
+  // Room for the data, index and support files (and the recovery program's
+  // old and new copies of them).
+  const int64_t saved_limit = platform::OpenFileLimit();
+  platform::RaiseOpenFileLimit(255);
+  runtime_.exit_steps().Install("file-handle table",
+                                [saved_limit] { platform::SetOpenFileLimit(saved_limit); });
+}
+
+void ProgramFrame::StartScreen(platform::Console& console) {
+  foundation::Runtime& rt = runtime_;
+  keyboard_ = std::make_unique<screen::Keyboard>(console, rt.clock());
+  keyboard_->KbdInit(rt.args());
+  keyboard_->SetSignalCheck([&rt] { rt.EndIfSignalled(); });
+
+  screen::ScreenEnvironment environment;
+  environment.args = rt.args();
+  environment.find_support_file = [&rt](std::string_view name) {
+    return rt.FindSupportFile(name).value_or(std::string());
+  };
+  screen::Keyboard& keyboard = *keyboard_;
+  environment.key_poll = [&keyboard] { return keyboard.KbdPoll(); };
+  screen_ = std::make_unique<screen::Screen>(console, rt.clock(), environment);
+  screen_->ScrInit(&rt.exit_steps());
+}
+
+void ProgramFrame::StartUpperLayers() {
+  foundation::Runtime& rt = runtime_;
+  const UpperLayers& wanted = options_.layers;
+  if (wanted.menu_engine) {
+    menus::MenuEnvironment menu_environment;
+    menu_environment.operator_level = [&rt] {
+      return rt.global_block() != nullptr ? static_cast<int>(rt.global_space().security_level())
+                                          : 0;
+    };
+    engine_ = std::make_unique<menus::MenuEngine>(*context_, menu_environment);
+    engine_->MenuInit();
+  }
+  if (wanted.choose) {
+    choose_ = std::make_unique<menus::ChooseBox>(*context_);
+    choose_->Start();
+  }
+  if (wanted.browser) {
+    browser_ = std::make_unique<menus::RecordBrowser>(*screen_, *keyboard_, *store_,
+                                                      field_state_->attributes);
+    browser_->Start();
+  }
+  if (wanted.manual) {
+    manual_ = std::make_unique<manual::Manual>(manual::ManualContext{*context_, saver_.get()});
+    manual_->Start(&rt.exit_steps());
+  }
+}
+
+}  // namespace zr::program
