@@ -185,14 +185,29 @@ int FileView::Cover(const File& file, int64_t size, bool writable) {
     size_ = size;
     return 0;
   }
-  Reset();
-  if (size <= 0) return 0;
+  if (size <= 0) {
+    Reset();
+    return 0;
+  }
   // Room to grow: twice the size asked for, at least 1 MiB. Pages past the
   // end of the file are never touched.
   constexpr int64_t kMinimum = int64_t{1} << 20;
   int64_t want = size * 2 < kMinimum ? kMinimum : size * 2;
   const long page = ::sysconf(_SC_PAGESIZE);
   want = (want + page - 1) / page * page;
+  if (data_ != nullptr && writable_ == writable) {
+    // A view that grows keeps the pages already mapped (no new faults for
+    // them); it may move.
+    void* p = ::mremap(data_, static_cast<size_t>(mapped_), static_cast<size_t>(want),
+                       MREMAP_MAYMOVE);
+    if (p != MAP_FAILED) {
+      data_ = static_cast<uint8_t*>(p);
+      mapped_ = want;
+      size_ = size;
+      return 0;
+    }
+  }
+  Reset();
   const int protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
   void* p = ::mmap(nullptr, static_cast<size_t>(want), protection, MAP_SHARED, file.fd_, 0);
   if (p == MAP_FAILED) return MapErrno(errno);

@@ -143,6 +143,34 @@ TEST_F(FileTest, ViewIsTheFilesContent) {
   EXPECT_EQ(view.size(), 0);
 }
 
+TEST_F(FileTest, AWritableViewThatGrowsKeepsItsContentAndWrites) {
+  File f;
+  ASSERT_EQ(f.Create(Path("G.DAT")), 0);
+  ASSERT_EQ(f.WriteAt(0, "abcdefgh", 8), 0);
+  FileView view;
+  ASSERT_EQ(view.Cover(f, 8, true), 0);
+  view.mutable_data()[0] = 'A';
+  // Grown well past what was mapped at first, twice over.
+  for (int round = 1; round <= 2; ++round) {
+    std::string more(static_cast<size_t>(3 << 20) * static_cast<size_t>(round), 'm');
+    int64_t size = 0;
+    ASSERT_EQ(f.Size(&size), 0);
+    ASSERT_EQ(f.WriteAt(size, more.data(), more.size()), 0);
+    ASSERT_EQ(view.Cover(f, size + static_cast<int64_t>(more.size()), true), 0);
+    EXPECT_EQ(view.data()[0], 'A');
+    EXPECT_EQ(view.data()[7], 'h');
+    EXPECT_EQ(view.data()[size + static_cast<int64_t>(more.size()) - 1], 'm');
+    ASSERT_NE(view.mutable_data(), nullptr);
+    view.mutable_data()[size] = static_cast<uint8_t>('0' + round);
+    char back = 0;
+    ASSERT_EQ(f.ReadAt(size, &back, 1), 0);
+    EXPECT_EQ(back, '0' + round);
+  }
+  char first = 0;
+  ASSERT_EQ(f.ReadAt(0, &first, 1), 0);
+  EXPECT_EQ(first, 'A');
+}
+
 TEST_F(FileTest, RemoveAndRename) {
   File f;
   ASSERT_EQ(f.Create(Path("D.DAT")), 0);
