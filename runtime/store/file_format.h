@@ -31,6 +31,7 @@
 // meaning. Freed pages sit on the free chain like deleted data records.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -206,6 +207,17 @@ void PrefixedToZeroTerminated(const uint8_t* record, int key_length, uint8_t* ou
 inline int CompareKeys(const uint8_t* a, const uint8_t* b) {
   const int la = a[0];
   const int lb = b[0];
+  if constexpr (std::endian::native == std::endian::little) {
+    // Most keys differ in their first eight characters: those are compared
+    // as one number whose most significant byte is the first character.
+    if (la >= 8 && lb >= 8) {
+      uint64_t wa = 0;
+      uint64_t wb = 0;
+      std::memcpy(&wa, a + 1, 8);
+      std::memcpy(&wb, b + 1, 8);
+      if (wa != wb) return __builtin_bswap64(wa) < __builtin_bswap64(wb) ? -1 : 1;
+    }
+  }
   const int r = std::memcmp(a + 1, b + 1, static_cast<size_t>(la < lb ? la : lb));
   if (r != 0) return r;
   return la - lb;
