@@ -351,6 +351,15 @@ int32_t Store::FileLength(DataFile& file) {
   return file.record_count_;
 }
 
+void Store::WriteAppendedRecords() {
+  if (!Ready(false)) return;
+  Run(RetryKind::kData, [&] {
+    while (waiting_ != nullptr) {
+      if (!WriteAppends(*waiting_)) return;
+    }
+  });
+}
+
 int16_t Store::LockRecord(DataFile& file, int32_t number, bool unlock) {
   if (!switches_.shared_mode || pending_ != 0) return 0;
   const int32_t size = file.open_size_;

@@ -317,8 +317,13 @@ TEST_F(DataFileTest, AppendedRecordsGiveTheSameBytesAsRecordsWrittenAtOnce) {
         EXPECT_EQ(back, Record(kSize, 'y')) << way.name;
       }
     }
+    // Written out on request (as before a program ends), then flushed:
+    // every record is in the file.
+    store_.WriteAppendedRecords();
+    EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(path)),
+              static_cast<int64_t>(store_.FileLength(f)) * kSize)
+        << way.name;
     store_.FlushDataFile(f);
-    // Flushed: every record is in the file.
     EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(path)),
               static_cast<int64_t>(store_.FileLength(f)) * kSize)
         << way.name;

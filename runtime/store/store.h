@@ -252,6 +252,12 @@ class Store {
   int32_t UsedRecords(DataFile& file);
   // Records in the file, record 0 included.
   int32_t FileLength(DataFile& file);
+  // Without shared mode, records appended to a file wait in a buffer of
+  // kAppendBytes until it fills, the file is flushed or closed, or a
+  // transfer reaches them (the fatal path writes them too). This writes the
+  // records waiting in every open file now, for a program that is about to
+  // end without closing its files (a write that fails is raised).
+  void WriteAppendedRecords();
   // Shared mode only (otherwise does nothing and returns 0): locks (or with
   // unlock releases) the first 4 bytes of record number, or the whole status
   // record for a negative number. 0 done; the system's error number when
