@@ -98,8 +98,9 @@ class FileView {
 
   // Makes bytes [0, size) of file readable through data() (and writable
   // through mutable_data() when writable), mapping more than asked for so
-  // that a growing file is mapped again only now and then. The system's
-  // error number when the file cannot be mapped so.
+  // that a growing file is mapped again only now and then (a writable view
+  // keeps the pages it had mapped). data() may move with each call. The
+  // system's error number when the file cannot be mapped so.
   int Cover(const File& file, int64_t size, bool writable);
   // Unmaps the view.
   void Reset();
