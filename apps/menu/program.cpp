@@ -5,18 +5,17 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <memory>
+#include <string>
+#include <utility>
 
 #include "apps/menu/file_picker.h"
 #include "apps/menu/launch_request.h"
 #include "apps/menu/loop_batch.h"
 #include "apps/menu/macros.h"
 #include "runtime/fields/dialogs.h"
-#include "runtime/fields/field_state.h"
-#include "runtime/platform/console.h"
 #include "runtime/platform/file.h"
-#include "runtime/platform/locale.h"
 #include "runtime/platform/path.h"
+#include "runtime/program/program_frame.h"
 #include "runtime/screen/text.h"
 
 namespace zr::qx {
@@ -926,63 +925,31 @@ constexpr std::string_view kUsage =
 }  // namespace
 
 int RunQx(int argc, char** argv) {
-  foundation::ProgramTraits traits;
-  traits.usage = std::string(kUsage);
-  // Written once the terminal is given back (the exit steps run newest
-  // first, and this one is older than the console's).
+  // Written once the terminal is given back: its exit step is installed
+  // before the console is taken, so it runs after the console's.
   std::string farewell;
-  foundation::Runtime rt(foundation::StartupInput::FromProcess(argc, argv), traits);
-  rt.Start();
-  rt.exit_steps().Install("farewell text", [&farewell] { std::cout << farewell << std::flush; });
-  if (rt.private_block()) {
-    std::cout << kStartViaLauncherText << "\n";
-    rt.Exit(0);
-  }
-  std::string error;
-  std::unique_ptr<platform::Console> console = platform::MakeConsole(&rt.clock(), &error);
-  if (!console) {
-    std::cerr << "qx: " << error << "\n";
-    rt.Exit(1);
-  }
-  rt.AttachConsole(std::move(console));
-  platform::Console& con = *rt.console();
-
-  screen::Keyboard keyboard(con, rt.clock());
-  keyboard.KbdInit(rt.args());
-  keyboard.SetSignalCheck([&rt] { rt.EndIfSignalled(); });
-  screen::ScreenEnvironment environment;
-  environment.args = rt.args();
-  environment.find_support_file = [&rt](std::string_view name) {
-    return rt.FindSupportFile(name).value_or(std::string());
+  program::FrameOptions options;
+  options.name = "qx";
+  options.traits.usage = std::string(kUsage);
+  // Started by the launcher only; the check is the menu program's own (a
+  // line on the standard output before the terminal is taken).
+  options.traits.requires_menu = true;
+  options.record_store = false;
+  options.layers = program::UpperLayers{.menu_engine = true, .choose = true, .manual = true};
+  options.before_console = [&farewell](foundation::Runtime& rt) {
+    rt.exit_steps().Install("farewell text", [&farewell] { std::cout << farewell << std::flush; });
+    if (rt.private_block()) {
+      std::cout << kStartViaLauncherText << "\n";
+      rt.Exit(0);
+    }
   };
-  environment.key_poll = [&keyboard] { return keyboard.KbdPoll(); };
-  screen::Screen screen(con, rt.clock(), environment);
-  screen.ScrInit(&rt.exit_steps());
-
-  const platform::CountryInfo country = platform::CountryFromEnvironment();
-  fields::FieldState field_state(country, rt.clock());
-  screen::ScreenSaver saver(screen, keyboard);
-  fields::StartFieldUnit(field_state, screen, keyboard, saver);
-  const fields::FieldContext context{field_state, screen, keyboard, *rt.cursor()};
-  fields::DialogUiHooks hooks(context);
-  rt.SetUiHooks(&hooks);
-
-  menus::MenuEnvironment menu_environment;
-  menu_environment.operator_level = [&rt] {
-    return rt.global_block() != nullptr ? static_cast<int>(rt.global_space().security_level()) : 0;
-  };
-  menus::MenuEngine engine(context, menu_environment);
-  engine.MenuInit();
-  menus::ChooseBox choose(context);
-  choose.Start();
-  manual::Manual manual(manual::ManualContext{context, &saver});
-  manual.Start(&rt.exit_steps());
-
-  QxProgram program(QxLayers{rt, screen, keyboard, saver, context, engine, choose, manual});
-  const int code = program.Run();
-  farewell = program.farewell();
-  rt.SetUiHooks(nullptr);
-  rt.Exit(code);
+  program::ProgramFrame frame(foundation::StartupInput::FromProcess(argc, argv), std::move(options));
+  frame.Start();
+  QxProgram menu(QxLayers{frame.runtime(), frame.screen(), frame.keyboard(), frame.saver(),
+                          frame.context(), frame.engine(), frame.choose(), frame.manual()});
+  const int code = menu.Run();
+  farewell = menu.farewell();
+  frame.End(code);
 }
 
 }  // namespace zr::qx

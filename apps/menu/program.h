@@ -77,6 +77,8 @@ inline constexpr std::string_view kPasswordProgram = "ZR_PASW.EXE";
 // loop batch's last line.
 inline constexpr std::string_view kLauncherVariable = "QXLAUNCHER";
 
+// The layers the program runs on, started in this order by the program
+// frame (runtime/program/program_frame.h).
 struct QxLayers {
   foundation::Runtime& runtime;
   screen::Screen& screen;
@@ -176,7 +178,12 @@ class QxProgram {
   std::string farewell_;
 };
 
-// The whole program over the process's command line and environment.
+// The whole program: starts the layers (the program frame without the
+// record store, with the menu engine, the Choose box and the manual) over
+// the process's command line and environment, runs the QxProgram and ends
+// with its exit code; the farewell text is written after the terminal is
+// given back. Started without the launcher's block it writes the
+// start-via-launcher line and ends with exit code 0.
 int RunQx(int argc, char** argv);
 
 }  // namespace zr::qx

@@ -22,6 +22,7 @@ ProgramFrame::~ProgramFrame() {
 void ProgramFrame::Start(std::unique_ptr<platform::Console> console) {
   foundation::Runtime& rt = runtime_;
   rt.Start();
+  if (options_.before_console) options_.before_console(rt);
   if (!console) {
     std::string error;
     console = platform::MakeConsole(&rt.clock(), &error);
@@ -31,13 +32,9 @@ void ProgramFrame::Start(std::unique_ptr<platform::Console> console) {
     }
   }
   rt.AttachConsole(std::move(console));
-  StartFileHandleTable();
+  if (options_.record_store) StartFileHandleTable();
   StartScreen(*rt.console());
-
-  failure_ui_ = std::make_unique<ScreenFailureUi>(*screen_, *keyboard_,
-                                                  [&rt](int code) { rt.Exit(code); });
-  store_ = std::make_unique<store::Store>(rt.clock(), *failure_ui_);
-  store_->switches().record_size_tolerance = options_.record_size_tolerance;
+  if (options_.record_store) StartStore();
 
   field_state_ = std::make_unique<fields::FieldState>(platform::CountryFromEnvironment(), rt.clock());
   saver_ = std::make_unique<screen::ScreenSaver>(*screen_, *keyboard_);
@@ -86,6 +83,14 @@ void ProgramFrame::StartScreen(platform::Console& console) {
   screen_->ScrInit(&rt.exit_steps());
 }
 
+void ProgramFrame::StartStore() {
+  foundation::Runtime& rt = runtime_;
+  failure_ui_ = std::make_unique<ScreenFailureUi>(*screen_, *keyboard_,
+                                                  [&rt](int code) { rt.Exit(code); });
+  store_ = std::make_unique<store::Store>(rt.clock(), *failure_ui_);
+  store_->switches().record_size_tolerance = options_.record_size_tolerance;
+}
+
 void ProgramFrame::StartUpperLayers() {
   foundation::Runtime& rt = runtime_;
   const UpperLayers& wanted = options_.layers;
@@ -103,7 +108,7 @@ void ProgramFrame::StartUpperLayers() {
     choose_->Start();
   }
   if (wanted.browser) {
-    browser_ = std::make_unique<menus::RecordBrowser>(*screen_, *keyboard_, *store_,
+    browser_ = std::make_unique<menus::RecordBrowser>(*screen_, *keyboard_, Need(store_),
                                                       field_state_->attributes);
     browser_->Start();
   }

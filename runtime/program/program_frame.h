@@ -4,13 +4,15 @@
 // Start brings the layers up in their fixed order, each wired to the ones
 // below it:
 //   1. the foundation Runtime (usage text, signals, out-of-memory box, the
-//      global variable space) and the console it takes;
+//      global variable space), then the program's own before-console step,
+//      then the console the Runtime takes;
 //   2. the file-handle table (room for 255 files; the old limit comes back
-//      at the end);
+//      at the end), when the program asks for the record store;
 //   3. the keyboard, whose waits check for an ending signal;
 //   4. the screen, finding its support files along the search path;
-//   5. the record store, its fatal screen drawn on this screen and ended
-//      through the Runtime's exit steps (record-size tolerance as asked);
+//   5. when asked for, the record store, its fatal screen drawn on this
+//      screen and ended through the Runtime's exit steps (record-size
+//      tolerance as asked);
 //   6. the field unit (ZRATTR.SET read, the screen saver on the keyboard's
 //      idle hook) and the dialog boxes as the Runtime's user-interface hooks;
 //   7. then, as the program asks, the menu engine (the operator's level from
@@ -18,7 +20,8 @@
 //      online manual.
 // Each layer that must undo something installs its exit step when it starts,
 // so the steps run newest first: a program's own steps before the layers',
-// the manual's before the screen's, the screen's before the console's.
+// the manual's before the screen's, the screen's before the console's, and
+// a step the before-console hook installs after the console's.
 //
 // End (and every other way out: the store's fatal screen, the out-of-memory
 // box, an ending signal) runs the exit steps and ends the process. Tests pass
@@ -31,6 +34,7 @@
 //   frame.End(code);
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,9 +69,18 @@ struct FrameOptions {
   std::string name;
   foundation::ProgramTraits traits;
   UpperLayers layers;
+  // The file-handle table and the record store with its fatal screen; a
+  // program that opens no record files leaves them out (the record browser
+  // needs the store).
+  bool record_store = true;
   // The store accepts data files whose record size differs from the
   // dictionary's (the recovery program reads damaged files).
   bool record_size_tolerance = false;
+  // Run once the Runtime has started and before the console is taken: a
+  // program's own start-up checks (it may end the program there, the
+  // terminal untouched) and exit steps that must run after the terminal is
+  // given back. Empty: nothing.
+  std::function<void(foundation::Runtime&)> before_console;
 };
 
 class ProgramFrame {
@@ -89,9 +102,9 @@ class ProgramFrame {
   // program with exit_code.
   [[noreturn]] void End(int exit_code);
 
-  // The layers; valid after Start. The upper ones only when asked for in
-  // the options (asking for one not started ends the process: a fault of
-  // the program).
+  // The layers; valid after Start. The store and the upper ones only when
+  // asked for in the options (asking for one not started ends the process:
+  // a fault of the program).
   foundation::Runtime& runtime() { return runtime_; }
   store::Store& store() { return Need(store_); }
   screen::Screen& screen() { return Need(screen_); }
@@ -113,6 +126,7 @@ class ProgramFrame {
 
   void StartFileHandleTable();
   void StartScreen(platform::Console& console);
+  void StartStore();
   void StartUpperLayers();
 
   const FrameOptions options_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -38,16 +39,19 @@ class ProgramFrameTest : public ::testing::Test {
 
   // A frame over a headless console with the keys; Start is left to the test.
   void Make(const UpperLayers& layers, const std::string& keys) {
+    FrameOptions options;
+    options.layers = layers;
+    Make(std::move(options), keys);
+  }
+  void Make(FrameOptions options, const std::string& keys) {
     foundation::StartupInput input;
     input.program_path = (dir_ / "testprog").string();
     input.current_directory = dir_.string();
     input.clock =
         std::make_unique<platform::VirtualClock>(platform::LocalTime{2024, 3, 5, 9, 7, 3, 0, 2});
-    FrameOptions options;
     options.name = "testprog";
     options.traits.watch_signals = false;
     options.traits.install_memory_box = false;
-    options.layers = layers;
     frame_ = std::make_unique<ProgramFrame>(std::move(input), std::move(options),
                                             [](int code, int) { throw Ended{code}; });
     auto console = std::make_unique<platform::HeadlessConsole>(&frame_->runtime().clock(), keys);
@@ -154,6 +158,56 @@ TEST_F(ProgramFrameTest, LeavingWithoutEndRunsTheStepsBeforeTheLayersGo) {
                                          [&rows_seen, console] { rows_seen = console->Rows(); });
   frame_.reset();  // the screen's step needs the screen: it must run before it goes
   EXPECT_GT(rows_seen, 25);
+}
+
+TEST_F(ProgramFrameTest, TheBeforeConsoleStepRunsBeforeTheConsoleAndItsExitStepAfterIt) {
+  struct Seen {
+    bool ran = false;
+    bool console_then = true;
+    bool step_ran = false;
+    bool restored_at_step = false;
+  } seen;
+  platform::HeadlessConsole* console = nullptr;
+  FrameOptions options;
+  options.before_console = [&seen, &console](foundation::Runtime& rt) {
+    seen.ran = true;
+    seen.console_then = rt.console() != nullptr;
+    rt.exit_steps().Install("after the terminal", [&seen, &console] {
+      seen.step_ran = true;
+      seen.restored_at_step = console->restored();
+    });
+  };
+  Make(std::move(options), "");
+  console = console_;
+  Start();
+  ASSERT_TRUE(seen.ran);
+  EXPECT_FALSE(seen.console_then) << "the console was taken before the program's step";
+  EXPECT_EQ(ExitCodeOf([&] { frame_->End(3); }), 3);
+  ASSERT_TRUE(seen.step_ran);
+  EXPECT_TRUE(seen.restored_at_step) << "the terminal was not given back before the step";
+}
+
+TEST_F(ProgramFrameTest, TheBeforeConsoleStepMayEndTheProgramWithTheTerminalUntouched) {
+  FrameOptions options;
+  options.before_console = [](foundation::Runtime& rt) { rt.Exit(4); };
+  Make(std::move(options), "");
+  EXPECT_EQ(ExitCodeOf([&] { Start(); }), 4);
+  EXPECT_EQ(frame_->runtime().console(), nullptr) << "the console was taken";
+}
+
+TEST_F(ProgramFrameTest, WithoutTheRecordStoreTheFileHandleTableIsLeftAlone) {
+  FrameOptions options;
+  options.record_store = false;
+  options.layers = UpperLayers{.menu_engine = true, .choose = true, .manual = true};
+  Make(std::move(options), "");
+  const int64_t limit_before = platform::OpenFileLimit();
+  platform::SetOpenFileLimit(std::min<int64_t>(limit_before, 100));
+  const int64_t lowered = platform::OpenFileLimit();
+  Start();
+  const int64_t limit_running = platform::OpenFileLimit();
+  EXPECT_EQ(ExitCodeOf([&] { frame_->End(0); }), 0);
+  platform::SetOpenFileLimit(limit_before);
+  EXPECT_EQ(limit_running, lowered) << "the file-handle table was raised";
 }
 
 }  // namespace
