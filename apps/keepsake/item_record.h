@@ -89,9 +89,6 @@ inline constexpr std::array<FieldInfo, kFieldCount> kFieldTable = {{
 }};
 
 inline constexpr const FieldInfo& InfoOf(Field f) { return kFieldTable[static_cast<int>(f) - 1]; }
-// The same row under its former name, for callers not yet moved to InfoOf
-// (the store benchmark).
-inline constexpr const FieldInfo& SpecOf(Field f) { return InfoOf(f); }
 
 // The fields in edit order (edit-order position 1 first).
 inline constexpr std::array<Field, kFieldCount> kEditOrder = {

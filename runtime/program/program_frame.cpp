@@ -89,6 +89,15 @@ void ProgramFrame::StartStore() {
                                                   [&rt](int code) { rt.Exit(code); });
   store_ = std::make_unique<store::Store>(rt.clock(), *failure_ui_);
   store_->switches().record_size_tolerance = options_.record_size_tolerance;
+  // Records the store holds back to write them in larger pieces are written
+  // whenever the program looks for a key: a program waiting for its user
+  // never has records that only exist in memory, so a crash or a kill while
+  // it waits loses nothing that was added.
+  store::Store& records = *store_;
+  keyboard_->SetSignalCheck([&rt, &records] {
+    records.WriteAppendedRecords();
+    rt.EndIfSignalled();
+  });
 }
 
 void ProgramFrame::StartUpperLayers() {

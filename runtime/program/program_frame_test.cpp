@@ -140,6 +140,28 @@ TEST_F(ProgramFrameTest, AFatalStoreFailureClosesTheFilesShowsTheScreenAndEndsTh
   EXPECT_TRUE(fs::exists(dir_ / "ZRIOERR.OR"));
 }
 
+TEST_F(ProgramFrameTest, RecordsHeldBackByTheStoreAreOnDiskOnceTheProgramLooksForAKey) {
+  Make(UpperLayers{}, "x");
+  Start();
+  store::Store& store = frame_->store();
+  store.set_report_path((dir_ / "ZRIOERR.OR").string());
+  store::DataFile data;
+  const std::string path = (dir_ / "TEST.DAT").string();
+  store.CreateDataFile(data, path, 64);
+  ASSERT_TRUE(store.success());
+  const auto bytes_before = fs::file_size(path);
+  std::vector<uint8_t> record(64, 'r');
+  int32_t number = 0;
+  for (int i = 0; i < 3; ++i) store.AddRecord(data, &number, record.data());
+  ASSERT_TRUE(store.success());
+  EXPECT_EQ(fs::file_size(path), bytes_before) << "the records wait in the append buffer";
+  EXPECT_TRUE(frame_->keyboard().KbdPeek());
+  EXPECT_EQ(fs::file_size(path), bytes_before + 3 * 64)
+      << "looking for a key writes what the store held back";
+  EXPECT_TRUE(store.success());
+  store.CloseDataFile(data);
+}
+
 TEST_F(ProgramFrameTest, UiHooksAreTheDialogBoxesWhileTheFrameRuns) {
   Make(UpperLayers{}, "");
   Start();

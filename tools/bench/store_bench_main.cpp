@@ -104,7 +104,7 @@ std::unique_ptr<Engine> MakeEngine(int side, const Dirs& dirs, int32_t records,
 class WalkChecksum final : public WalkVisitor {
  public:
   void Visit(int32_t id, const ItemRecord& record) override {
-    const uint8_t* key = record.bytes().data() + keepsake::SpecOf(Field::kTypeOfItem).offset + 1;
+    const uint8_t* key = record.bytes().data() + keepsake::InfoOf(Field::kTypeOfItem).offset + 1;
     if (count > 0 && std::memcmp(last_, key, kKeyChars) > 0) ++out_of_order;
     std::memcpy(last_, key, kKeyChars);
     ++count;
@@ -134,7 +134,7 @@ bool RunTask(Task task, Engine& engine, const Catalogue& data, Outcome* out) {
       out->checksum = static_cast<uint64_t>(out->count);
       break;
     case Task::kFind: {
-      const size_t at = static_cast<size_t>(keepsake::SpecOf(Field::kTypeOfItem).offset) + 1;
+      const size_t at = static_cast<size_t>(keepsake::InfoOf(Field::kTypeOfItem).offset) + 1;
       int64_t wrong = 0;
       for (int64_t k = 0; k < data.size(); ++k) {
         const std::string_view key = data.TypeKey(data.FindTarget(k));
@@ -250,7 +250,7 @@ bool CheckStoreFiles(const std::string& dir) {
       const std::string& path = paths.index[static_cast<size_t>(k - 1)];
       if (!store::CheckIndexFile(path, key.duplicates, &entries, &report)) continue;
       store::CheckIndexAgainstData(data, live, entries, key.key_length,
-                                   static_cast<size_t>(keepsake::SpecOf(key.field).offset),
+                                   static_cast<size_t>(keepsake::InfoOf(key.field).offset),
                                    path, &report);
     }
   }
