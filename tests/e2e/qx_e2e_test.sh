@@ -239,11 +239,11 @@ sed -n 3p "$dir/prog.args" 2>/dev/null | grep -q '^ZRGV' || fail "no block argum
 new_case launcher_batch
 printf '%s' "$quit" >"$dir/quit.keys"
 printf '%s' "<Down><Down><Enter>" >"$dir/keys"
-cat >"$dir/data/startqx" <<STUB
+cat >"$dir/data/startqx" <<LAUNCHER
 #!/bin/sh
 cp "$dir/quit.keys" "$dir/keys"
 exec "$startqx" "\$@"
-STUB
+LAUNCHER
 chmod +x "$dir/data/startqx"
 (cd "$dir/data" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_CLOCK=virtual \
   ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" ESPATH="$dir/" LC_ALL=C \
