@@ -297,6 +297,28 @@ void MenuEngine::MenuVertical(MenuSet* set, bool down) {
   MakeCurrent(set, StepAvailable(item, down));
 }
 
+bool MenuEngine::MenuMoveKey(uint8_t pressed, MenuSet* set) {
+  namespace key = screen::key;
+  switch (pressed) {
+    case key::kHome:
+      MenuFirst(set);
+      return true;
+    case key::kEnd:
+      MenuLast(set);
+      return true;
+    case key::kUp:
+    case key::kDown:
+      MenuVertical(set, pressed == key::kDown);
+      return true;
+    case key::kLeft:
+    case key::kRight:
+      MenuHorizontal(set, pressed == key::kRight);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void MenuEngine::MenuHorizontal(MenuSet* set, bool right) {
   MenuRecord* menu = set->current_menu;
   if (menu == nullptr || set->current_item == nullptr) return;

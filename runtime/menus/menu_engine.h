@@ -122,6 +122,10 @@ class MenuEngine {
   // by moving sideways (the reopen count is above 0), reaching an "M" item
   // of the bar opens its pull-down. A key made by the mouse does not wrap.
   void MenuHorizontal(MenuSet* set, bool right);
+  // The moving keys of a menu loop, for an extended key: Home and End give
+  // MenuFirst and MenuLast, Up and Down MenuVertical, Left and Right
+  // MenuHorizontal. True when the key was one of them.
+  bool MenuMoveKey(uint8_t pressed, MenuSet* set);
   // Walks the current menu from the item after the current one round to the
   // current one; the first available item whose hot letter (upper-cased)
   // is key becomes current and is highlighted. True when exactly one item

@@ -307,21 +307,8 @@ void Program::HandleKey(uint8_t k, bool extended) {
         }
         engine.MenuHelp(&menu_set_);
         return;
-      case key::kHome:
-        engine.MenuFirst(&menu_set_);
-        return;
-      case key::kEnd:
-        engine.MenuLast(&menu_set_);
-        return;
-      case key::kUp:
-      case key::kDown:
-        engine.MenuVertical(&menu_set_, k == key::kDown);
-        return;
-      case key::kLeft:
-      case key::kRight:
-        engine.MenuHorizontal(&menu_set_, k == key::kRight);
-        return;
       default:
+        if (engine.MenuMoveKey(k, &menu_set_)) return;
         break;
     }
   }
