@@ -117,6 +117,17 @@ void LockFile::RemoveAndRelease() {
   Release();
 }
 
+void LockFile::ReleaseRemovingEmpty() {
+  if (fd_ < 0) return;
+  struct stat st;
+  // The shared lock becomes exclusive only when no one else holds it.
+  if (LockWhole(fd_, F_WRLCK) == 0 && ::fstat(fd_, &st) == 0 && st.st_size == 0 &&
+      StillUnder(fd_, path_)) {
+    ::unlink(path_.c_str());
+  }
+  Release();
+}
+
 void LockFile::Release() {
   if (fd_ < 0) return;
   ::close(fd_);  // the lock goes with the open file

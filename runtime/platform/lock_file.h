@@ -52,6 +52,10 @@ class LockFile {
   void RemoveAndRelease();
   // Lets the lock go; the file stays as it is.
   void Release();
+  // For a shared holder: when no one else holds the file and it is empty
+  // (no writer ever wrote it), removes it; then lets the lock go. A reader
+  // leaves nothing behind.
+  void ReleaseRemovingEmpty();
 
   // Reads the text of the lock file at path without locking anything.
   // *in_use tells whether some open file holds a lock on it. 0, or the

@@ -215,11 +215,12 @@ bool Store::TakeRecordNumber(DataFile& file, int32_t* number) {
       file.status_.deleted_count = static_cast<int32_t>(
           static_cast<uint32_t>(file.status_.deleted_count) - 1u);
       *number = head;
-      return true;
+      return ChainChanged(file);
     }
     file.status_.free_head = kEndOfChain;
     file.status_.deleted_count = 0;
     file.chain_dropped_ = true;
+    if (!ChainChanged(file)) return false;
   }
   if (file.record_count_ == INT32_MAX) return Check(kCodeWriteError, &file, INT32_MAX);
   *number = file.record_count_++;
@@ -234,7 +235,12 @@ bool Store::FreeRecord(DataFile& file, int32_t number) {
   // undefined behaviour.
   file.status_.deleted_count =
       static_cast<int32_t>(static_cast<uint32_t>(file.status_.deleted_count) + 1u);
-  return true;
+  return ChainChanged(file);
+}
+
+bool Store::ChainChanged(DataFile& file) {
+  if (!switches_.status_write_through || switches_.shared_mode) return true;
+  return WriteAppends(file) && StatusWrite(file);
 }
 
 // ---- Open, create, close, flush ----
@@ -403,7 +409,8 @@ void Store::MakeDurable() {
     }
     while (unsynced_ != nullptr) {
       DataFile& file = *unsynced_;
-      if (!StatusWrite(file) || !WriteAppends(file)) return;
+      // The records first, then the status record that counts them.
+      if (!WriteAppends(file) || !StatusWrite(file)) return;
       if (!Check(file.file_.DataSync(), &file, 0)) return;
       file.StopUnsynced();
     }

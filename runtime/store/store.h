@@ -76,6 +76,10 @@ struct Switches {
   bool index_flush = false;           // flush an index after each key change
   bool record_size_tolerance = false; // accept a different record size on open
   bool zero_terminated_keys = false;  // keys on disk end with a zero byte
+  // Without shared mode: every change of a free chain writes the file's
+  // records waiting to be appended and then its status record at once, so
+  // that the file on disk is whole whenever the program is killed.
+  bool status_write_through = false;
 };
 
 class Store;
@@ -370,6 +374,8 @@ class Store {
   bool OpenOnce(DataFile& file, std::string_view path, int32_t record_size, int mismatch_code);
   bool TakeRecordNumber(DataFile& file, int32_t* number);
   bool FreeRecord(DataFile& file, int32_t number);
+  // The status write of status_write_through after a change of the chain.
+  bool ChainChanged(DataFile& file);
   bool CloseOnce(DataFile& file, const int32_t* spare);
   bool FlushOnce(DataFile& file, const int32_t* spare);
 

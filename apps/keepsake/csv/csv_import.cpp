@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "apps/keepsake/catalogue_files.h"
+#include "apps/keepsake/catalogue_lock.h"
 #include "apps/keepsake/csv/csv_columns.h"
 #include "apps/keepsake/csv/csv_reader.h"
 #include "apps/keepsake/csv/key_sorter.h"
@@ -404,8 +405,37 @@ class Importer {
 ImportSummary ImportCsv(store::Store& store, const std::string& data_dir,
                         const std::string& csv_path, const ImportOptions& options,
                         ImportObserver& observer) {
-  Importer importer(store, data_dir, csv_path, options, observer);
-  return importer.Run();
+  // One program at a time changes the catalogue (a dry run only reads it).
+  CatalogueLock lock("keepsake-csv");
+  const platform::LockMode mode =
+      options.dry_run ? platform::LockMode::kShared : platform::LockMode::kExclusive;
+  // (Without the directory there is nothing to lock: the import says so.)
+  switch (platform::IsDirectory(data_dir) ? lock.Take(data_dir, mode)
+                                          : CatalogueLock::Outcome::kTaken) {
+    case CatalogueLock::Outcome::kTaken:
+      break;
+    case CatalogueLock::Outcome::kInUse:
+      observer.Report(data_dir + ": " + lock.InUseText() + " Nothing was changed.");
+      return ImportSummary{};
+    case CatalogueLock::Outcome::kFailed:
+      observer.Report(data_dir + ": cannot take " + std::string(kLockFileName) + ": " +
+                      CodeMessage(lock.error()));
+      return ImportSummary{};
+  }
+  ImportSummary summary;
+  {
+    Importer importer(store, data_dir, csv_path, options, observer);
+    summary = importer.Run();
+  }
+  // The catalogue's own files are copied and replaced: what the last
+  // program left half written stays so, for the recovery program.
+  if (lock.not_closed_properly()) lock.MarkForRecovery();
+  if (store.pending_failure() == 0) {
+    lock.Release();
+  } else {
+    lock.Abandon();
+  }
+  return summary;
 }
 
 }  // namespace zr::keepsake
