@@ -1,6 +1,7 @@
 #include "apps/keepsake/csv/csv_import.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -208,8 +209,14 @@ class Importer {
         work_(data_dir),
         files_(store) {}
 
+  // Run on the fatal path too, after the work files are gone.
+  void set_on_fatal(std::function<void()> step) { on_fatal_ = std::move(step); }
+
   ImportSummary Run() {
-    store_.RegisterFatalHook([this] { work_.Discard(); });
+    store_.RegisterFatalHook([this] {
+      work_.Discard();
+      if (on_fatal_) on_fatal_();
+    });
     Import();
     files_.Abandon();
     work_.Discard();
@@ -398,6 +405,7 @@ class Importer {
   CatalogueFiles files_;
   std::array<std::unique_ptr<KeySorter>, kKeyCount> sorters_;
   std::unique_ptr<MemoChains> chains_;
+  std::function<void()> on_fatal_;
 };
 
 }  // namespace
@@ -422,19 +430,18 @@ ImportSummary ImportCsv(store::Store& store, const std::string& data_dir,
                       CodeMessage(lock.error()));
       return ImportSummary{};
   }
+  // The catalogue's own files are only ever replaced whole, at the end, so
+  // the import leaves them closed properly whatever happened to it (also on
+  // the fatal path); what the last program left half written stays so, for
+  // the recovery program.
+  if (lock.not_closed_properly()) lock.MarkForRecovery();
   ImportSummary summary;
   {
     Importer importer(store, data_dir, csv_path, options, observer);
+    importer.set_on_fatal([&lock] { lock.Release(); });
     summary = importer.Run();
   }
-  // The catalogue's own files are copied and replaced: what the last
-  // program left half written stays so, for the recovery program.
-  if (lock.not_closed_properly()) lock.MarkForRecovery();
-  if (store.pending_failure() == 0) {
-    lock.Release();
-  } else {
-    lock.Abandon();
-  }
+  lock.Release();
   return summary;
 }
 

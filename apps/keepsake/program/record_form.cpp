@@ -101,6 +101,7 @@ void RecordForm::MemoBox(bool* going_back) {
 
   WriteMemoLines(memo, context_.fields.attributes.ev);
   std::string text(memo.Text());
+  const std::string before = text;  // what the chain holds
   fields::EditorState& editor = context_.editor();
   for (;;) {
     fields::EditMemo(context_, &text, kFormValueColumn, info.form_row, shape.width, shape.lines,
@@ -110,7 +111,7 @@ void RecordForm::MemoBox(bool* going_back) {
       continue;
     }
     // A memo that the disk has no room for stays in the box, unsaved.
-    if (editor.last_key != key::kEsc && !MakeRoom()) continue;
+    if (editor.last_key != key::kEsc && text != before && !MakeRoom()) continue;
     break;
   }
   memo.SetChars(0, text.substr(0, static_cast<size_t>(memo.capacity())));
@@ -119,6 +120,9 @@ void RecordForm::MemoBox(bool* going_back) {
 
   if (editor.last_key == key::kEsc) return;
   *going_back = editor.last_key == key::kCtrlPgUp;
+  // A memo passed through unchanged is not written again: the records stay
+  // byte for byte as they were.
+  if (text == before) return;
   const int32_t link = chains.Write(state_.record.memo_link(), memo, &status_wait_);
   if (state_.memo_write_through && state_.current > 0) {
     ItemRecord stored;
