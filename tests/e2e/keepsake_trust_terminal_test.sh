@@ -26,6 +26,7 @@ socket="zr-trust-e2e-$$"
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {
   tm kill-server 2>/dev/null || true
+  mountpoint -q "$work/small fs" 2>/dev/null && umount -l "$work/small fs"
   [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -165,55 +166,84 @@ check_clean "$data"
 got=$(items "$data" | cut -d, -f1 | tr '\n' ' ')
 [[ $got == "ANTIQUE FIRST PROGRAM " ]] || fail "items [$got]"
 
-# --- The disk runs full.
+# --- The disk runs full: adds until the box says so, Cancel, space freed,
+# Retry. $1 the data directory (seeded), $2 extra environment for keepsake,
+# $3 the command that frees space.
+full_disk_case() {
+  local data=$1 extra=$2 free_space=$3
+  start "$data" "$extra"
+  local confirmed=0 full=0 n
+  for ((n = 1; n <= 80; n++)); do
+    add_item "FULL $n" "Added until the disk was full" || { fail "add $n"; break; }
+    wait_until "saved or full" saved_or_full || break
+    if pane_has "The disk is full"; then
+      full=$n
+      break
+    fi
+    confirmed=$((confirmed + 1))
+    keys Escape
+    wait_until "the bar again" pane_lacks "Add Item"
+  done
+  ((full > 0)) || fail "the disk never ran full"
+  # Cancel: the item stays on the form, unsaved.
+  keys c
+  wait_until "the box gone" pane_lacks "The disk is full"
+  pane_has "FULL $full" || fail "the item left the form"
+  pane_has "Esc - Abort, F10 - Accept" || fail "not editing any more"
+  keys F10
+  wait_until "the box again" pane_has "The disk is full"
+  eval "$free_space"
+  keys r
+  wait_until "saved after Retry" pane_lacks "Esc - Abort" || fail "not saved after Retry"
+  keys Escape
+  wait_until "the bar again" pane_lacks "Add Item"
+  keys M-x
+  wait_until "the quit question" pane_has "Quit Database"
+  keys y
+  keys Enter
+  wait_until "the shell again" pane_has "SHELL-IS-BACK"
+  tm kill-server
+  [[ ! -e $data/KEEPSK1.LCK ]] || fail "lock file left"
+  check_clean "$data"
+  local got
+  got=$(items "$data" | grep -c '^FULL ')
+  [[ $got -eq $((confirmed + 1)) ]] || fail "$got items of $((confirmed + 1)) confirmed"
+  items "$data" | grep -q "^FULL $full,Added until" || fail "the item saved after Retry is missing"
+  echo "$case_name: $confirmed items confirmed before the disk was full, then Cancel, Retry: $got stored"
+}
+seed_one() {
+  { echo "$header"; echo "ANTIQUE,Oak chest,JOINER,1780,,GOOD,100,,50,chest memo"; } >"$1/seed.csv"
+  "$csv" import "$1" "$1/seed.csv" >/dev/null 2>&1 || fail "seeding"
+}
+
+# Through the file layer's disk-room seam (no root, no small file system):
+# room for a few items. Each check before a change asks for room for a new
+# page on each level of a deep tree in an index file (more than an item with
+# a whole memo chain needs in the data file).
 case_name=full_disk
 data="$work/full disk"
 mkdir -p "$data"
-{ echo "$header"; echo "ANTIQUE,Oak chest,JOINER,1780,,GOOD,100,,50,chest memo"; } >"$data/seed.csv"
-"$csv" import "$data" "$data/seed.csv" >/dev/null 2>&1 || fail "seeding"
-# Room for a few items: each check before a change asks for room for a new
-# page on each level of a deep tree in an index file (more than an item
-# with a whole memo chain needs in the data file).
+seed_one "$data"
 echo $((5 * 1769 + 1300)) >"$data/room"
-start "$data" "ZR_DISK_ROOM='$data/room'"
-confirmed=0
-full=0
-for ((n = 1; n <= 30; n++)); do
-  add_item "FULL $n" "Added until the disk was full" || { fail "add $n"; break; }
-  wait_until "saved or full" saved_or_full || break
-  if pane_has "The disk is full"; then
-    full=$n
-    break
-  fi
-  confirmed=$((confirmed + 1))
-  keys Escape
-  wait_until "the bar again" pane_lacks "Add Item"
-done
-((full > 0)) || fail "the disk never ran full"
-# Cancel: the item stays on the form, unsaved.
-keys c
-wait_until "the box gone" pane_lacks "The disk is full"
-pane_has "FULL $full" || fail "the item left the form"
-pane_has "Esc - Abort, F10 - Accept" || fail "not editing any more"
-keys F10
-wait_until "the box again" pane_has "The disk is full"
-echo 100000000 >"$data/room"
-keys r
-wait_until "saved after Retry" pane_lacks "Esc - Abort" || fail "not saved after Retry"
-keys Escape
-wait_until "the bar again" pane_lacks "Add Item"
-keys M-x
-wait_until "the quit question" pane_has "Quit Database"
-keys y
-keys Enter
-wait_until "the shell again" pane_has "SHELL-IS-BACK"
-tm kill-server
-[[ ! -e $data/KEEPSK1.LCK ]] || fail "lock file left"
-check_clean "$data"
-got=$(items "$data" | grep -c '^FULL ')
-[[ $got -eq $((confirmed + 1)) ]] || fail "$got items of $((confirmed + 1)) confirmed"
-items "$data" | grep -q "^FULL $full,Added until" || fail "the item saved after Retry is missing"
-echo "full disk: $confirmed items confirmed before the disk was full, then Cancel, Retry: $got stored"
+full_disk_case "$data" "ZR_DISK_ROOM='$data/room'" "echo 100000000 >'$data/room'"
+
+# On a real small file system when the test may make one (root): a tmpfs
+# of 1 MiB, filled up to a few pages beyond what the first checks take;
+# the filler file removed is the space freed.
+small_fs="$work/small fs"
+mkdir -p "$small_fs"
+if [[ $(id -u) -eq 0 ]] && mount -t tmpfs -o size=1m tmpfs "$small_fs" 2>/dev/null; then
+  case_name=full_tmpfs
+  data="$small_fs/data"
+  mkdir -p "$data"
+  seed_one "$data"
+  free_bytes=$(($(stat -f -c '%a * %S' "$small_fs")))
+  head -c $((free_bytes - 48 * 1024)) /dev/zero >"$small_fs/filler"
+  full_disk_case "$data" "" "rm -f '$small_fs/filler'"
+  umount "$small_fs" || umount -l "$small_fs"
+else
+  echo "full_tmpfs: skipped (no tmpfs can be made here)"
+fi
 
 # --- The data file cut short under the running program.
 case_name=shortened
