@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "apps/keepsake/catalogue_files.h"
 #include "apps/keepsake/csv/cli.h"
@@ -42,8 +43,8 @@ std::string DefaultSource(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto code = platform::AnswerStandardOptions("keepsake-sample", kUsage, {argv + 1, argv + argc},
-                                                  std::cout)) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (auto code = platform::AnswerStandardOptions("keepsake-sample", kUsage, args, std::cout)) {
     return *code;
   }
   for (int i = 1; i < argc; ++i) {
@@ -53,8 +54,8 @@ int main(int argc, char** argv) {
     }
   }
   if (argc < 2 || argc > 3) {
-    return platform::UsageError("keepsake-sample", argc < 2 ? "a DATADIR is needed" : "too many arguments",
-                                std::cerr);
+    return platform::UsageError("keepsake-sample",
+                                argc < 2 ? "a DATADIR is needed" : "too many arguments", std::cerr);
   }
   const std::string dir = argv[1];
   const std::string source = argc == 3 ? argv[2] : DefaultSource(argv[0]);

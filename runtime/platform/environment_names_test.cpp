@@ -69,7 +69,8 @@ TEST(EnvironmentNamesTest, TheFilesPageDescribesEveryListedNameAndNoOther) {
 TEST(EnvironmentNamesTest, EveryNameTheSourcesLookUpIsListed) {
   const std::set<std::string> listed = ListedNames();
   const std::regex in_code(
-      R"re((?:getenv|\.Get|\.Find|\.Has)\(\s*"([A-Z_][A-Z0-9_]*)"\s*\)|k\w*Variable\w*\s*=\s*"([A-Z_][A-Z0-9_]*)")re");
+      R"re((?:getenv|\.Get|\.Find|\.Has)\(\s*"([A-Z_][A-Z0-9_]*)"\s*\))re"
+      R"re(|k\w*Variable\w*\s*=\s*"([A-Z_][A-Z0-9_]*)")re");
   const std::regex in_script(R"re(\$\{?([A-Z_][A-Z0-9_]*))re");
   const std::set<std::string> shell_own = {"BASH_SOURCE"};
   int files = 0;

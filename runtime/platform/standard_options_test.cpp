@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 
 #include "runtime/platform/version.h"
@@ -41,9 +42,8 @@ TEST(StandardOptionsTest, AnAnswerThatCannotBeWrittenEndsWithOne) {
 TEST(StandardOptionsTest, VersionLineNamesProgramVersionAndCommitWhereKnown) {
   const std::string line = VersionLine("keepsake-csv");
   ASSERT_FALSE(ProjectVersion().empty());
-  const std::string expected = "keepsake-csv " + std::string(ProjectVersion()) +
-                               (BuildCommit().empty() ? ""
-                                                      : " (commit " + std::string(BuildCommit()) + ")");
+  std::string expected = "keepsake-csv " + std::string(ProjectVersion());
+  if (!BuildCommit().empty()) expected += " (commit " + std::string(BuildCommit()) + ")";
   EXPECT_EQ(line, expected);
   for (char c : BuildCommit()) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << line;
 }

@@ -161,7 +161,9 @@ int Free(const std::string& arg, std::ostream& err) {
 
 int RunZrgv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (auto code = platform::AnswerStandardOptions("zrgv", kUsage, args, out)) return *code;
-  if (args.empty()) return platform::UsageError("zrgv", "a command is needed: new, show or free", err);
+  if (args.empty()) {
+    return platform::UsageError("zrgv", "a command is needed: new, show or free", err);
+  }
   const std::string& command = args.front();
   if (command == "-h" || command == "help") {
     out << kUsage;
