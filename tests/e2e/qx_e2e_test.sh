@@ -25,8 +25,8 @@ fail() {
 new_case() {
   case_name=$1
   dir=$work/$1
-  mkdir -p "$dir/settings" "$dir/data"
-  block=$("$helper" new) || fail "qx-launch new"
+  mkdir -p "$dir/settings" "$dir/data" "$dir/work"
+  block=$(ESPATH="$dir/work" "$helper" new) || fail "qx-launch new"
   blocks+=("$block")
   make_menu
 }
@@ -77,7 +77,7 @@ menu 1 pull-down
   item "&Submenu" M 2
   end
   item "&Batch" W
-    argument "echo batch ran >batch.out; echo second >>batch.out"
+    argument "echo batch ran >batch.out; echo second >>batch.out; pwd >batch.cwd"
   end
   item "&Quit" Q
   end
@@ -143,12 +143,12 @@ run_qx() {
   rm -f "$dir/snap"
   (cd "$dir/data" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
     ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" \
-    ESPATH="$dir/" LC_ALL=C "$qx" "$@" >"$dir/out" 2>"$dir/err")
+    ESPATH="$dir/work" LC_ALL=C "$qx" "$@" >"$dir/out" 2>"$dir/err")
   rc=$?
 }
-# The zero-separated words qx-launch prints for $1 (request or restart),
-# one a line.
-words() { "$helper" "$1" "$block" | tr '\0' '\n'; }
+# The zero-separated words qx-launch prints for $1 (request: the directory
+# to run in, the program and its words; restart: the words), one a line.
+words() { ESPATH="$dir/work" "$helper" "$1" "$block" | tr '\0' '\n'; }
 
 quit='<Alt-X>y<Enter>'
 
@@ -164,12 +164,12 @@ run_qx "<snapshot menu>$quit" TEST "$block"
 expect_eq "exit code" "$rc" 0
 expect_snap menu "Data Entry"
 expect_snap menu "$dir/data"
-[[ ! -e $dir/SAVCHAIN. ]] || fail "a chain file was left by a quit"
+[[ ! -e $dir/work/SAVCHAIN. ]] || fail "a chain file was left by a quit"
 
-# No menu file at all: "No Menu Selected" and exit code 0.
+# A menu file that is nowhere: "No Menu Selected" and exit code 0.
 new_case no_menu
 rm -f "$dir/data/TEST.MEN"
-run_qx "<snapshot none><Enter>" "$dir/data" "$block"
+run_qx "<snapshot none><Enter>" "$dir/data/NOWHERE" "$block"
 expect_eq "exit code" "$rc" 0
 expect_snap none "No Menu Selected"
 
@@ -180,16 +180,18 @@ new_case hand_over
 run_qx "<Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 99
 mapfile -t req < <(words request)
-expect_eq "program" "${req[0]:-}" "$dir/prog"
-expect_eq "data path" "${req[1]:-}" "$dir/data"
-expect_eq "parameters" "${req[2]:-}" "-x"
-expect_eq "block" "${req[3]:-}" "$block"
+expect_eq "directory" "${req[0]:-}" "$dir/data"
+expect_eq "program" "${req[1]:-}" "$dir/prog"
+expect_eq "data path" "${req[2]:-}" "$dir/data"
+expect_eq "parameters" "${req[3]:-}" "-x"
+expect_eq "block" "${req[4]:-}" "$block"
+expect_eq "chain file mode" "$(stat -c %a "$dir/work/SAVCHAIN.")" 600
 mapfile -t restart < <(words restart)
 expect_eq "restart file" "${restart[0]:-}" "$dir/data/TEST.MEN"
 expect_eq "restart menu" "${restart[1]:-}" "-AE1"
 expect_eq "restart title" "$(printf '%s' "${restart[2]:-}" | tr '\250' ' ')" "Data Entry"
-[[ -s $dir/SAVCHAIN. ]] || fail "no chain file"
-expect_eq "request emptied" "$(words request | head -n 1)" ""
+[[ -s $dir/work/SAVCHAIN. ]] || fail "no chain file"
+expect_eq "request emptied" "$(words request | sed -n 2p)" ""
 
 # The chain file and -AE restore the same menu and item: a hand-over from
 # the second item of the submenu, then a restart whose first Enter hands
@@ -206,52 +208,77 @@ expect_snap back "Second Deep Item"
 mapfile -t again < <(words restart)
 expect_eq "same item" "${again[*]}" "${restart[*]}"
 run_qx "$quit" "${restart[@]}" "$block"
-[[ ! -e $dir/SAVCHAIN. ]] || fail "the chain file was not deleted after reading"
+[[ ! -e $dir/work/SAVCHAIN. ]] || fail "the chain file was not deleted after reading"
 
-# A batch item writes the loop batch and ends with exit code 0 (without the
-# exit steps that would delete it); the batch runs its commands and starts
-# the launcher again at the same item.
+# A batch item writes the loop batch into the work directory and ends with
+# exit code 0 (without the exit steps that would delete it); the batch
+# changes to the menu's directory and holds the item's commands, nothing
+# else; the restart arguments wait in the block.
 new_case batch
 run_qx "<Down><Down><Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 0
-batch=$dir/data/_LOOP.BAT
+batch=$dir/work/_LOOP.BAT
 [[ -f $batch ]] || fail "no loop batch"
-grep -qx "echo batch ran >batch.out" "$batch" || fail "first command missing: $(cat "$batch")"
-grep -qx "echo second >>batch.out" "$batch" || fail "second command missing"
-grep -q "^exec startqx $dir/data/TEST.MEN -AE1 Batch$" "$batch" || fail "restart line: $(cat "$batch")"
-[[ -s $dir/SAVCHAIN. ]] || fail "no chain file before the loop batch"
+expect_eq "loop batch" "$(cat "$batch" 2>/dev/null)" "cd '$dir/data' || exit
+echo batch ran >batch.out
+echo second >>batch.out
+pwd >batch.cwd"
+expect_eq "loop batch mode" "$(stat -c %a "$batch" 2>/dev/null)" 600
+[[ -s $dir/work/SAVCHAIN. ]] || fail "no chain file before the loop batch"
+[[ ! -e $dir/data/_LOOP.BAT ]] || fail "a loop batch in the data directory"
+mapfile -t restart < <(words restart)
+expect_eq "restart" "${restart[*]:0:2}" "$dir/data/TEST.MEN -AE1"
 
-# The launcher: runs the program item's request and starts qx again, which
-# comes back at the same item; the next keys quit, ending the period.
+# Whole working periods through startqx. Each start of qx in a period takes
+# the next key script of the case (keys.1, keys.2, ...; then just quit), so
+# that every restart can be driven; the environment is that of a session.
+session() {
+  local n=0 k
+  rm -f "$dir"/keys.* "$dir/step"
+  while [[ $# -gt 0 && $1 != -- ]]; do
+    n=$((n + 1))
+    printf '%s' "$1" >"$dir/keys.$n"
+    shift
+  done
+  shift
+  cat >"$dir/qxwrap" <<WRAP
+#!/bin/sh
+n=\$(cat "$dir/step" 2>/dev/null || echo 0); n=\$((n + 1)); echo \$n >"$dir/step"
+keys="$dir/keys.\$n"; [ -f "\$keys" ] || { printf '%s' '$quit' >"$dir/keys.quit"; keys="$dir/keys.quit"; }
+ZR_KEYS="\$keys" ZR_SNAPSHOT="$dir/snap" exec "$qx" "\$@"
+WRAP
+  chmod +x "$dir/qxwrap"
+  rm -f "$dir/snap"
+  (cd "${SESSION_CWD:-$dir/data}" && ZR_CONSOLE=headless ZR_CLOCK=virtual \
+    ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" ESPATH="${SESSION_ESPATH-$dir/work}" \
+    LC_ALL=C QX_PROGRAM="$dir/qxwrap" ${SESSION_RUNNER:-} "${SESSION_STARTQX:-$startqx}" "$@" \
+    >"$dir/out" 2>"$dir/err")
+  rc=$?
+}
+starts() { cat "$dir/step" 2>/dev/null; }
+
+# The launcher runs the program item's request and starts qx again, which
+# comes back at the same item.
 new_case launcher
-printf '%s' "$quit" >"$dir/quit.keys"
-printf '%s' "<Enter>" >"$dir/keys"
-(cd "$dir/data" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_CLOCK=virtual \
-  ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" ESPATH="$dir/" LC_ALL=C \
-  NEXT_KEYS="$dir/quit.keys" "$startqx" TEST >"$dir/out" 2>"$dir/err")
-expect_eq "launcher exit code" "$?" 0
+session "<Enter>" "<snapshot back>$quit" -- TEST
+expect_eq "launcher exit code" "$rc" 0
 [[ -f $dir/prog.args ]] || fail "the program was not run: $(cat "$dir/err")"
 expect_eq "program's first argument" "$(sed -n 1p "$dir/prog.args" 2>/dev/null)" "$dir/data"
 sed -n 3p "$dir/prog.args" 2>/dev/null | grep -q '^ZRGV' || fail "no block argument for the program"
-[[ ! -e $dir/SAVCHAIN. ]] || fail "qx did not restart and read the chain file"
+expect_snap back "Data Entry"
+expect_eq "starts of qx" "$(starts)" 2
+[[ -z $(ls -A "$dir/work") ]] || fail "work files left: $(ls -A "$dir/work")"
 
-# The launcher runs the loop batch, whose last line starts it again.
+# The launcher runs the loop batch in the menu's directory, removes it and
+# starts qx again at the batch item.
 new_case launcher_batch
-printf '%s' "$quit" >"$dir/quit.keys"
-printf '%s' "<Down><Down><Enter>" >"$dir/keys"
-cat >"$dir/data/startqx" <<LAUNCHER
-#!/bin/sh
-cp "$dir/quit.keys" "$dir/keys"
-exec "$startqx" "\$@"
-LAUNCHER
-chmod +x "$dir/data/startqx"
-(cd "$dir/data" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_CLOCK=virtual \
-  ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" ESPATH="$dir/" LC_ALL=C \
-  QXLAUNCHER="$dir/data/startqx" "$startqx" TEST >"$dir/out" 2>"$dir/err")
-expect_eq "launcher exit code" "$?" 0
+session "<Down><Down><Enter>" "<snapshot back><Enter>" -- TEST
+expect_eq "launcher exit code" "$rc" 0
 expect_eq "batch output" "$(cat "$dir/data/batch.out" 2>/dev/null)" "batch ran
 second"
-[[ ! -e $dir/data/_LOOP.BAT ]] || fail "the loop batch stayed after the quit"
+expect_eq "starts of qx" "$(starts)" 3
+expect_snap back "Batch"
+[[ -z $(ls -A "$dir/work") ]] || fail "work files left: $(ls -A "$dir/work")"
 
 # An R item opens another menu file; a hand-over from it keeps the way
 # back in the chain file; after the restart, quitting the other file goes
@@ -261,7 +288,7 @@ mv "$dir/data/OTHER.MEN.keep" "$dir/data/OTHER.MEN"
 run_qx "o<snapshot other><Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 99
 expect_snap other "Other Program"
-expect_eq "returns follow" "$(od -An -tu1 -j170 -N1 "$dir/SAVCHAIN." | tr -d ' ')" 1
+expect_eq "returns follow" "$(od -An -tu1 -j170 -N1 "$dir/work/SAVCHAIN." | tr -d ' ')" 1
 mapfile -t restart < <(words restart)
 expect_eq "restart file" "${restart[0]:-}" "$dir/data/OTHER.MEN"
 words request >/dev/null
@@ -272,7 +299,7 @@ expect_snap back "Data Entry"
 mapfile -t again < <(words restart)
 expect_eq "restart file after the return" "${again[0]:-}" "$dir/data/TEST.MEN"
 expect_eq "next item" "$(printf '%s' "${again[2]:-}" | tr '\250' ' ')" "Data Entry"
-expect_eq "way back dropped" "$(od -An -tu1 -j170 -N1 "$dir/SAVCHAIN." | tr -d ' ')" 0
+expect_eq "way back dropped" "$(od -An -tu1 -j170 -N1 "$dir/work/SAVCHAIN." | tr -d ' ')" 0
 
 # Starting programs. Each case opens the submenu and chooses its item n.
 sub_item() { printf '<Down><Enter><Down*%d><Enter>' "$1"; }
@@ -283,8 +310,8 @@ run_qx "$(sub_item 2)<snapshot asked><Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 99
 expect_snap asked "Enter Command Line Parameters"
 mapfile -t req < <(words request)
-expect_eq "program" "${req[0]:-}" "$dir/prog"
-expect_eq "parameters" "${req[*]:1}" "-p"
+expect_eq "program" "${req[1]:-}" "$dir/prog"
+expect_eq "parameters" "${req[*]:2}" "-p"
 
 # Macros: the answer to the question and an environment value each stay
 # one word, whatever characters they hold; Esc at the question runs nothing.
@@ -294,9 +321,9 @@ new_case macros
 expect_eq "exit code" "$(cat "$dir/rc")" 99
 expect_snap question "Your name"
 mapfile -t req < <(words request)
-expect_eq "word count" "${#req[@]}" 3
-expect_eq "answer" "${req[1]:-}" "Ann Lee"
-expect_eq "environment value" "${req[2]:-}" 'a;b $(touch pwned)'
+expect_eq "word count" "${#req[@]}" 4
+expect_eq "answer" "${req[2]:-}" "Ann Lee"
+expect_eq "environment value" "${req[3]:-}" 'a;b $(touch pwned)'
 run_qx "$(sub_item 3)<Esc><Esc><Esc>$quit" TEST "$block"
 expect_eq "exit code after Esc" "$rc" 0
 
@@ -306,10 +333,10 @@ new_case command
 run_qx "$(sub_item 4)" TEST "$block"
 expect_eq "exit code" "$rc" 99
 mapfile -t req < <(words request)
-expect_eq "shell" "${req[*]}" "/bin/sh -c echo hi"
+expect_eq "shell" "${req[*]:1}" "/bin/sh -c echo hi"
 run_qx "$(sub_item 5)" TEST "$block"
 mapfile -t req < <(words request)
-expect_eq "batch" "${req[*]}" "/bin/sh -c $dir/run.BAT x"
+expect_eq "batch" "${req[*]:1}" "/bin/sh -c '/bin/sh' '$dir/run.BAT' x"
 # A D item without a command asks for one; an empty answer runs nothing.
 run_qx "$(sub_item 7)<snapshot cmd><Enter>$quit" TEST "$block"
 expect_eq "exit code, empty command" "$rc" 0
@@ -323,7 +350,7 @@ expect_eq "exit code" "$rc" 99
 expect_snap picker "TEST.MEN"
 expect_snap picker "[PARENT DIR]"
 mapfile -t req < <(words request)
-expect_eq "program" "${req[0]:-}" "$dir/data/TEST.MEN"
+expect_eq "program" "${req[1]:-}" "$dir/data/TEST.MEN"
 
 # Alt-S: the data path question; the new path is handed to the programs.
 new_case data_path
@@ -332,12 +359,12 @@ run_qx "<Alt-S><snapshot path><Ctrl-End>$dir/other<Enter><Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 99
 expect_snap path "Path To Data Files"
 mapfile -t req < <(words request)
-expect_eq "data path" "${req[1]:-}" "$dir/other"
+expect_eq "data path" "${req[2]:-}" "$dir/other"
 
 # Logon. The chain file written at a hand-over carries the block's operator
 # name (bytes 161..168) and level (byte 169).
-chain_level() { od -An -tu1 -j169 -N1 "$dir/SAVCHAIN." 2>/dev/null | tr -d ' '; }
-chain_operator() { dd if="$dir/SAVCHAIN." bs=1 skip=161 count=8 2>/dev/null; }
+chain_level() { od -An -tu1 -j169 -N1 "$dir/work/SAVCHAIN." 2>/dev/null | tr -d ' '; }
+chain_operator() { dd if="$dir/work/SAVCHAIN." bs=1 skip=161 count=8 2>/dev/null; }
 passwd() { ZRSETTINGS="$dir/settings" "$bin/qx-passwd" "$@"; }
 
 # The master password set with qx-passwd: CHIEF logs on with Alt-L (typed
