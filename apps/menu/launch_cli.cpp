@@ -73,6 +73,10 @@ void PrintWord(std::ostream& out, std::string_view word) {
 
 int RunLaunchCli(const std::vector<std::string>& args, const platform::Environment& environment,
                  std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && args[0] == "--help") {
+    out << kUsage;
+    return 0;
+  }
   const WorkFiles files = WorkFiles::For(environment);
   if (args.size() == 1 && args[0] == "new") return New(files, out, err);
   if (args.size() == 1 && args[0] == "batch") {
