@@ -10,6 +10,7 @@
 #include "runtime/platform/path.h"
 #include "runtime/platform/settings_dir.h"
 #include "runtime/platform/shm.h"
+#include "runtime/platform/standard_options.h"
 
 namespace zr::qx {
 namespace {
@@ -73,10 +74,7 @@ void PrintWord(std::ostream& out, std::string_view word) {
 
 int RunLaunchCli(const std::vector<std::string>& args, const platform::Environment& environment,
                  std::ostream& out, std::ostream& err) {
-  if (args.size() == 1 && args[0] == "--help") {
-    out << kUsage;
-    return 0;
-  }
+  if (auto code = platform::AnswerStandardOptions("qx-launch", kUsage, args, out)) return *code;
   const WorkFiles files = WorkFiles::For(environment);
   if (args.size() == 1 && args[0] == "new") return New(files, out, err);
   if (args.size() == 1 && args[0] == "batch") {
@@ -86,8 +84,8 @@ int RunLaunchCli(const std::vector<std::string>& args, const platform::Environme
     return 0;
   }
   if (args.size() != 2) {
-    err << kUsage;
-    return 2;
+    return platform::UsageError(
+        "qx-launch", args.empty() ? "a command is needed" : "wrong number of arguments", err);
   }
   const std::string& command = args[0];
   if (command == "free") {
@@ -101,8 +99,7 @@ int RunLaunchCli(const std::vector<std::string>& args, const platform::Environme
     return 0;
   }
   if (command != "request" && command != "restart") {
-    err << kUsage;
-    return 2;
+    return platform::UsageError("qx-launch", "unknown command " + command, err);
   }
   auto block = Find(args[1], err);
   if (!block) return 1;
