@@ -127,6 +127,7 @@ bool Keyboard::Poll(int wait_ms) {
   }
   if (idle_hook_ && !in_hook_) {
     FlagGuard guard(&in_hook_);
+    const platform::CursorKeeper keep(console_);
     const std::function<void()> hook = idle_hook_;
     hook();
   }

@@ -173,11 +173,16 @@ void Program::WriteStatusTexts() {
     std::string path = layers_.runtime.data_path();
     if (path.empty() || path.back() != '/') path += '/';
     path += kProgramName;
-    layers_.screen.WinWrite(fields::LiteralText(path), 0, at.path.column, at.path.row, main);
+    // A path longer than its row's room is shown shortened in the middle,
+    // never spilling into the next row.
+    const int room = main != nullptr ? main->width - at.path.column + 1 : screen::kColumns;
+    layers_.screen.WinWrite(fields::LiteralText(screen::StrShortenMiddle(path, room)), 0,
+                            at.path.column, at.path.row, main);
   }
 }
 
 void Program::IdleDisplay() {
+  const platform::CursorKeeper keep(layers_.screen.console());
   screen::Window* main = screen_file_.main_window;
   const screen::format::StatusPositions& at = layers_.screen.status_positions();
   if (at.time.column != 0) {
@@ -390,7 +395,18 @@ void Program::RunProcedure(int n) {
   // The form comes to the front while a record is edited, so that no menu
   // hides a field; the menus come back over it afterwards.
   const bool edits = n >= 6 && n <= 9;
-  if (edits) layers_.screen.WinToFront(form_.window());
+  menus::MenuRecord* pull_down = nullptr;
+  if (edits) {
+    // The open pull-down is closed first, so no part of it (its frame on
+    // the rows above the form) stays on the screen during the edit.
+    menus::MenuRecord* current = menu_set_.current_menu;
+    if (current != nullptr && current != main_menu_ && current->drawn()) {
+      pull_down = current;
+      layers_.engine.MenuErase(&menu_set_, pull_down);
+      pull_down->last_highlighted = nullptr;
+    }
+    layers_.screen.WinToFront(form_.window());
+  }
   switch (n) {
     case 1:
       sequences_.Next();
@@ -433,7 +449,12 @@ void Program::RunProcedure(int n) {
     default:
       break;
   }
-  if (edits) RaiseMenus();
+  if (edits) {
+    RaiseMenus();
+    if (pull_down != nullptr && menu_set_.current_menu == pull_down) {
+      layers_.engine.MenuDraw(&menu_set_, pull_down);
+    }
+  }
 }
 
 void Program::RaiseMenus() {
