@@ -1,4 +1,4 @@
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 
 #include <gtest/gtest.h>
 
