@@ -14,6 +14,7 @@
 #include "apps/menu/macros.h"
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/picture.h"
+#include "runtime/platform/cp437.h"
 #include "runtime/platform/file.h"
 #include "runtime/platform/path.h"
 #include "runtime/program/program_frame.h"
@@ -346,7 +347,7 @@ void QxProgram::Redisplay() {
     const int room = std::min(64, menu_set_.status_window->width - at.path.column + 1);
     screen.WinWrite(std::string(static_cast<size_t>(std::max(room, 0)), ' '), 0, at.path.column,
                     at.path.row, menu_set_.status_window);
-    screen.WinWrite(fields::LiteralText(screen::StrShortenMiddle(data_path_, room)), 0,
+    screen.WinWrite(fields::LiteralText(screen::StrShortenMiddle(platform::Utf8ToCp437(data_path_), room)), 0,
                     at.path.column, at.path.row, menu_set_.status_window);
   }
   redisplay_ = false;

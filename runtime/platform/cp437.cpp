@@ -147,4 +147,24 @@ int DecodeUtf8(const char* text, size_t size, char32_t* ch) {
   return length;
 }
 
+std::string Utf8ToCp437(std::string_view text, char missing) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t ch = 0;
+    const int n = DecodeUtf8(text.data() + i, text.size() - i, &ch);
+    if (n <= 0) {
+      out.push_back(missing);
+      i += 1;
+      if (n == 0) break;
+      continue;
+    }
+    i += static_cast<size_t>(n);
+    uint8_t byte = 0;
+    out.push_back(UnicodeToCp437(ch, &byte) ? static_cast<char>(byte) : missing);
+  }
+  return out;
+}
+
 }  // namespace zr::platform

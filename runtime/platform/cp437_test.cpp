@@ -119,5 +119,13 @@ TEST(Utf8, EncodesEveryLengthAndReplacesInvalidCodePoints) {
   }
 }
 
+TEST(Cp437, Utf8TextsBecomeTheBytesThatShowThem) {
+  EXPECT_EQ(Utf8ToCp437("/home/zoë/Catalogue é"), "/home/zo\x89/Catalogue \x82");
+  EXPECT_EQ(Utf8ToCp437("price \xE2\x82\xAC 5"), "price ? 5");  // the euro sign has no byte
+  EXPECT_EQ(Utf8ToCp437("bad \xFF byte"), "bad ? byte");
+  EXPECT_EQ(Utf8ToCp437("cut \xC3"), "cut ?");
+  EXPECT_EQ(Utf8ToCp437(""), "");
+}
+
 }  // namespace
 }  // namespace zr::platform

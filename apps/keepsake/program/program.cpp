@@ -6,6 +6,7 @@
 
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/picture.h"
+#include "runtime/platform/cp437.h"
 #include "runtime/program/program_frame.h"
 #include "runtime/screen/text.h"
 
@@ -176,7 +177,8 @@ void Program::WriteStatusTexts() {
     // A path longer than its row's room is shown shortened in the middle,
     // never spilling into the next row.
     const int room = main != nullptr ? main->width - at.path.column + 1 : screen::kColumns;
-    layers_.screen.WinWrite(fields::LiteralText(screen::StrShortenMiddle(path, room)), 0,
+    const std::string shown = platform::Utf8ToCp437(path);
+    layers_.screen.WinWrite(fields::LiteralText(screen::StrShortenMiddle(shown, room)), 0,
                             at.path.column, at.path.row, main);
   }
 }
