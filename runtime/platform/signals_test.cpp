@@ -59,6 +59,9 @@ TEST(SignalsTest, SuspendGivesTheTerminalBackThenStopsAndContinues) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(fds[0]);
+    // A group of its own, whose parent (this test) is outside it: a stop
+    // signal to an orphaned group would be discarded.
+    setpgid(0, 0);
     SignalWatch watch(0);
     termios saved{};
     SetEmergencyTerminal(fds[1], saved, "GIVEN-BACK");
