@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "runtime/platform/console/tone_policy.h"
+
 namespace zr::screen {
 namespace {
 
@@ -189,7 +191,7 @@ void Keyboard::Beep(int kind) {
       console_.Tone(897, 500);
       break;
     case 2:
-      console_.Tone(200, 50);
+      console_.Tone(platform::kNothingMoreToneHz, platform::kNothingMoreToneMs);
       break;
     case 3:
       console_.Tone(3500, 25);
