@@ -37,21 +37,19 @@ bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-bool Set(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
+bool NotEmpty(const char* value) { return value != nullptr && *value != '\0'; }
 
 }  // namespace
 
 TerminalSettings TerminalSettingsFromEnvironment() {
   TerminalSettings s;
   if (const char* term = std::getenv("TERM")) s.term = term;
-  s.no_color = Set("NO_COLOR");
+  s.no_color = NotEmpty(std::getenv("NO_COLOR"));
   const char* blink = std::getenv("ZRBLINK");
   s.blink_as_bright = blink != nullptr && std::strcmp(blink, "bright") == 0;
   s.sound = ParseSoundSetting(std::getenv("ZRSOUND"));
-  s.mouse = MouseReportsWanted(s.term, Set("STY"), Set("TMUX"));
+  // GNU screen names its session in STY; tmux sets TMUX.
+  s.mouse = MouseReportsWanted(s.term, NotEmpty(std::getenv("STY")), NotEmpty(std::getenv("TMUX")));
   return s;
 }
 
