@@ -5,7 +5,9 @@
 #  - the cursor stays visible in the field being typed into, and in the
 #    memo box, after the clock has ticked twice;
 #  - kill -TSTP gives the terminal back (cooked mode, the normal screen),
-#    kill -CONT takes it again: raw mode, the form repainted, keys act at once;
+#    kill -CONT takes it again: raw mode, the form repainted, keys act at
+#    once; a resize is seen at once (too small: the notice; large again:
+#    the form);
 #  - inside GNU screen (run in the tmux pane) Esc at the main form brings
 #    the quit question.
 # Waits are polls for what the screen or the clock shows, with a deadline,
@@ -152,6 +154,14 @@ keys R
 wait_until "the Records menu at once" pane_has "Add Item" || fail "a key did not act at once"
 keys Escape
 wait_until "the bar again" pane_lacks "Add Item"
+# A resize (SIGWINCH) is seen while the program waits for a key: too
+# small, the notice; large enough again, the whole form.
+tm resize-window -t main -x 70 -y 25
+wait_until "the too-small notice" pane_has "Please make the terminal at least 80 columns" ||
+  fail "no notice after the terminal became too small"
+tm resize-window -t main -x 80 -y 25
+wait_until "the form again" pane_has "Item Record" || fail "the form not drawn again after the resize"
+pane_has "Browse" || fail "the menu bar not drawn again after the resize"
 quit
 
 # --- Esc inside GNU screen.
