@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "apps/keepsake/little_endian.h"
+#include "runtime/platform/little_endian.h"
 
 namespace zr::keepsake {
 
@@ -18,11 +18,11 @@ FieldList SetUpFieldList() {
 }
 
 int32_t ItemRecord::status_word() const {
-  return ReadLe32(std::span<const uint8_t, 4>(bytes_.data(), 4));
+  return platform::LoadLeI32(bytes_.data());
 }
 
 void ItemRecord::set_status_word(int32_t value) {
-  WriteLe32(std::span<uint8_t, 4>(bytes_.data(), 4), value);
+  platform::StoreLeI32(bytes_.data(), value);
 }
 
 std::string ItemRecord::Text(Field f) const {
@@ -44,12 +44,12 @@ void ItemRecord::SetText(Field f, std::string_view text) {
 
 int32_t ItemRecord::memo_link() const {
   const FieldInfo& s = InfoOf(Field::kMemos);
-  return ReadLe32(std::span<const uint8_t, 4>(bytes_.data() + s.offset, 4));
+  return platform::LoadLeI32(bytes_.data() + s.offset);
 }
 
 void ItemRecord::set_memo_link(int32_t record_number) {
   const FieldInfo& s = InfoOf(Field::kMemos);
-  WriteLe32(std::span<uint8_t, 4>(bytes_.data() + s.offset, 4), record_number);
+  platform::StoreLeI32(bytes_.data() + s.offset, record_number);
 }
 
 void ItemRecord::Clear() {
@@ -63,7 +63,7 @@ void ItemRecord::Clear() {
         SetText(s.field, std::string(s.length - 1, ' ') + "0");
         break;
       case 'M':
-        WriteLe32(std::span<uint8_t, 4>(bytes_.data() + s.offset, 4), 0);
+        platform::StoreLeI32(bytes_.data() + s.offset, 0);
         break;
     }
   }
@@ -71,7 +71,7 @@ void ItemRecord::Clear() {
 
 void ItemRecord::ClearMemoLinks() {
   for (const FieldInfo& s : kFieldTable) {
-    if (s.type == 'M') WriteLe32(std::span<uint8_t, 4>(bytes_.data() + s.offset, 4), 0);
+    if (s.type == 'M') platform::StoreLeI32(bytes_.data() + s.offset, 0);
   }
 }
 
@@ -80,20 +80,20 @@ bool operator==(const ItemRecord& a, const ItemRecord& b) {
 }
 
 void EncodeMemoRecord(const MemoRecord& memo, std::span<uint8_t, kRecordLength> out) {
-  WriteLe32(out.subspan<0, 4>(), kMemoMarker);
+  platform::StoreLeI32(out.data(), kMemoMarker);
   std::copy(memo.text.begin(), memo.text.end(), out.begin() + kMemoTextOffset);
-  WriteLe32(out.subspan<kMemoNextOffset, 4>(), memo.next);
+  platform::StoreLeI32(out.data() + kMemoNextOffset, memo.next);
 }
 
 MemoRecord DecodeMemoRecord(std::span<const uint8_t, kRecordLength> in) {
   MemoRecord memo;
   std::copy_n(in.begin() + kMemoTextOffset, kMemoPieceLength, memo.text.begin());
-  memo.next = ReadLe32(in.subspan<kMemoNextOffset, 4>());
+  memo.next = platform::LoadLeI32(in.data() + kMemoNextOffset);
   return memo;
 }
 
 bool IsMemoRecord(std::span<const uint8_t, kRecordLength> in) {
-  return ReadLe32(in.subspan<0, 4>()) == kMemoMarker;
+  return platform::LoadLeI32(in.data()) == kMemoMarker;
 }
 
 }  // namespace zr::keepsake

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "apps/keepsake/little_endian.h"
+#include "runtime/platform/little_endian.h"
 
 namespace zr::keepsake {
 
@@ -11,7 +11,7 @@ namespace {
 using RecordBuffer = std::array<uint8_t, kRecordLength>;
 
 int32_t NextLink(const RecordBuffer& buf) {
-  return ReadLe32(std::span<const uint8_t, 4>(buf.data() + kMemoNextOffset, 4));
+  return platform::LoadLeI32(buf.data() + kMemoNextOffset);
 }
 
 }  // namespace
@@ -77,8 +77,8 @@ int32_t MemoChains::Write(int32_t old_link, const MemoText& memo, StatusRecordWa
     const std::string_view piece = memo.Piece(i);
     rec.fill(' ');
     std::copy(piece.begin(), piece.end(), rec.begin() + kMemoTextOffset);
-    WriteLe32(std::span<uint8_t, 4>(rec.data(), 4), kMemoMarker);
-    WriteLe32(std::span<uint8_t, 4>(rec.data() + kMemoNextOffset, 4), written);
+    platform::StoreLeI32(rec.data(), kMemoMarker);
+    platform::StoreLeI32(rec.data() + kMemoNextOffset, written);
     if (old != 0) {
       store_.PutRecord(data_, old, rec.data());
       written = old;
@@ -124,7 +124,7 @@ void StatusRecordLockWait::Release(store::DataFile& file) { store_.LockRecord(fi
 void MemoChains::DeleteAll(const ItemRecord& record) {
   for (const FieldInfo& s : kFieldTable) {
     if (s.type != 'M') continue;
-    Delete(ReadLe32(std::span<const uint8_t, 4>(record.bytes().data() + s.offset, 4)));
+    Delete(platform::LoadLeI32(record.bytes().data() + s.offset));
   }
 }
 

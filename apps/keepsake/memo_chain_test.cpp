@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "apps/keepsake/catalogue_files.h"
-#include "apps/keepsake/little_endian.h"
+#include "runtime/platform/little_endian.h"
 #include "apps/keepsake/test_catalogue.h"
 
 namespace zr::keepsake {
@@ -167,7 +167,7 @@ TEST_F(MemoChainTest, DamagedChainsEndWithoutHarm) {
 
   // Record 2 now links back to the head: a loop.
   Record r = Get(2);
-  WriteLe32(std::span<uint8_t, 4>(r.data() + kMemoNextOffset, 4), 3);
+  platform::StoreLeI32(r.data() + kMemoNextOffset, 3);
   store_.PutRecord(files_.data(), 2, r.data());
   MemoText back;
   chains_->Read(link, &back);
@@ -181,7 +181,7 @@ TEST_F(MemoChainTest, DamagedChainsEndWithoutHarm) {
 
   // A chain that runs into an item record or past the end of the file.
   Record head = Get(relinked);
-  WriteLe32(std::span<uint8_t, 4>(head.data() + kMemoNextOffset, 4), item);
+  platform::StoreLeI32(head.data() + kMemoNextOffset, item);
   store_.PutRecord(files_.data(), relinked, head.data());
   const int32_t used = Used();
   chains_->Delete(relinked);

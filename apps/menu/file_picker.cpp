@@ -8,7 +8,7 @@
 #include "runtime/platform/cp437.h"
 #include "runtime/platform/path.h"
 #include "runtime/screen/keyboard.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/strings.h"
 #include "runtime/screen/window.h"
 
 namespace zr::qx {

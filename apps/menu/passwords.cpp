@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/platform/little_endian.h"
 #include "runtime/store/file_format.h"
 
 namespace zr::qx {
@@ -15,14 +16,9 @@ constexpr size_t kShift = 3;
 size_t Partner(size_t q, size_t n) { return ((n - q + kShift) % n) + 1; }
 
 void PutLe32(std::vector<uint8_t>* out, int32_t value) {
-  const uint32_t v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-int32_t GetLe32(std::span<const uint8_t> at) {
-  return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
-                              (static_cast<uint32_t>(at[2]) << 16) |
-                              (static_cast<uint32_t>(at[3]) << 24));
+  uint8_t bytes[4];
+  platform::StoreLeI32(bytes, value);
+  out->insert(out->end(), bytes, bytes + 4);
 }
 
 void PutText(std::vector<uint8_t>* out, std::string_view text, size_t capacity) {
@@ -74,7 +70,7 @@ std::string NormalOperator(std::string_view typed) { return Pad8(Upper(typed.sub
 std::optional<PasswordRecord> DecodePasswordRecord(std::span<const uint8_t> bytes) {
   if (bytes.size() < kPasswordRecordSize) return std::nullopt;
   PasswordRecord r;
-  r.in_use = GetLe32(bytes.first(4)) == 0;
+  r.in_use = platform::LoadLeI32(bytes.data()) == 0;
   const uint8_t name_length = bytes[4];
   const uint8_t password_length = bytes[13];
   if (name_length > 8 || password_length > 8 || bytes[22] != 1) return std::nullopt;

@@ -18,7 +18,7 @@
 #include "runtime/platform/path.h"
 #include "runtime/platform/settings_dir.h"
 #include "runtime/program/program_frame.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/strings.h"
 
 namespace zr::qx {
 
@@ -420,7 +420,7 @@ void QxProgram::AskQuit() {
   const fields::FieldContext& context = layers_.context;
   const std::string answer =
       fields::Prompt(context, 'C', kQuitQuestion, "Y", "U", "",
-                     [](std::string_view text) { return screen::ValidateYesNo(text); }, nullptr);
+                     fields::ValidateYesNo, nullptr);
   quit_ = context.editor().last_key != key::kEsc && !answer.empty() && answer[0] == 'Y';
 }
 

@@ -4,7 +4,8 @@
 
 #include "apps/keepsake/memo_text.h"
 #include "runtime/fields/picture.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/number_text.h"
+#include "runtime/screen/strings.h"
 
 namespace zr::reports {
 

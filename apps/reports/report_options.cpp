@@ -4,7 +4,8 @@
 #include "runtime/fields/picture.h"
 #include "runtime/platform/device.h"
 #include "runtime/screen/screen_file.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/number_text.h"
+#include "runtime/screen/strings.h"
 
 namespace zr::reports {
 

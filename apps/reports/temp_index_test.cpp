@@ -11,7 +11,7 @@
 #include "apps/keepsake/item_record.h"
 #include "apps/keepsake/memo_chain.h"
 #include "apps/keepsake/test_catalogue.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/strings.h"
 
 namespace zr::reports {
 namespace {

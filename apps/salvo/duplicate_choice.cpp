@@ -3,7 +3,7 @@
 #include "apps/salvo/main_window.h"
 #include "runtime/fields/picture.h"
 #include "runtime/screen/keyboard.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/strings.h"
 
 namespace zr::salvo {
 

@@ -5,7 +5,7 @@
 
 #include "runtime/fields/picture.h"
 #include "runtime/screen/keyboard.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/strings.h"
 
 namespace zr::salvo {
 

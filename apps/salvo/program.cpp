@@ -8,7 +8,7 @@
 #include "apps/salvo/recovery.h"
 #include "runtime/fields/dialogs.h"
 #include "runtime/program/program_frame.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/strings.h"
 
 namespace zr::salvo {
 

@@ -8,7 +8,8 @@
 #include "runtime/platform/file.h"
 #include "runtime/fields/picture.h"
 #include "runtime/screen/keyboard.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/number_text.h"
+#include "runtime/screen/strings.h"
 #include "runtime/store/file_format.h"
 
 namespace zr::salvo {

@@ -6,7 +6,8 @@
 
 #include "runtime/fields/picture.h"
 #include "runtime/screen/attributes.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/number_text.h"
+#include "runtime/screen/strings.h"
 
 namespace zr::fields {
 namespace {
@@ -187,10 +188,14 @@ std::string Prompt(const FieldContext& context, char type, std::string_view prom
   return answer;
 }
 
+bool ValidateYesNo(std::string_view answer) {
+  return !answer.empty() && (answer[0] == 'Y' || answer[0] == 'N');
+}
+
 bool AskQuit(const FieldContext& context) {
   const std::string answer =
       Prompt(context, 'C', kQuitQuestion, "Y", "U", "",
-             [](std::string_view text) { return screen::ValidateYesNo(text); }, nullptr);
+             ValidateYesNo, nullptr);
   return context.editor().last_key != key::kEsc && !answer.empty() && answer[0] == 'Y';
 }
 

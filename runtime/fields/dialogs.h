@@ -38,6 +38,9 @@ void ErrorMessage(const FieldContext& context, std::string_view text);
 
 // Checks an answer of a prompt; empty accepts everything.
 using PromptValidator = std::function<bool(std::string_view answer)>;
+// The validator of yes/no questions: true when the first character of the
+// answer is "Y" or "N".
+bool ValidateYesNo(std::string_view answer);
 // Run when the prompt's edit ended with F1; empty does nothing.
 using PromptHelp = std::function<void()>;
 

@@ -9,7 +9,7 @@
 #include "runtime/fields/fixed_help.h"
 #include "runtime/platform/file.h"
 #include "runtime/screen/screen_saver.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/strings.h"
 
 namespace zr::fields {
 namespace {
@@ -71,6 +71,16 @@ TEST(ErrorMessage, SoundsTheErrorToneShowsNoTitleAndSwallowsTheKey) {
   EXPECT_TRUE(Contains(s.text[11], "No fields may be edited"));
   EXPECT_EQ(s.text[10].substr(3, 3), "─");  // the top frame without a title
   EXPECT_TRUE(rig.console.ScriptUsedUp());
+}
+
+TEST(Prompt, YesNoValidatorTakesAnAnswerStartingWithYOrN) {
+  struct Case {
+    const char* text;
+    bool valid;
+  };
+  const Case cases[] = {{"Y", true}, {"No", true}, {"N", true}, {"y", false},
+                        {"", false}, {" Y", false}, {"X", false}};
+  for (const Case& c : cases) EXPECT_EQ(ValidateYesNo(c.text), c.valid) << c.text;
 }
 
 TEST(Prompt, QuitQuestion) {

@@ -6,7 +6,8 @@
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/pick_character.h"
 #include "runtime/fields/picture.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/number_text.h"
+#include "runtime/screen/strings.h"
 
 namespace zr::fields {
 namespace {

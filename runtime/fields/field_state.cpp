@@ -1,7 +1,7 @@
 #include "runtime/fields/field_state.h"
 
 #include "runtime/fields/picture.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/strings.h"
 
 namespace zr::fields {
 

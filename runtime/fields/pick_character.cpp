@@ -4,7 +4,7 @@
 
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/fixed_help.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/number_text.h"
 
 namespace zr::fields {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "runtime/platform/little_endian.h"
+
 namespace zr::foundation {
 
 std::string EncodeAddress(uint32_t address) {
@@ -52,14 +54,11 @@ bool GlobalSpaceView::SetText(TextField field, std::string_view text) {
 }
 
 uint32_t GlobalSpaceView::block_size() const {
-  const uint8_t* p = block_ + kBlockSizeOffset;
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return platform::LoadLe32(block_ + kBlockSizeOffset);
 }
 
 void GlobalSpaceView::set_block_size(uint32_t size) {
-  uint8_t* p = block_ + kBlockSizeOffset;
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(size >> (8 * i));
+  platform::StoreLe32(block_ + kBlockSizeOffset, size);
 }
 
 void GlobalSpaceView::WriteHeader(std::string_view signature) {

@@ -5,7 +5,7 @@
 
 #include "runtime/fields/dialogs.h"
 #include "runtime/manual/viewer.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/strings.h"
 
 namespace zr::manual {
 

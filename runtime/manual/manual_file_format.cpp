@@ -2,28 +2,15 @@
 
 #include <limits>
 
+#include "runtime/platform/little_endian.h"
+
 namespace zr::manual::format {
 namespace {
 
-void Put16(uint16_t value, uint8_t* out) {
-  out[0] = static_cast<uint8_t>(value & 0xFF);
-  out[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(int32_t value, uint8_t* out) {
-  const uint32_t bits = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-uint16_t Get16(const uint8_t* in) {
-  return static_cast<uint16_t>(in[0] | (in[1] << 8));
-}
-
-int32_t Get32(const uint8_t* in) {
-  uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(in[i]) << (8 * i);
-  return static_cast<int32_t>(bits);
-}
+void Put16(uint16_t value, uint8_t* out) { platform::StoreLe16(out, value); }
+void Put32(int32_t value, uint8_t* out) { platform::StoreLeI32(out, value); }
+uint16_t Get16(const uint8_t* in) { return platform::LoadLe16(in); }
+int32_t Get32(const uint8_t* in) { return platform::LoadLeI32(in); }
 
 void Append16(uint16_t value, std::vector<uint8_t>* out) {
   uint8_t bytes[2];

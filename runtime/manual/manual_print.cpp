@@ -6,7 +6,8 @@
 #include "runtime/manual/viewer.h"
 #include "runtime/platform/device.h"
 #include "runtime/screen/keyboard.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/number_text.h"
+#include "runtime/screen/strings.h"
 
 namespace zr::manual {
 

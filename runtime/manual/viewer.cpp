@@ -8,7 +8,8 @@
 #include "runtime/menus/menu_engine.h"
 #include "runtime/menus/menu_set.h"
 #include "runtime/screen/keyboard.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/number_text.h"
+#include "runtime/screen/strings.h"
 
 namespace zr::manual {
 

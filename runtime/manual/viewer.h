@@ -191,7 +191,6 @@ class Viewer {
   // After a chosen page: the same page again from its scroll position, or
   // the new page from its first line.
   void GoToChosen(int page);
-  void PageLinesChanged();
   bool CheckFile();
 
   Manual& manual_;

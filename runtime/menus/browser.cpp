@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "runtime/fields/picture.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/strings.h"
 
 namespace zr::menus {
 

@@ -17,7 +17,7 @@
 #include "runtime/platform/console/headless_console.h"
 #include "runtime/platform/locale.h"
 #include "runtime/screen/keyboard.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/strings.h"
 #include "runtime/screen/window.h"
 #include "runtime/store/store.h"
 #include "runtime/store/test_support.h"

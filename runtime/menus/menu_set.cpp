@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "runtime/menus/menu_engine.h"
-#include "runtime/screen/text.h"
 
 namespace zr::menus {
 namespace {

@@ -2,7 +2,8 @@
 
 #include <fstream>
 
-#include "runtime/screen/text.h"
+#include "runtime/screen/number_text.h"
+#include "runtime/screen/strings.h"
 #include "runtime/screen/video.h"
 
 namespace zr::screen {

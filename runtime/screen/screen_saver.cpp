@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "runtime/screen/attributes.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/number_text.h"
+#include "runtime/screen/strings.h"
 
 namespace zr::screen {
 namespace {

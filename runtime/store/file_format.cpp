@@ -42,26 +42,6 @@ bool DecodePage(const uint8_t* record, int key_length, bool zero_terminated, Pag
   return true;
 }
 
-void EncodePage(const Page& page, int key_length, bool zero_terminated, uint8_t* record) {
-  record[0] = static_cast<uint8_t>(page.count);
-  StoreI32(record + 1, page.left);
-  const size_t key_bytes = static_cast<size_t>(key_length) + 1;
-  for (int i = 1; i <= kPageItems; ++i) {
-    uint8_t* p = record + ItemOffset(key_length, i);
-    const PageItem& item = page.items[i];
-    StoreI32(p, item.record);
-    StoreI32(p + 4, item.child);
-    uint8_t* key = p + 8;
-    if (!zero_terminated || i > page.count) {
-      std::memcpy(key, item.key, key_bytes);
-    } else {
-      const size_t length = item.key[0] < key_length ? item.key[0] : static_cast<size_t>(key_length);
-      std::memcpy(key, item.key + 1, length);
-      std::memset(key + length, 0, key_bytes - length);
-    }
-  }
-}
-
 bool PageRecordValid(const uint8_t* record, int key_length) {
   const int count = record[0];
   if (count > kPageItems) return false;

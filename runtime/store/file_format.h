@@ -36,6 +36,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/platform/little_endian.h"
+
 namespace zr::store {
 
 inline constexpr int32_t kMinRecordSize = 20;
@@ -68,19 +70,9 @@ inline constexpr int KeyLengthForRecordSize(int32_t record_size) {
   return (record_size - 329) / 36;
 }
 
-inline int32_t LoadI32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 |
-                              static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline void StoreI32(uint8_t* p, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
+// The store's numbers are signed 32-bit, low byte first.
+inline int32_t LoadI32(const uint8_t* p) { return platform::LoadLeI32(p); }
+inline void StoreI32(uint8_t* p, int32_t value) { platform::StoreLeI32(p, value); }
 
 // The five numbers of the status record.
 struct StatusRecord {
@@ -133,9 +125,6 @@ struct Page {
 // is not a valid page (item count above 36, a key longer than L, or with
 // zero-terminated keys a key without its zero byte).
 bool DecodePage(const uint8_t* record, int key_length, bool zero_terminated, Page* page);
-// Narrows a Page into a page record of key length L (IndexRecordSize(L)
-// bytes).
-void EncodePage(const Page& page, int key_length, bool zero_terminated, uint8_t* record);
 
 // One page record in its file layout, read in place. The record must have
 // room for 36 items of key length L. Items are numbered 1..36; an item is

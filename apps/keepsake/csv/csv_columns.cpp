@@ -41,7 +41,6 @@ bool FieldOfColumn(std::string_view name, Field* field) {
 
 bool ColumnMap::Read(const std::vector<std::string>& header, std::string* reason) {
   columns_.assign(header.size(), 0);
-  names_ = header;
   unknown_.clear();
   std::array<bool, kFieldCount + 1> seen{};
   for (size_t i = 0; i < header.size(); ++i) {

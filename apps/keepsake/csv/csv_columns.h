@@ -39,13 +39,10 @@ class ColumnMap {
   size_t column_count() const { return columns_.size(); }
   // The field of column i, or false when the column is ignored.
   bool FieldAt(size_t i, Field* field) const;
-  // The header's name of column i, as written.
-  const std::string& NameAt(size_t i) const { return names_[i]; }
   const std::vector<std::string>& unknown() const { return unknown_; }
 
  private:
   std::vector<int> columns_;  // field number, or 0 for an ignored column
-  std::vector<std::string> names_;
   std::vector<std::string> unknown_;
 };
 

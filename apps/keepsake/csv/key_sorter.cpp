@@ -4,7 +4,7 @@
 #include <cstring>
 #include <queue>
 
-#include "apps/keepsake/little_endian.h"
+#include "runtime/platform/little_endian.h"
 
 namespace zr::keepsake {
 
@@ -17,14 +17,14 @@ constexpr size_t kReadBatch = 4096;  // entries read from a run at a time
 void Encode(const KeySorter::Entry& e, uint8_t* out) {
   out[0] = e.length;
   std::memcpy(out + 1, e.chars, KeySorter::kMaxKey);
-  WriteLe32(std::span<uint8_t, 4>(out + 1 + KeySorter::kMaxKey, 4), e.number);
+  platform::StoreLeI32(out + 1 + KeySorter::kMaxKey, e.number);
 }
 
 KeySorter::Entry Decode(const uint8_t* in) {
   KeySorter::Entry e;
   e.length = std::min<uint8_t>(in[0], KeySorter::kMaxKey);
   std::memcpy(e.chars, in + 1, KeySorter::kMaxKey);
-  e.number = ReadLe32(std::span<const uint8_t, 4>(in + 1 + KeySorter::kMaxKey, 4));
+  e.number = platform::LoadLeI32(in + 1 + KeySorter::kMaxKey);
   return e;
 }
 

@@ -9,8 +9,10 @@
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/picture.h"
 #include "runtime/platform/cp437.h"
+#include "runtime/platform/path.h"
 #include "runtime/program/program_frame.h"
-#include "runtime/screen/text.h"
+#include "runtime/screen/number_text.h"
+#include "runtime/screen/strings.h"
 
 namespace zr::keepsake {
 
@@ -149,7 +151,7 @@ void Program::OfferRebuild(const std::string& dir) {
   const fields::FieldContext& context = layers_.context;
   const std::string answer =
       fields::Prompt(context, 'C', lock_.marked() ? kMarkedQuestion : kNotClosedQuestion, "Y", "U",
-                     "", [](std::string_view text) { return screen::ValidateYesNo(text); }, nullptr);
+                     "", fields::ValidateYesNo, nullptr);
   if (context.editor().last_key == key::kEsc || answer.empty() || answer[0] != 'Y') {
     lock_.MarkForRecovery();  // asked again next time
     return;
@@ -249,7 +251,7 @@ bool Program::LoadMenu() {
   const std::string here = CataloguePath(layers_.runtime.current_directory(), name);
   const std::string parent = CataloguePath(layers_.runtime.current_directory(), "../" + name);
   for (const std::string& path : {here, parent}) {
-    if (!screen::FileExists(path)) continue;
+    if (!platform::IsRegularFile(path)) continue;
     if (auto source = screen::OpenFileSource(path)) {
       menu_set_.name = name;
       menus::MenuLoadFrom(screen, &menu_set_, std::move(source), path, 0, 0, false);
