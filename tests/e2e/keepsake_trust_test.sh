@@ -128,8 +128,8 @@ crash_script+=$quit
 confirmed_total=0
 lost=0
 kill_cases=0
-for ((c = 1; c <= crash_cases; c++)); do
-  new_case "crash_$c"
+window_faults=0
+seed_crash_case() {
   seed <<'CSV'
 ANTIQUE,Oak blanket chest with iron hinges,UNKNOWN COUNTRY JOINER,c. 1780,Original hinges,Good,950,04/12/1988,420,Bought at the estate sale
 COIN,Sovereign,ROYAL MINT,1872,,FINE,480,,300,Gold
@@ -139,6 +139,51 @@ CSV
   seeded_before=$(seeded_items)
   printf '%s' "$crash_script" >"$dir/keys"
   rm -f "$dir/snap"
+}
+# After the kill: the operations confirmed (their snapshots were written)
+# must all be there, the one in flight done or not, the earlier items as
+# they were; the next session offers the rebuild and adds one more item.
+# $1 "byte": a kill between two writes may leave the data file's status
+# record behind its records (counts, chain), which only the recovery
+# program's own repair of the status record sets right; such faults are
+# counted, any other fails.
+verify_after_kill() {
+  local kind=$1 done_ops actual
+  kill_cases=$((kill_cases + 1))
+  done_ops=$(grep -o -- '--- snapshot done-[0-9]*' "$dir/snap" 2>/dev/null | sed 's/.*done-//' | sort -n | tail -1)
+  done_ops=${done_ops:-0}
+  confirmed_total=$((confirmed_total + done_ops))
+  # The next session: the offer (Enter: yes), the rebuild (the wait keeps
+  # the next key from looking like one pressed to stop it; its end waits
+  # for a key), then one more item.
+  run "<snapshot ask><Enter><wait 1s><snapshot done><Enter><snapshot form>RAAFTER<Enter>after the kill<F10><Esc>$quit"
+  expect_eq "exit code" "$rc" 0
+  expect_snap ask "the catalogue was not closed properly"
+  expect_snap done "Process Completed"
+  expect_snap form "Item Record"
+  if [[ $kind == byte ]] &&
+    ! "$zrdump" --check "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.K1" 173 "$dir/KEEPSK1.K2" 132 >"$dir/check" 2>&1; then
+    if grep -v -E 'KEEPSK1\.DAT: (status record says|free chain|record [0-9]+ has status word)|^[0-9]+ faults?$' \
+      "$dir/check" | grep -q .; then
+      fail "zrdump --check: $(cat "$dir/check")"
+    else
+      window_faults=$((window_faults + 1))
+    fi
+  else
+    check_clean
+  fi
+  [[ ! -e $dir/KEEPSK1.LCK ]] || fail "lock file left after a clean end"
+  expect_eq "earlier items" "$(seeded_items)" "$seeded_before"
+  items | grep -q '^AFTER,after the kill,' || fail "the item added after the kill is missing"
+  actual=$(added_items)
+  if [[ "$actual" != "$(model "$done_ops")" && "$actual" != "$(model $((done_ops + 1)))" ]]; then
+    fail "after $done_ops confirmed operations: got [$actual] want [$(model "$done_ops")]"
+    lost=$((lost + 1))
+  fi
+}
+for ((c = 1; c <= crash_cases; c++)); do
+  new_case "crash_$c"
+  seed_crash_case
   target=$((RANDOM % 30 + 1))
   (cd "$dir" && exec env ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
     ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" LC_ALL=C \
@@ -155,29 +200,21 @@ CSV
   wait "$pid" 2>/dev/null
   killed=$?
   [[ $killed -eq 137 ]] || { fail "not killed (exit $killed): $(tail -2 "$dir/err")"; continue; }
-  kill_cases=$((kill_cases + 1))
-  done_ops=$(grep -o -- '--- snapshot done-[0-9]*' "$dir/snap" 2>/dev/null | sed 's/.*done-//' | sort -n | tail -1)
-  done_ops=${done_ops:-0}
-  confirmed_total=$((confirmed_total + done_ops))
-  # The next session: the offer (Enter: yes), the rebuild (the wait keeps
-  # the next key from looking like one pressed to stop it; its end waits
-  # for a key), then one more item.
-  run "<snapshot ask><Enter><wait 1s><snapshot done><Enter><snapshot form>RAAFTER<Enter>after the kill<F10><Esc>$quit"
-  expect_eq "exit code" "$rc" 0
-  expect_snap ask "the catalogue was not closed properly"
-  expect_snap done "Process Completed"
-  expect_snap form "Item Record"
-  check_clean
-  [[ ! -e $dir/KEEPSK1.LCK ]] || fail "lock file left after a clean end"
-  expect_eq "earlier items" "$(seeded_items)" "$seeded_before"
-  items | grep -q '^AFTER,after the kill,' || fail "the item added after the kill is missing"
-  actual=$(added_items)
-  if [[ "$actual" != "$(model "$done_ops")" && "$actual" != "$(model $((done_ops + 1)))" ]]; then
-    fail "after $done_ops confirmed operations: got [$actual] want [$(model "$done_ops")]"
-    lost=$((lost + 1))
-  fi
+  verify_after_kill outside
 done
-echo "crash test: cases $kill_cases, confirmed operations $confirmed_total, lost $lost"
+# Kills between two writes: the program ends itself just before a random
+# write of record bytes (the file layer's crash seam).
+for ((c = 1; c <= crash_cases / 2; c++)); do
+  new_case "crash_byte_$c"
+  seed_crash_case
+  writes=$((RANDOM % 270 + 1))
+  (cd "$dir" && ZR_CRASH_AFTER_WRITES=$writes env_run "$ks" "$dir/" >"$dir/out" 2>"$dir/err")
+  killed=$?
+  [[ $killed -eq 137 ]] || { fail "not killed at write $writes (exit $killed)"; continue; }
+  verify_after_kill byte
+done
+echo "crash test: cases $kill_cases, confirmed operations $confirmed_total, lost $lost," \
+  "status-record faults after a kill between two writes $window_faults"
 
 if ((failures > 0)); then
   echo "$failures failure(s); work directory: $work"
