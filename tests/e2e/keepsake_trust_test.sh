@@ -98,6 +98,32 @@ for length in 20 200 254; do
   grep -q "ERROR 100Disk read error" "$dir/ZRIOERR.OR" 2>/dev/null || fail "no report of 100"
 done
 
+# --- A status record whose free chain names an item in use (what an end
+# without closing left before changes were made durable): the add goes at
+# the end, nothing is overwritten, the box says once that the catalogue
+# needs the recovery program, and the next start says so too.
+new_case stale_chain
+seed <<'CSV'
+ANTIQUE,Oak blanket chest with iron hinges,UNKNOWN COUNTRY JOINER,c. 1780,,Good,950,,420,Bought at the estate sale
+COIN,Sovereign,ROYAL MINT,1872,,FINE,480,,300,
+CSV
+# The chain head: record 1 (the first item), one deleted record.
+printf '\x01\x00\x00\x00\x01\x00\x00\x00' | dd of="$dir/KEEPSK1.DAT" bs=1 seek=0 conv=notrunc status=none
+run "RAVASE<Enter>Blue and white<F10><snapshot box><Esc><Esc>RACLOCK<F10><Esc>$quit"
+expect_eq "exit code" "$rc" 0
+expect_snap box "The catalogue needs the recovery program (salvo)"
+grep -q "recovery=needed" "$dir/KEEPSK1.LCK" 2>/dev/null || fail "the catalogue is not marked for recovery"
+# Export refuses a catalogue marked so; the records are read as they lie.
+"$csv" export "$dir" >/dev/null 2>&1 && fail "export of a catalogue that needs recovery"
+dump=$("$zrdump" --data "$dir/KEEPSK1.DAT")
+expect_eq "records in use" "$(grep -c '(in use)' <<<"$dump")" 4
+for text in "Oak blanket chest with iron hinges" "Bought at the estate sale" "Sovereign" \
+  "Blue and white" "CLOCK"; do
+  grep -qaF "$text" "$dir/KEEPSK1.DAT" || fail "'$text' is not in the data file"
+done
+run "<snapshot ask><Esc><Esc>$quit"
+expect_snap ask "The catalogue needs the recovery program. Rebuild index (Y/N)?"
+
 # --- kill -9 at random moments while items are added, edited and deleted.
 # Operation j (1..40), in turns of four: add item Tj with a memo; edit it
 # (NOTES); add item Tj; delete it again.
