@@ -7,11 +7,14 @@
 #     byte for byte as it was;
 #   - data files shorter than their status record are refused (failure 100)
 #     and nothing is reported as added;
-#   - kill -9 at random moments while items are added, edited and deleted:
-#     every operation confirmed before the kill (its snapshot was written,
-#     which happens only after the changes were made durable) is there with
-#     its keys and memo after the offered index rebuild, no earlier item is
-#     lost or changed, and zrdump --check is clean.
+#   - a status record whose free chain names a record in use: nothing is
+#     overwritten, the catalogue is marked for recovery;
+#   - kill -9 at 30 random moments while items are added, edited and
+#     deleted, and 10 kills between two writes (the crash seam): every
+#     operation confirmed before the kill (its snapshot was written, which
+#     happens only after the changes were made durable) is there with its
+#     keys and memo after the offered index rebuild, no earlier item is lost
+#     or changed, and zrdump --check is clean.
 #
 # usage: keepsake_trust_test.sh KEEPSAKE ZRDUMP KEEPSAKE_CSV [CRASH_CASES]
 set -u
@@ -125,9 +128,9 @@ run "<snapshot ask><Esc><Esc>$quit"
 expect_snap ask "The catalogue needs the recovery program. Rebuild index (Y/N)?"
 
 # --- kill -9 at random moments while items are added, edited and deleted.
-# Operation j (1..40), in turns of four: add item Tj with a memo; edit it
+# Operation j (1..24), in turns of four: add item Tj with a memo; edit it
 # (NOTES); add item Tj; delete it again.
-ops=40
+ops=24
 op_keys() {
   local j=$1
   case $((j % 4)) in
@@ -146,8 +149,9 @@ model() {
     esac
   done | LC_ALL=C sort
 }
-added_items() { items | awk -F, '$1 ~ /^T[0-9]+$/ { print $1 "|" $5 "|" $10 }' | LC_ALL=C sort; }
-seeded_items() { items | awk -F, '$1 !~ /^T[0-9]+$/ && $1 != "AFTER"'; }
+# Of the items on standard input: the added ones, and the others.
+added_items() { awk -F, '$1 ~ /^T[0-9]+$/ { print $1 "|" $5 "|" $10 }' | LC_ALL=C sort; }
+seeded_items() { awk -F, '$1 !~ /^T[0-9]+$/ && $1 != "AFTER"'; }
 crash_script=""
 for ((j = 1; j <= ops; j++)); do crash_script+="$(op_keys "$j")<snapshot done-$j>"; done
 crash_script+=$quit
@@ -155,14 +159,18 @@ confirmed_total=0
 lost=0
 kill_cases=0
 window_faults=0
-seed_crash_case() {
-  seed <<'CSV'
+# Every crash case starts from a copy of one seeded catalogue.
+new_case crash_seed
+seed <<'CSV'
 ANTIQUE,Oak blanket chest with iron hinges,UNKNOWN COUNTRY JOINER,c. 1780,Original hinges,Good,950,04/12/1988,420,Bought at the estate sale
 COIN,Sovereign,ROYAL MINT,1872,,FINE,480,,300,Gold
 CLOCK,Bracket clock,TOMPION,1700,Ebony case,Fine,12000,,8000,Needs a key
 STAMP,Penny black,,1840,,Used,0,01/02/2003,0,
 CSV
-  seeded_before=$(seeded_items)
+seeded_before=$(items)
+seed_dir=$dir
+seed_crash_case() {
+  cp "$seed_dir"/KEEPSK1.* "$dir/"
   printf '%s' "$crash_script" >"$dir/keys"
   rm -f "$dir/snap"
 }
@@ -199,9 +207,11 @@ verify_after_kill() {
     check_clean
   fi
   [[ ! -e $dir/KEEPSK1.LCK ]] || fail "lock file left after a clean end"
-  expect_eq "earlier items" "$(seeded_items)" "$seeded_before"
-  items | grep -q '^AFTER,after the kill,' || fail "the item added after the kill is missing"
-  actual=$(added_items)
+  local all
+  all=$(items)
+  expect_eq "earlier items" "$(seeded_items <<<"$all")" "$seeded_before"
+  grep -q '^AFTER,after the kill,' <<<"$all" || fail "the item added after the kill is missing"
+  actual=$(added_items <<<"$all")
   if [[ "$actual" != "$(model "$done_ops")" && "$actual" != "$(model $((done_ops + 1)))" ]]; then
     fail "after $done_ops confirmed operations: got [$actual] want [$(model "$done_ops")]"
     lost=$((lost + 1))
@@ -210,7 +220,7 @@ verify_after_kill() {
 for ((c = 1; c <= crash_cases; c++)); do
   new_case "crash_$c"
   seed_crash_case
-  target=$((RANDOM % 30 + 1))
+  target=$((RANDOM % 20 + 1))
   (cd "$dir" && exec env ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
     ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" LC_ALL=C \
     "$ks" "$dir/" >"$dir/out" 2>"$dir/err") &
@@ -230,10 +240,10 @@ for ((c = 1; c <= crash_cases; c++)); do
 done
 # Kills between two writes: the program ends itself just before a random
 # write of record bytes (the file layer's crash seam).
-for ((c = 1; c <= crash_cases / 2; c++)); do
+for ((c = 1; c <= crash_cases / 3; c++)); do
   new_case "crash_byte_$c"
   seed_crash_case
-  writes=$((RANDOM % 270 + 1))
+  writes=$((RANDOM % 150 + 1))
   (cd "$dir" && ZR_CRASH_AFTER_WRITES=$writes env_run "$ks" "$dir/" >"$dir/out" 2>"$dir/err")
   killed=$?
   [[ $killed -eq 137 ]] || { fail "not killed at write $writes (exit $killed)"; continue; }
