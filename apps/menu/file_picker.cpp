@@ -175,7 +175,7 @@ class Picker {
 
   const fields::FieldContext& context_;
   uint8_t attribute_;
-  screen::Window* window_ = nullptr;
+  screen::WindowHandle window_;
   std::string dir_;
   std::vector<std::string> patterns_;
   std::vector<PickerEntry> entries_;
@@ -187,8 +187,8 @@ class Picker {
 void Picker::List() {
   screen::Screen& screen = context_.screen;
   screen.WinWrite(screen::StrCentre(kSearchingText, kWidth), attribute_ | 0x80, 1, kHeight - 1,
-                  window_);
-  screen.WinShow(window_);
+                  window_.get());
+  screen.WinShow(window_.get());
   entries_ = ListPickerEntries(dir_, patterns_);
   current_ = 0;
   top_ = 0;
@@ -205,7 +205,7 @@ void Picker::MoveTo(int index) {
 
 void Picker::Draw() {
   screen::Screen& screen = context_.screen;
-  screen.WinClear(window_);
+  screen.WinClear(window_.get());
   for (int i = 0; i < kPage && top_ + i < static_cast<int>(entries_.size()); ++i) {
     std::string text = ScreenText(entries_[top_ + i].Shown()).substr(0, kPickerEntryWidth);
     text.resize(kPickerEntryWidth, ' ');
@@ -215,20 +215,29 @@ void Picker::Draw() {
       if (static_cast<uint8_t>(c) == 255) coded.push_back(c);
     }
     const uint8_t attribute = top_ + i == current_ ? kHighlightAttribute : attribute_;
-    screen.WinWrite(coded, attribute, kEntryColumns[i % kColumns], 1 + i / kColumns, window_);
+    screen.WinWrite(coded, attribute, kEntryColumns[i % kColumns], 1 + i / kColumns, window_.get());
   }
   const std::string dir = ScreenText(dir_);
   std::string shown_dir = dir.size() > kWidth ? "..." + dir.substr(dir.size() - kWidth + 3) : dir;
-  screen.WinWrite(screen::StrCentre(shown_dir, kWidth), attribute_, 1, kHeight - 1, window_);
-  screen.WinWrite(screen::StrCentre(kPickerDrivesText, kWidth), attribute_, 1, kHeight, window_);
-  screen.WinShow(window_);
+  screen.WinWrite(screen::StrCentre(shown_dir, kWidth), attribute_, 1, kHeight - 1, window_.get());
+  screen.WinWrite(screen::StrCentre(kPickerDrivesText, kWidth), attribute_, 1, kHeight,
+                  window_.get());
+  screen.WinShow(window_.get());
 }
 
 void Picker::ShowHelp() {
   screen::Screen& screen = context_.screen;
   const int width = static_cast<int>(kHelpLines[0].size());
-  screen::Window* help = screen.WinCreate(0, 4, 8, width, 8, kHelpAttribute, kHelpAttribute, 0x08,
-                                          screen::kSingleFrame, 1, "Directory of Files");
+  screen::Window* help = screen.WinCreate({.column = 4,
+                                           .row = 8,
+                                           .width = width,
+                                           .height = 8,
+                                           .fill_attribute = kHelpAttribute,
+                                           .border_attribute = kHelpAttribute,
+                                           .shadow_attribute = 0x08,
+                                           .border = screen::kSingleFrame,
+                                           .title_position = 1,
+                                           .title = "Directory of Files"});
   if (help == nullptr) return;
   int row = 1;
   for (std::string_view line : kHelpLines) screen.WinWrite(line, kHelpAttribute, 1, row++, help);
@@ -245,10 +254,18 @@ std::optional<PickedFile> Picker::Run(std::string_view mask, const std::string& 
   const size_t slash = mask.rfind('/');
   std::string title = ScreenText(slash == std::string_view::npos ? mask : mask.substr(slash + 1));
   if (title.size() > kWidth - 4) title.resize(kWidth - 4);
-  window_ = screen.WinCreate(0, column, 5, kWidth, kHeight, attribute_, attribute_, 0x08,
-                             screen::kSingleFrame, 1, " " + title + " ");
-  if (window_ == nullptr) return std::nullopt;
-  screen.WinSetOpen(window_, true);
+  window_ = screen.WinMake({.column = column,
+                            .row = 5,
+                            .width = kWidth,
+                            .height = kHeight,
+                            .fill_attribute = attribute_,
+                            .border_attribute = attribute_,
+                            .shadow_attribute = 0x08,
+                            .border = screen::kSingleFrame,
+                            .title_position = 1,
+                            .title = " " + title + " "});
+  if (!window_) return std::nullopt;
+  screen.WinSetOpen(window_.get(), true);
   patterns_ = MaskPatterns(mask);
   const std::string mask_dir = MaskDirectory(mask);
   dir_ = !mask_dir.empty() && platform::IsDirectory(platform::FullPath(mask_dir, cwd))
@@ -306,7 +323,7 @@ std::optional<PickedFile> Picker::Run(std::string_view mask, const std::string& 
     const int found = FindByPrefix(entries_, prefix_);
     if (found >= 0) MoveTo(found);
   }
-  screen.WinDispose(window_);
+  window_.reset();
   return result;
 }
 

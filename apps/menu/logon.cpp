@@ -32,9 +32,15 @@ std::function<bool()> EscTypedCheck(screen::Keyboard& keyboard) {
 
 screen::Window* LogonDialogs::OpenWindow(std::string_view title) {
   screen::Screen& screen = env_.context.screen;
-  screen::Window* window =
-      screen.WinCreate(0, kWindowColumn, kWindowRow, kWindowWidth, 1, kLogonAttribute,
-                       kLogonAttribute, 0, screen::kSingleFrame, 1, title);
+  screen::Window* window = screen.WinCreate({.column = kWindowColumn,
+                                             .row = kWindowRow,
+                                             .width = kWindowWidth,
+                                             .height = 1,
+                                             .fill_attribute = kLogonAttribute,
+                                             .border_attribute = kLogonAttribute,
+                                             .border = screen::kSingleFrame,
+                                             .title_position = 1,
+                                             .title = title});
   if (window != nullptr) screen.WinSetOpen(window, true);
   return window;
 }
@@ -125,8 +131,12 @@ void LogonDialogs::UpdateMaster() {
   const std::string changed = ChangePassword(env_.master(), kMasterKey);
   if (changed.empty()) return;
   screen::Screen& screen = env_.context.screen;
-  screen::Window* line =
-      screen.WinCreate(0, 1, screen.rows(), 80, 1, 0x0F, 0x0F, 0, screen::kNoFrame, 0, "");
+  screen::Window* line = screen.WinCreate({.column = 1,
+                                           .row = screen.rows(),
+                                           .width = 80,
+                                           .height = 1,
+                                           .fill_attribute = 0x0F,
+                                           .border_attribute = 0x0F});
   if (line != nullptr) {
     screen.WinWrite(kUpdatingMasterText, 0, 1, 1, line);
     screen.WinSetOpen(line, true);

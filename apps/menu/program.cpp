@@ -62,9 +62,15 @@ class DialogMacroHost final : public MacroHost {
     screen::Screen& screen = context_.screen;
     const std::string shown = " " + std::string(prompt) + " : ";
     const int width = std::min<int>(78, static_cast<int>(shown.size()) + 80);
-    screen::Window* window = screen.WinCreate(0, 2, 12, width, 1, fields::kMessageBoxAttribute,
-                                              fields::kMessageBoxAttribute, fields::kBoxShadow,
-                                              screen::kSingleFrame, 1, "");
+    screen::Window* window = screen.WinCreate({.column = 2,
+                                               .row = 12,
+                                               .width = width,
+                                               .height = 1,
+                                               .fill_attribute = fields::kMessageBoxAttribute,
+                                               .border_attribute = fields::kMessageBoxAttribute,
+                                               .shadow_attribute = fields::kBoxShadow,
+                                               .border = screen::kSingleFrame,
+                                               .title_position = 1});
     if (window == nullptr) return std::nullopt;
     screen.WinWrite(fields::LiteralText(shown), 0, 1, 1, window);
     screen.WinSetOpen(window, true);
@@ -176,8 +182,12 @@ int QxProgram::Run() {
   screen.ScrClearBackground();
   screen.ScrRedraw();
   if (!LoadMenuFile()) {
-    screen::Window* line = screen.WinCreate(0, 1, screen.rows(), 80, 1, 15, 15, 0,
-                                            screen::kNoFrame, 0, "");
+    screen::Window* line = screen.WinCreate({.column = 1,
+                                             .row = screen.rows(),
+                                             .width = 80,
+                                             .height = 1,
+                                             .fill_attribute = 15,
+                                             .border_attribute = 15});
     if (line != nullptr) {
       screen.WinWrite(screen::StrCentre(kNoMenuText, 80), 15, 1, 1, line);
       screen.WinSetOpen(line, true);

@@ -78,9 +78,12 @@ bool OptionsForm::Validate(int f) {
 bool OptionsForm::Run(ReportOptions* options) {
   screen::Screen& screen = context_.screen;
   const int width = static_cast<int>(kOptionsHint.size());
-  screen::Window* hint =
-      screen.WinCreate(0, screen.columns() - width + 1, screen.rows(), width, 1,
-                       kOptionsHintAttribute, kOptionsHintAttribute, 0, screen::kNoFrame, 0, "");
+  screen::Window* hint = screen.WinCreate({.column = screen.columns() - width + 1,
+                                           .row = screen.rows(),
+                                           .width = width,
+                                           .height = 1,
+                                           .fill_attribute = kOptionsHintAttribute,
+                                           .border_attribute = kOptionsHintAttribute});
   if (hint != nullptr) {
     screen.WinWrite(kOptionsHint, kOptionsHintAttribute, 1, 1, hint);
     screen.WinSetOpen(hint, true);

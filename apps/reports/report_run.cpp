@@ -115,8 +115,14 @@ ReportRun::~ReportRun() {
 
 screen::Window* ReportRun::ShowBox(int column, int row, int width, std::string_view text) {
   screen::Screen& screen = layers_.context.screen;
-  screen::Window* box = screen.WinCreate(0, column, row, width, 1, kBoxAttribute, kBoxAttribute,
-                                         0, screen::kSingleFrame, 1, "");
+  screen::Window* box = screen.WinCreate({.column = column,
+                                          .row = row,
+                                          .width = width,
+                                          .height = 1,
+                                          .fill_attribute = kBoxAttribute,
+                                          .border_attribute = kBoxAttribute,
+                                          .border = screen::kSingleFrame,
+                                          .title_position = 1});
   if (box == nullptr) return nullptr;
   screen.WinWrite(fields::LiteralText(text), kBoxAttribute, 1, 1, box);
   screen.WinSetOpen(box, true);
@@ -183,9 +189,14 @@ screen::Window* ReportRun::OpenProgressWindow() {
   const int width =
       static_cast<int>(std::max(first.size(), kAbortHintText.size())) + 2;
   screen::Screen& screen = layers_.context.screen;
-  screen::Window* w = screen.WinCreate(0, (screen.columns() - width) / 2, 12, width, 2,
-                                       kBoxAttribute, kBoxAttribute, 0, screen::kSingleFrame, 1,
-                                       "");
+  screen::Window* w = screen.WinCreate({.column = (screen.columns() - width) / 2,
+                                        .row = 12,
+                                        .width = width,
+                                        .height = 2,
+                                        .fill_attribute = kBoxAttribute,
+                                        .border_attribute = kBoxAttribute,
+                                        .border = screen::kSingleFrame,
+                                        .title_position = 1});
   if (w == nullptr) return nullptr;
   screen.WinWrite(fields::LiteralText(screen::StrCentre(first, width)), kBoxAttribute, 1, 1, w);
   screen.WinWrite(fields::LiteralText(screen::StrCentre(kAbortHintText, width)), kBoxAttribute, 1, 2, w);
@@ -198,7 +209,7 @@ void ReportRun::AbortSteps(bool by_operator) {
   if (by_operator && device_.is_open()) {
     device_.Write(std::string(kAbortedLine) + "\r\n");
   }
-  layers_.context.screen.WinDispose(progress_);
+  progress_.reset();
   Closing();
 }
 
@@ -211,7 +222,7 @@ void ReportRun::Closing() {
   temp_.Remove();
   screen.WinDispose(box);
   screen.WinDisposeAll();
-  progress_ = nullptr;
+  progress_ = {};
   ClearScreen();
 }
 
@@ -300,7 +311,7 @@ int ReportRun::Run() {
     Closing();
     return 0;
   }
-  if (!to_screen) progress_ = OpenProgressWindow();
+  if (!to_screen) progress_ = screen::WindowHandle(screen, OpenProgressWindow());
   context.editor().device_result = fields::kDeviceWritten;
   Records records(store, files_, temp_, context);
   Output output(*this, to_screen);
@@ -309,7 +320,7 @@ int ReportRun::Run() {
     return 0;
   }
   WaitOnLastLine(kNoMoreDataText);
-  screen.WinDispose(progress_);
+  progress_.reset();
   Closing();
   return 0;
 }

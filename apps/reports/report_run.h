@@ -105,7 +105,7 @@ class ReportRun {
   platform::OutputDevice device_;
   screen::ScreenFile options_file_;
   screen::ScreenFile help_file_;
-  screen::Window* progress_ = nullptr;
+  screen::WindowHandle progress_;
 };
 
 // The whole program: starts the layers (the program frame with the Choose

@@ -45,8 +45,14 @@ DuplicateChoice ChooseDuplicate(const fields::FieldContext& context, std::string
                                 const keepsake::ItemRecord& existing_record) {
   screen::Screen& screen = context.screen;
   screen::Keyboard& keyboard = context.keyboard;
-  screen::Window* window = screen.WinCreate(0, 2, 20, 78, 4, kChoiceFill, kChoiceFill, 0,
-                                            screen::kSingleFrame, 1, "");
+  screen::Window* window = screen.WinCreate({.column = 2,
+                                             .row = 20,
+                                             .width = 78,
+                                             .height = 4,
+                                             .fill_attribute = kChoiceFill,
+                                             .border_attribute = kChoiceFill,
+                                             .border = screen::kSingleFrame,
+                                             .title_position = 1});
   int pan = 1;
   bool new_marked = true;
   const auto draw = [&] {

@@ -70,30 +70,35 @@ std::vector<size_t> ListedFiles(const FileTable& table) {
 
 bool MainWindow::Open() {
   screen::Screen& screen = context_.screen;
-  window_ = screen.WinCreate(0, 2, 2, kMainWidth, kMainHeight, kMainFill, kMainFrame, 0,
-                             screen::kSingleFrame, 1, kMainTitle);
-  if (window_ == nullptr) return false;
+  window_ = screen.WinMake({.column = 2,
+                            .row = 2,
+                            .width = kMainWidth,
+                            .height = kMainHeight,
+                            .fill_attribute = kMainFill,
+                            .border_attribute = kMainFrame,
+                            .border = screen::kSingleFrame,
+                            .title_position = 1,
+                            .title = kMainTitle});
+  if (!window_) return false;
   for (size_t i = 0; i < kIntroduction.size(); ++i) {
     Write(1, static_cast<int>(i) + 1, kIntroduction[i]);
   }
   DrawGrid();
   Write(1, kPurgeRow, kPurgeQuestion);
   Write(1, 23, kContinueLine);
-  for (int row = 5; row <= 8; ++row) screen.WinPaint(69, kWarningColour, 5, row, window_);
+  for (int row = 5; row <= 8; ++row) screen.WinPaint(69, kWarningColour, 5, row, window_.get());
   for (int row = kGridTop; row <= kGridBottom; ++row) {
-    screen.WinPaint(kGridRight - kGridLeft + 1, kGridColour, kGridLeft, row, window_);
+    screen.WinPaint(kGridRight - kGridLeft + 1, kGridColour, kGridLeft, row, window_.get());
   }
-  screen.WinPaint(8, kSelectedColour, 2, 18, window_);
-  screen.WinPaint(10, kUnselectedColour, 11, 18, window_);
-  screen.WinPaint(3, kWarningColour, 27, 23, window_);
-  screen.WinPaint(3, kWarningColour, 43, 23, window_);
-  screen.WinSetOpen(window_, true);
+  screen.WinPaint(8, kSelectedColour, 2, 18, window_.get());
+  screen.WinPaint(10, kUnselectedColour, 11, 18, window_.get());
+  screen.WinPaint(3, kWarningColour, 27, 23, window_.get());
+  screen.WinPaint(3, kWarningColour, 43, 23, window_.get());
+  screen.WinSetOpen(window_.get(), true);
   return true;
 }
 
-void MainWindow::Close() {
-  if (window_ != nullptr) context_.screen.WinDispose(window_);
-}
+void MainWindow::Close() { window_.reset(); }
 
 uint8_t MainWindow::GridCharacter(int column, int row) const {
   if (column < kGridLeft || column > kGridRight || row < kGridTop || row > kGridBottom) {
@@ -121,16 +126,16 @@ void MainWindow::DrawGrid() {
 }
 
 void MainWindow::Write(int column, int row, std::string_view text) {
-  if (window_ == nullptr) return;
-  context_.screen.WinWrite(fields::LiteralText(text), kMainFill, column, row, window_);
+  if (!window_) return;
+  context_.screen.WinWrite(fields::LiteralText(text), kMainFill, column, row, window_.get());
 }
 
 void MainWindow::ClearRow(int row) { Write(1, row, std::string(kMainWidth, ' ')); }
 
 void MainWindow::ShowName(const DataFileEntry& entry, int n) {
   context_.screen.WinWrite(fields::LiteralText(screen::StrPad(entry.name.substr(0, 12), 12, true)),
-                           entry.selected ? kSelectedColour : kUnselectedColour,
-                           CellColumn(n), CellRow(n), window_);
+                           entry.selected ? kSelectedColour : kUnselectedColour, CellColumn(n),
+                           CellRow(n), window_.get());
 }
 
 void MainWindow::Mark(int n, bool on) {
@@ -148,13 +153,13 @@ void MainWindow::Mark(int n, bool on) {
   for (const Place& p : places) {
     const uint8_t ch = on ? p.arrow : GridCharacter(p.column, p.row);
     context_.screen.WinWrite(fields::LiteralText(std::string(1, static_cast<char>(ch))),
-                             on ? kMarkerColour : kGridColour, p.column, p.row, window_);
+                             on ? kMarkerColour : kGridColour, p.column, p.row, window_.get());
   }
 }
 
 void MainWindow::ShowPurgeAnswer(char answer) {
   fields::ShowField(context_.fields, context_.screen, kPurgeColumn, kPurgeRow,
-                    std::string(1, answer), 'C', "U", 0, 0, 0, window_);
+                    std::string(1, answer), 'C', "U", 0, 0, 0, window_.get());
 }
 
 bool MainWindow::Select(FileTable* table, char* purge_answer) {
@@ -200,9 +205,9 @@ bool MainWindow::Select(FileTable* table, char* purge_answer) {
 }
 
 void MainWindow::BeginProcessing() {
-  if (window_ == nullptr) return;
+  if (!window_) return;
   window_->title = std::string(kProcessingTitle.substr(0, screen::kTitleLimit));
-  context_.screen.WinClear(window_);
+  context_.screen.WinClear(window_.get());
   Write(1, 1, kProcessingHeader);
 }
 

@@ -51,7 +51,7 @@ class MainWindow {
   // window cannot be made.
   bool Open();
   void Close();
-  screen::Window* window() const { return window_; }
+  screen::Window* window() const { return window_.get(); }
 
   // The selection: Y and N answer the purge question, S toggles the current
   // file, the arrows move between listed files, F10 goes on (true), Esc
@@ -76,7 +76,7 @@ class MainWindow {
   void ShowPurgeAnswer(char answer);
 
   fields::FieldContext context_;
-  screen::Window* window_ = nullptr;
+  screen::WindowHandle window_;
 };
 
 }  // namespace zr::salvo

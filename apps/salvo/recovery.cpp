@@ -60,8 +60,15 @@ void Recovery::ClearScreen() {
 screen::Window* Recovery::TextWindow(int width, int row, int height) {
   screen::Screen& screen = layers_.context.screen;
   const int column = std::max(1, (screen.columns() - width) / 2 + 1);
-  return screen.WinCreate(0, column, row, width, height, kBoxColour, kBoxColour,
-                          fields::kBoxShadow, screen::kSingleFrame, 1, "");
+  return screen.WinCreate({.column = column,
+                           .row = row,
+                           .width = width,
+                           .height = height,
+                           .fill_attribute = kBoxColour,
+                           .border_attribute = kBoxColour,
+                           .shadow_attribute = fields::kBoxShadow,
+                           .border = screen::kSingleFrame,
+                           .title_position = 1});
 }
 
 int Recovery::Run() {
@@ -122,8 +129,15 @@ int Recovery::Run() {
 bool Recovery::Prepare() {
   screen::Screen& screen = layers_.context.screen;
   store::Store& store = layers_.store;
-  screen::Window* box = screen.WinCreate(0, 21, 12, 37, 1, kStartBoxColour, kStartBoxColour, 8,
-                                         screen::kSingleFrame, 1, "");
+  screen::Window* box = screen.WinCreate({.column = 21,
+                                          .row = 12,
+                                          .width = 37,
+                                          .height = 1,
+                                          .fill_attribute = kStartBoxColour,
+                                          .border_attribute = kStartBoxColour,
+                                          .shadow_attribute = 8,
+                                          .border = screen::kSingleFrame,
+                                          .title_position = 1});
   if (box != nullptr) {
     screen.WinWrite(kInitializingText, kStartBoxColour, 1, 1, box);
     screen.WinSetOpen(box, true);

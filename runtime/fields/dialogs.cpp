@@ -48,8 +48,12 @@ class BottomBar {
  public:
   BottomBar(screen::Screen& screen, std::string_view text) : screen_(screen) {
     const int columns = screen.columns();
-    window_ = screen.WinCreate(0, 1, screen.rows(), columns, 1, kMessageBoxAttribute,
-                               kMessageBoxAttribute, 0, screen::kNoFrame, 0, "");
+    window_ = screen.WinCreate({.column = 1,
+                                .row = screen.rows(),
+                                .width = columns,
+                                .height = 1,
+                                .fill_attribute = kMessageBoxAttribute,
+                                .border_attribute = kMessageBoxAttribute});
     if (window_ == nullptr) {
       screen.WinWrite(LiteralText(Centred(text, columns)), kMessageBoxAttribute, 1, screen.rows(),
                       nullptr);
@@ -84,9 +88,16 @@ void MessageBox(const FieldContext& context, std::string_view title, std::string
   CursorKeeper cursor(screen.console());
   const std::string boxed_title = title.empty() ? std::string() : " " + std::string(title) + " ";
   const int row = (cursor.row() > screen.rows() - 5 ? 1 : cursor.row()) + 2;
-  screen::Window* box = screen.WinCreate(0, 2, row, kBoxWidth, 1, kMessageBoxAttribute,
-                                         kMessageBoxAttribute, kBoxShadow, screen::kSingleFrame,
-                                         1, boxed_title);
+  screen::Window* box = screen.WinCreate({.column = 2,
+                                          .row = row,
+                                          .width = kBoxWidth,
+                                          .height = 1,
+                                          .fill_attribute = kMessageBoxAttribute,
+                                          .border_attribute = kMessageBoxAttribute,
+                                          .shadow_attribute = kBoxShadow,
+                                          .border = screen::kSingleFrame,
+                                          .title_position = 1,
+                                          .title = boxed_title});
   if (box == nullptr) {
     screen.WinWrite(LiteralText(Centred(text, kBoxWidth)), kMessageBoxAttribute, 2, screen.rows(),
                     nullptr);
@@ -152,8 +163,15 @@ std::string Prompt(const FieldContext& context, char type, std::string_view prom
   CursorKeeper cursor(screen.console());
   const int row = cursor.row() < screen.rows() - 2 ? cursor.row() + 2 : cursor.row() - 2;
   const screen::DisplayAttributes& colours = fields.attributes;
-  screen::Window* box = screen.WinCreate(0, column, row, width, 1, colours.iv, colours.av,
-                                         kBoxShadow, screen::kSingleFrame, 1, "");
+  screen::Window* box = screen.WinCreate({.column = column,
+                                          .row = row,
+                                          .width = width,
+                                          .height = 1,
+                                          .fill_attribute = colours.iv,
+                                          .border_attribute = colours.av,
+                                          .shadow_attribute = kBoxShadow,
+                                          .border = screen::kSingleFrame,
+                                          .title_position = 1});
   if (box == nullptr) return start;
   screen.WinWrite(LiteralText(prompt_text), colours.iv, 1, 1, box);
   ShowField(fields, screen, prompt_length + 1, 1, start, type, picture, visible > 0 ? 1 : 0,
@@ -215,8 +233,15 @@ screen::Window* ContextHelp(const FieldContext& context, screen::Window* help) {
   screen::Window* box = nullptr;
   screen::Window* window = help;
   if (window == nullptr) {
-    box = screen.WinCreate(0, 10, 12, 61, 1, screen::kHelpWindowFill, screen::kHelpWindowBorder,
-                           screen::kHelpWindowShadow, screen::kHelpWindowFrame, 1, "");
+    box = screen.WinCreate({.column = 10,
+                            .row = 12,
+                            .width = 61,
+                            .height = 1,
+                            .fill_attribute = screen::kHelpWindowFill,
+                            .border_attribute = screen::kHelpWindowBorder,
+                            .shadow_attribute = screen::kHelpWindowShadow,
+                            .border = screen::kHelpWindowFrame,
+                            .title_position = 1});
     if (box == nullptr) return nullptr;
     screen.WinWrite(LiteralText(kNoHelpText), 0, 2, 1, box);
     window = box;

@@ -283,8 +283,15 @@ TEST(ContextHelp, NarrowOrFramelessWindowsCarryNoManualMark) {
   Rig rig("<snapshot narrow>k");
   rig.fields.manual.available = [] { return true; };
   rig.fields.manual.open = [] {};
-  screen::Window* w = rig.screen.WinCreate(0, 5, 5, 18, 1, 0x2F, 0x2E, 8, screen::kSingleFrame,
-                                           1, "");
+  screen::Window* w = rig.screen.WinCreate({.column = 5,
+                                            .row = 5,
+                                            .width = 18,
+                                            .height = 1,
+                                            .fill_attribute = 0x2F,
+                                            .border_attribute = 0x2E,
+                                            .shadow_attribute = 8,
+                                            .border = screen::kSingleFrame,
+                                            .title_position = 1});
   ContextHelp(rig.context, w);
   EXPECT_FALSE(Contains(rig.SnapshotRow("narrow", 6), "F1-Online"));
   rig.screen.WinDispose(w);

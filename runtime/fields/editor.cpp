@@ -1035,9 +1035,16 @@ void ShowEditMenu(const FieldContext& context, screen::Window* help) {
   const int cursor_row = context.editor().cursor_row;
   const int rows = context.screen.rows();
   const int row = cursor_row > rows - 4 ? 2 : rows - 1;
-  screen::Window* box =
-      context.screen.WinCreate(0, 2, row, 78, 1, kEditMenuAttribute, kEditMenuAttribute,
-                               kBoxShadow, screen::kSingleFrame, 1, kEditMenuTitle);
+  screen::Window* box = context.screen.WinCreate({.column = 2,
+                                                  .row = row,
+                                                  .width = 78,
+                                                  .height = 1,
+                                                  .fill_attribute = kEditMenuAttribute,
+                                                  .border_attribute = kEditMenuAttribute,
+                                                  .shadow_attribute = kBoxShadow,
+                                                  .border = screen::kSingleFrame,
+                                                  .title_position = 1,
+                                                  .title = kEditMenuTitle});
   if (box != nullptr) {
     context.screen.WinWrite(screen::StrCentre(kEditMenuText, 78), kEditMenuAttribute, 1, 1, box);
     context.screen.WinSetOpen(box, true);

@@ -261,8 +261,14 @@ TEST(EditField, InsertKeyTogglesTheProgramsInsertFlagAndCursorShape) {
 
 TEST(EditField, FieldInAWindowWritesIntoItsBuffer) {
   Rig rig("xy<Enter>");
-  screen::Window* w = rig.screen.WinCreate(0, 20, 8, 30, 3, 0x1F, 0x1E, 0, screen::kSingleFrame,
-                                           1, "");
+  screen::Window* w = rig.screen.WinCreate({.column = 20,
+                                            .row = 8,
+                                            .width = 30,
+                                            .height = 3,
+                                            .fill_attribute = 0x1F,
+                                            .border_attribute = 0x1E,
+                                            .border = screen::kSingleFrame,
+                                            .title_position = 1});
   rig.screen.WinSetOpen(w, true);
   std::string value = "abcd";
   EditField(rig.context, 3, 2, &value, 'C', "4X", 0, 0x70, w);
@@ -506,8 +512,12 @@ TEST(EditMemo, PagesAndEndsOfALongMemoWithTheScrollIndicator) {
       "<Up*4><snapshot up><Ctrl-Home><snapshot home><Down*5><snapshot down><Esc>",
       4080);
   for (int line = 1; line <= 136; ++line) memo.SetLine(line, "line " + std::to_string(line));
-  screen::Window* indicator =
-      memo.rig.screen.WinCreate(0, 40, 5, 1, 5, 0x07, 0x07, 0, screen::kNoFrame, 0, "");
+  screen::Window* indicator = memo.rig.screen.WinCreate({.column = 40,
+                                                         .row = 5,
+                                                         .width = 1,
+                                                         .height = 5,
+                                                         .fill_attribute = 0x07,
+                                                         .border_attribute = 0x07});
   memo.rig.screen.WinSetOpen(indicator, true);
   memo.Run(indicator);
   struct Expect {

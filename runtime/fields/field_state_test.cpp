@@ -126,7 +126,14 @@ TEST_F(FieldUnitTest, ConsistencyNoticeOnLineOne) {
 
 TEST_F(FieldUnitTest, ShowFieldWritesIntoTheWindow) {
   Build("", "");
-  screen::Window* w = screen_->WinCreate(0, 5, 5, 40, 6, 0x1F, 0x1E, 0, screen::kSingleFrame, 1, "");
+  screen::Window* w = screen_->WinCreate({.column = 5,
+                                          .row = 5,
+                                          .width = 40,
+                                          .height = 6,
+                                          .fill_attribute = 0x1F,
+                                          .border_attribute = 0x1E,
+                                          .border = screen::kSingleFrame,
+                                          .title_position = 1});
   ASSERT_NE(w, nullptr);
   screen_->WinSetOpen(w, true);
   fields_->field_colour = 0x70;

@@ -45,9 +45,16 @@ screen::Window* MakeHelpWindow(screen::Screen& screen, int column, int row,
                                std::string_view title, std::span<const std::string_view> lines) {
   const int width = static_cast<int>(lines.front().size());
   const int height = static_cast<int>(lines.size());
-  screen::Window* window = screen.WinCreate(
-      0, column, row, width, height, screen::kHelpWindowFill, screen::kHelpWindowBorder,
-      screen::kHelpWindowShadow, screen::kSingleFrame, 1, title);
+  screen::Window* window = screen.WinCreate({.column = column,
+                                             .row = row,
+                                             .width = width,
+                                             .height = height,
+                                             .fill_attribute = screen::kHelpWindowFill,
+                                             .border_attribute = screen::kHelpWindowBorder,
+                                             .shadow_attribute = screen::kHelpWindowShadow,
+                                             .border = screen::kSingleFrame,
+                                             .title_position = 1,
+                                             .title = title});
   if (window == nullptr) return nullptr;
   for (int i = 0; i < height; ++i) {
     screen.WinWrite(lines[static_cast<size_t>(i)], 0, 1, i + 1, window);

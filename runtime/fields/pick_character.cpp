@@ -77,9 +77,15 @@ bool PickCharacter(const FieldContext& context, uint8_t attribute, uint8_t help_
                    uint8_t* picked) {
   screen::Screen& screen = context.screen;
   if (attribute == 0) attribute = kPickDefaultAttribute;
-  screen::Window* window =
-      screen.WinCreate(0, kPickWindowColumn, kPickWindowRow, kPickGridColumns, kPickGridRows,
-                       attribute, attribute, kBoxShadow, screen::kSingleFrame, 1, "");
+  screen::Window* window = screen.WinCreate({.column = kPickWindowColumn,
+                                             .row = kPickWindowRow,
+                                             .width = kPickGridColumns,
+                                             .height = kPickGridRows,
+                                             .fill_attribute = attribute,
+                                             .border_attribute = attribute,
+                                             .shadow_attribute = kBoxShadow,
+                                             .border = screen::kSingleFrame,
+                                             .title_position = 1});
   if (window == nullptr) return false;
   for (int row = 1; row <= kPickGridRows; ++row) {
     std::string line;

@@ -487,10 +487,24 @@ bool Viewer::Open() {
   const Geometry geometry = manual_.WindowGeometry();
   width_ = geometry.width;
   height_ = geometry.height;
-  page_ = screen_.WinCreate(0, 2, 2, width_, height_, kWindowColour, kWindowColour, 0, kPageFrame,
-                            1, manual_.tables().title);
-  status_ = screen_.WinCreate(0, 2, screen_.rows() - 2, width_, 2, kWindowColour, kWindowColour,
-                              kStatusShadow, kStatusFrame, 1, "");
+  page_ = screen_.WinCreate({.column = 2,
+                             .row = 2,
+                             .width = width_,
+                             .height = height_,
+                             .fill_attribute = kWindowColour,
+                             .border_attribute = kWindowColour,
+                             .border = kPageFrame,
+                             .title_position = 1,
+                             .title = manual_.tables().title});
+  status_ = screen_.WinCreate({.column = 2,
+                               .row = screen_.rows() - 2,
+                               .width = width_,
+                               .height = 2,
+                               .fill_attribute = kWindowColour,
+                               .border_attribute = kWindowColour,
+                               .shadow_attribute = kStatusShadow,
+                               .border = kStatusFrame,
+                               .title_position = 1});
   if (page_ == nullptr || status_ == nullptr) {
     screen_.WinDispose(status_);
     screen_.WinDispose(page_);

@@ -379,9 +379,16 @@ void BrowseSession::Zoom() {
 }
 
 screen::Window* BrowseSession::MakeStepWindow(std::string_view title) {
-  screen::Window* small =
-      screen_.WinCreate(0, column_ + 1, row_ + 1, 19, 2, kStepWindowColour, kStepWindowColour,
-                        kBrowseShadow, screen::kSingleFrame, 1, title);
+  screen::Window* small = screen_.WinCreate({.column = column_ + 1,
+                                             .row = row_ + 1,
+                                             .width = 19,
+                                             .height = 2,
+                                             .fill_attribute = kStepWindowColour,
+                                             .border_attribute = kStepWindowColour,
+                                             .shadow_attribute = kBrowseShadow,
+                                             .border = screen::kSingleFrame,
+                                             .title_position = 1,
+                                             .title = title});
   if (small == nullptr) return nullptr;
   screen_.WinWrite(screen::StrCentre(kStepHelpFirst, 19), kStepWindowColour, 1, 1, small);
   screen_.WinWrite(screen::StrCentre(kStepHelpSecond, 19), kStepWindowColour, 1, 2, small);
@@ -517,9 +524,16 @@ int32_t BrowseSession::Run() {
   height_ = layout_->height;
   middle_ = height_ / 2 + 1;
 
-  window_ = screen_.WinCreate(0, column_, row_, kWindowWidth, limit_ + 2, kBrowseFill,
-                              kBrowseBorder, kBrowseShadow, screen::kSingleFrame, 1,
-                              kBrowseTitle);
+  window_ = screen_.WinCreate({.column = column_,
+                               .row = row_,
+                               .width = kWindowWidth,
+                               .height = limit_ + 2,
+                               .fill_attribute = kBrowseFill,
+                               .border_attribute = kBrowseBorder,
+                               .shadow_attribute = kBrowseShadow,
+                               .border = screen::kSingleFrame,
+                               .title_position = 1,
+                               .title = kBrowseTitle});
   if (window_ == nullptr) return -1;
   screen_.WinResizeView(0, 0, width_ - kWindowWidth, height_ - limit_, window_);
   screen_.WinSetOpen(window_, true);

@@ -126,11 +126,17 @@ int ChooseBox::Choose(std::string_view values, std::string_view display, std::st
   scr.console().GetCursor(&cursor_column, &cursor_row);
   const ChoosePlace place = PlaceChooseBox(cursor_column, cursor_row, value_width, window_width,
                                            shown_rows, scr.columns(), scr.rows());
-  screen::Window* box =
-      shown_rows < 1 ? nullptr
-                     : scr.WinCreate(0, place.column, place.row, window_width, shown_rows,
-                                     kChooseFill, kChooseBorder, kChooseShadow,
-                                     screen::kSingleFrame, 1, title);
+  screen::Window* box = shown_rows < 1 ? nullptr
+                                       : scr.WinCreate({.column = place.column,
+                                                        .row = place.row,
+                                                        .width = window_width,
+                                                        .height = shown_rows,
+                                                        .fill_attribute = kChooseFill,
+                                                        .border_attribute = kChooseBorder,
+                                                        .shadow_attribute = kChooseShadow,
+                                                        .border = screen::kSingleFrame,
+                                                        .title_position = 1,
+                                                        .title = title});
   if (box == nullptr) return result->empty() ? 0 : 1;
   scr.WinSetOpen(box, true);
 

@@ -238,10 +238,7 @@ void MenuEngine::MenuDraw(MenuSet* set, MenuRecord* menu) {
     return;
   }
   const format::WindowRecord& r = menu->record.window;
-  screen::Window* window =
-      screen.WinCreate(r.id, r.column, r.row, r.width, r.height, r.fill_attribute,
-                       r.border_attribute, r.shadow_attribute, r.border, r.title_position,
-                       r.title);
+  screen::Window* window = screen.WinCreate(screen::SpecOf(r));
   if (window == nullptr) return;
   menu->last_highlighted = nullptr;
   menu->window = window;

@@ -452,8 +452,15 @@ TEST_F(MenuEngineTest, FirstLastAndEraseKeepTheMenusCurrentItem) {
 
 TEST_F(MenuEngineTest, HelpHeldInMemoryOrTheNoHelpBox) {
   MenuRecord* menu = AddMenu(2, false, 5, 3, {{"One"}, {"Two"}});
-  screen::Window* help = bed_.screen().WinCreate(9, 10, 10, 20, 1, 0x2F, 0x2E, 0,
-                                                 screen::kSingleFrame, 1, "");
+  screen::Window* help = bed_.screen().WinCreate({.column = 10,
+                                                  .row = 10,
+                                                  .width = 20,
+                                                  .height = 1,
+                                                  .fill_attribute = 0x2F,
+                                                  .border_attribute = 0x2E,
+                                                  .border = screen::kSingleFrame,
+                                                  .title_position = 1,
+                                                  .id = 9});
   bed_.screen().WinWrite("Help of one", 0, 1, 1, help);
   menu->items[0]->help_window = help;
   MakeCurrent(menu, 0);
@@ -473,9 +480,14 @@ TEST_F(MenuEngineTest, HelpHeldInMemoryOrTheNoHelpBox) {
 TEST_F(MenuEngineTest, FreeDisposesEveryWindow) {
   MenuRecord* bar = AddMenu(1, true, 1, 1, {{"File", 'M', "2"}});
   MenuRecord* two = AddMenu(2, false, 2, 3, {{"New"}});
-  two->items[0]->help_window = bed_.screen().WinCreate(0, 1, 1, 5, 1, 7, 7, 0,
-                                                       screen::kNoFrame, 0, "");
-  set_.title_window = bed_.screen().WinCreate(0, 2, 2, 78, 3, 7, 7, 0, screen::kNoFrame, 0, "");
+  two->items[0]->help_window = bed_.screen().WinCreate(
+      {.column = 1, .row = 1, .width = 5, .height = 1, .fill_attribute = 7, .border_attribute = 7});
+  set_.title_window = bed_.screen().WinCreate({.column = 2,
+                                               .row = 2,
+                                               .width = 78,
+                                               .height = 3,
+                                               .fill_attribute = 7,
+                                               .border_attribute = 7});
   engine_.MenuOpenChain(&set_, 2);
   EXPECT_TRUE(bar->drawn());
   engine_.MenuFree(&set_);

@@ -21,10 +21,7 @@ constexpr int64_t kTooFewLinesWaitMs = 4000;
 // bytes), or null when it cannot be made.
 screen::Window* MakeWindow(screen::Screen& screen, const sf::WindowBlock& block) {
   const sf::WindowRecord& r = block.record;
-  screen::Window* window =
-      screen.WinCreate(r.id, r.column, r.row, r.width, r.height, r.fill_attribute,
-                       r.border_attribute, r.shadow_attribute, r.border,
-                       r.title_position, r.title);
+  screen::Window* window = screen.WinCreate(screen::SpecOf(r));
   if (window == nullptr) return nullptr;
   for (const sf::TextItem& text : block.texts) {
     screen.WinWrite(text.text, text.attribute, text.column, text.row, window);
@@ -33,9 +30,14 @@ screen::Window* MakeWindow(screen::Screen& screen, const sf::WindowBlock& block)
 }
 
 screen::Window* MakeDefaultWindow(screen::Screen& screen, int row) {
-  return screen.WinCreate(0, 2, row, 78, 3, kDefaultHeaderAttribute,
-                          kDefaultHeaderAttribute, 0,
-                          screen::kDoubleHorizontalFrame, 1, "");
+  return screen.WinCreate({.column = 2,
+                           .row = row,
+                           .width = 78,
+                           .height = 3,
+                           .fill_attribute = kDefaultHeaderAttribute,
+                           .border_attribute = kDefaultHeaderAttribute,
+                           .border = screen::kDoubleHorizontalFrame,
+                           .title_position = 1});
 }
 
 void MakeDefaultWindows(screen::Screen& screen, MenuSet* set) {

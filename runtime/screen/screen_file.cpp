@@ -154,10 +154,7 @@ WinLoadResult WinLoad(Screen& screen, Reader& reader, Window*& reference) {
   const format::WindowRecord record = format::DecodeWindowRecord(bytes);
   const bool was_open = reference != nullptr && reference->open;
   if (reference != nullptr) screen.WinDispose(reference);
-  Window* window = screen.WinCreate(
-      record.id, record.column, record.row, record.width, record.height,
-      record.fill_attribute, record.border_attribute, record.shadow_attribute,
-      record.border, record.title_position, record.title);
+  Window* window = screen.WinCreate(SpecOf(record));
   for (;;) {
     uint8_t flag = 0;
     if (!ReadByte(reader, &flag)) break;

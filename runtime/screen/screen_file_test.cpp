@@ -324,7 +324,13 @@ TEST_F(ScreenFileTest, FilesLargerThanOneBlockLoadWhole) {
 TEST_F(ScreenFileTest, WinLoadReplacesAWindowAndKeepsItsOpenState) {
   Bytes bytes = Block(9, "new one");
   Append(&bytes, Block(10, "closed"));
-  Window* old = screen_->WinCreate(1, 1, 1, 5, 5, 0x1F, 0x1F, 0, kNoFrame, 0, "");
+  Window* old = screen_->WinCreate({.column = 1,
+                                    .row = 1,
+                                    .width = 5,
+                                    .height = 5,
+                                    .fill_attribute = 0x1F,
+                                    .border_attribute = 0x1F,
+                                    .id = 1});
   screen_->WinSetOpen(old, true);
   Reader& reader = screen_->reader();
   reader.Attach(MakeMemorySource(bytes));

@@ -98,8 +98,14 @@ void ScreenSaver::ScreenSaveCheck() {
 }
 
 void ScreenSaver::WanderingWindow() {
-  Window* window = screen_.WinCreate(0, 2, 2, kSaverWidth, kSaverHeight, kStandardWindowColour,
-                                     kStandardWindowBorder, 0, kSingleFrame, 1, "");
+  Window* window = screen_.WinCreate({.column = 2,
+                                      .row = 2,
+                                      .width = kSaverWidth,
+                                      .height = kSaverHeight,
+                                      .fill_attribute = kStandardWindowColour,
+                                      .border_attribute = kStandardWindowBorder,
+                                      .border = kSingleFrame,
+                                      .title_position = 1});
   if (window == nullptr) return;
   screen_.set_restore_on_close(false);
   screen_.WinWrite(StrCentre(kSaverTitleText, kSaverWidth), 0, 1, 2, window);

@@ -73,7 +73,16 @@ TEST(ScreenSaver, ShowsTheWanderingWindowAndRestoresTheScreenExactly) {
   Rig rig("<wait 2s>a<wait 7s><snapshot saving><wait 6s><snapshot moved>b<wait 2s>c");
   rig.saver.set_delay(5);
   // Something on the screen: a framed window, and the cursor somewhere.
-  Window* w = rig.screen.WinCreate(0, 10, 5, 30, 6, 0x4E, 0x4F, 0x08, kSingleFrame, 1, "DATA");
+  Window* w = rig.screen.WinCreate({.column = 10,
+                                    .row = 5,
+                                    .width = 30,
+                                    .height = 6,
+                                    .fill_attribute = 0x4E,
+                                    .border_attribute = 0x4F,
+                                    .shadow_attribute = 0x08,
+                                    .border = kSingleFrame,
+                                    .title_position = 1,
+                                    .title = "DATA"});
   ASSERT_NE(w, nullptr);
   rig.screen.WinWrite("Items on file: 42", 0, 2, 2, w);
   rig.screen.WinSetOpen(w, true);

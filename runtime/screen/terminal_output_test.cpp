@@ -29,12 +29,27 @@ struct Form {
     screen.video().state().background_character = 176;
     screen.video().state().background_attribute = 0x17;
     screen.ScrRedraw();
-    form = screen.WinCreate(1, 4, 5, 74, 17, 0x1F, 0x1B, 0x08, kSingleFrame, 1, " Item ");
+    form = screen.WinCreate({.column = 4,
+                             .row = 5,
+                             .width = 74,
+                             .height = 17,
+                             .fill_attribute = 0x1F,
+                             .border_attribute = 0x1B,
+                             .shadow_attribute = 0x08,
+                             .border = kSingleFrame,
+                             .title_position = 1,
+                             .title = " Item ",
+                             .id = 1});
     for (int row = 2; row <= 13; ++row) {
       screen.WinWrite(" Label of row " + std::to_string(row), 0x1E, 1, row, form);
     }
     screen.WinSetOpen(form, true);
-    bar = screen.WinCreate(0, 1, 1, 80, 1, 0x30, 0x30, 0, kNoFrame, 0, "");
+    bar = screen.WinCreate({.column = 1,
+                            .row = 1,
+                            .width = 80,
+                            .height = 1,
+                            .fill_attribute = 0x30,
+                            .border_attribute = 0x30});
     screen.WinWrite(" Browse  Records  Options  Quit", 0x30, 1, 1, bar);
     screen.WinSetOpen(bar, true);
   }

@@ -241,11 +241,23 @@ void Screen::SetCursorFrom(const Window& w) {
                      std::clamp(w.cursor.row, 1, std::max(rows(), 1)));
 }
 
-Window* Screen::WinCreate(uint8_t id, int column, int row, int width,
-                          int height, uint8_t fill_attribute,
-                          uint8_t border_attribute, uint8_t shadow_attribute,
-                          const BorderCharacters& border,
-                          uint8_t title_position, std::string_view title) {
+WindowSpec SpecOf(const format::WindowRecord& record) {
+  return {.column = record.column,
+          .row = record.row,
+          .width = record.width,
+          .height = record.height,
+          .fill_attribute = record.fill_attribute,
+          .border_attribute = record.border_attribute,
+          .shadow_attribute = record.shadow_attribute,
+          .border = record.border,
+          .title_position = record.title_position,
+          .title = record.title,
+          .id = record.id};
+}
+
+Window* Screen::WinCreate(const WindowSpec& spec) {
+  const auto [column, row, width, height, fill_attribute, border_attribute, shadow_attribute,
+              border, title_position, title, id] = spec;
   if (width < 1 || width > columns() || height < 1 || height > rows()) {
     return nullptr;
   }
@@ -253,6 +265,7 @@ Window* Screen::WinCreate(uint8_t id, int column, int row, int width,
     Draw(*top, false);
   }
   auto w = std::make_unique<Window>();
+  w->serial = next_serial_++;
   w->id = id;
   w->column = (column + width - 1 >= 1 && column <= columns()) ? column : 1;
   w->row = (row + height - 1 >= 1 && row <= rows()) ? row : 1;
@@ -274,6 +287,43 @@ Window* Screen::WinCreate(uint8_t id, int column, int row, int width,
   w->open = false;
   windows_.push_back(std::move(w));
   return windows_.back().get();
+}
+
+WindowHandle Screen::WinMake(const WindowSpec& spec) {
+  return WindowHandle(*this, WinCreate(spec));
+}
+
+bool Screen::Holds(const Window* window, uint64_t serial) const {
+  return window != nullptr && IndexOf(window) >= 0 && window->serial == serial;
+}
+
+WindowHandle::WindowHandle(Screen& screen, Window* window)
+    : screen_(&screen), window_(window), serial_(window != nullptr ? window->serial : 0) {}
+
+WindowHandle::WindowHandle(WindowHandle&& other) noexcept
+    : screen_(other.screen_), window_(other.window_), serial_(other.serial_) {
+  other.window_ = nullptr;
+}
+
+WindowHandle& WindowHandle::operator=(WindowHandle&& other) noexcept {
+  if (this != &other) {
+    reset();
+    screen_ = other.screen_;
+    window_ = other.window_;
+    serial_ = other.serial_;
+    other.window_ = nullptr;
+  }
+  return *this;
+}
+
+Window* WindowHandle::get() const {
+  return screen_ != nullptr && screen_->Holds(window_, serial_) ? window_ : nullptr;
+}
+
+void WindowHandle::reset() {
+  Window* window = get();
+  window_ = nullptr;
+  if (window != nullptr) screen_->WinDispose(window);
 }
 
 void Screen::WinDispose(Window*& window) {
@@ -614,8 +664,12 @@ void Screen::HintShow(const Window* avoid, std::string_view text) {
       }
     }
   }
-  Window* hint = WinCreate(0, column, row, n + 4, 1, kHintAttribute,
-                           kHintAttribute, 0, kNoFrame, 0, "");
+  Window* hint = WinCreate({.column = column,
+                            .row = row,
+                            .width = n + 4,
+                            .height = 1,
+                            .fill_attribute = kHintAttribute,
+                            .border_attribute = kHintAttribute});
   if (hint == nullptr) return;
   WinWrite("\x10\x20", kHintArrowAttribute, 1, 1, hint);
   WinWrite(t, kHintAttribute, 3, 1, hint);

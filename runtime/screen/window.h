@@ -14,8 +14,11 @@
 // when there is no frame). The outer area is the frame (or view) plus the
 // shadow's column and row.
 //
-// Windows belong to the layer: WinCreate gives a pointer that stays valid
-// until WinDispose (which empties the caller's pointer) or WinDisposeAll.
+// Windows belong to the layer. A window is made from a WindowSpec; the
+// program holds it through a WindowHandle, which disposes the window when the
+// handle goes and knows when WinDisposeAll has taken the window already. The
+// plain pointer of WinCreate stays valid until WinDispose (which empties the
+// caller's pointer) or WinDisposeAll, so it is only used within one call.
 // Every operation on a null window does nothing.
 #pragma once
 
@@ -36,6 +39,34 @@
 namespace zr::screen {
 
 class Reader;
+class Screen;
+struct Window;
+
+// Owns one window of the screen layer and disposes it when the handle goes
+// or is reset; empty when the window could not be made. A window that
+// WinDisposeAll took already is seen as gone, never touched again.
+class WindowHandle {
+ public:
+  WindowHandle() = default;
+  WindowHandle(Screen& screen, Window* window);
+  ~WindowHandle() { reset(); }
+  WindowHandle(WindowHandle&& other) noexcept;
+  WindowHandle& operator=(WindowHandle&& other) noexcept;
+  WindowHandle(const WindowHandle&) = delete;
+  WindowHandle& operator=(const WindowHandle&) = delete;
+
+  // The window, or null when there is none (any more).
+  Window* get() const;
+  Window* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  // Disposes the window now.
+  void reset();
+
+ private:
+  Screen* screen_ = nullptr;
+  Window* window_ = nullptr;
+  uint64_t serial_ = 0;
+};
 
 // The two standard frames, in border-character order (top, top-right, right,
 // bottom-right, bottom, bottom-left, left, top-left), in code page 437.
@@ -60,7 +91,29 @@ struct WindowCursor {
   int row = 1;
 };
 
+// What a new window looks like: its buffer's screen position and size, its
+// colours, frame, title and the title's place (0..11), its shadow colour
+// (0: none) and its number (1..255 from screen files, 0 for program windows).
+struct WindowSpec {
+  int column = 1;
+  int row = 1;
+  int width = 1;
+  int height = 1;
+  uint8_t fill_attribute = 0x07;
+  uint8_t border_attribute = 0x07;
+  uint8_t shadow_attribute = 0;
+  BorderCharacters border = kNoFrame;
+  uint8_t title_position = 0;
+  std::string_view title = {};
+  uint8_t id = 0;
+};
+
+// The spec of a window record read from a screen or menu file (the title
+// is viewed, not copied: the record must outlive the call).
+WindowSpec SpecOf(const format::WindowRecord& record);
+
 struct Window {
+  uint64_t serial = 0;  // unique for the life of the screen layer
   uint8_t id = 0;  // 1..255 from screen files, 0 for program windows
   int column = 1;  // screen position of the buffer's top-left cell
   int row = 1;
@@ -156,10 +209,11 @@ class Screen {
   // Gives the new window, closed and on top of the list, or null when the
   // size is out of range. A position that would put the buffer wholly off
   // the screen becomes 1. The title is cut to 40 characters.
-  Window* WinCreate(uint8_t id, int column, int row, int width, int height,
-                    uint8_t fill_attribute, uint8_t border_attribute,
-                    uint8_t shadow_attribute, const BorderCharacters& border,
-                    uint8_t title_position, std::string_view title);
+  Window* WinCreate(const WindowSpec& spec);
+  // The same window, held by a handle that disposes it.
+  WindowHandle WinMake(const WindowSpec& spec);
+  // True when window is in the list and is the one of that serial.
+  bool Holds(const Window* window, uint64_t serial) const;
   // Closes, unlinks and frees the window and empties the reference.
   void WinDispose(Window*& window);
   // Disposes every window of the list (pointers held elsewhere go stale).
@@ -268,6 +322,7 @@ class Screen {
   Video video_;
   std::vector<std::unique_ptr<Window>> windows_;  // bottom to top
   Window* hint_ = nullptr;
+  uint64_t next_serial_ = 1;
   bool write_through_ = true;
   bool restore_on_close_ = true;
   format::StatusPositions status_positions_;

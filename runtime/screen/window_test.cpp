@@ -43,9 +43,16 @@ struct Rig {
   }
 
   Window* Make(const WindowShape& s, bool open = true) {
-    Window* w = screen.WinCreate(0, s.column, s.row, s.width, s.height, s.fill,
-                                 s.border_attribute, s.shadow, s.border,
-                                 s.title_position, s.title);
+    Window* w = screen.WinCreate({.column = s.column,
+                                  .row = s.row,
+                                  .width = s.width,
+                                  .height = s.height,
+                                  .fill_attribute = s.fill,
+                                  .border_attribute = s.border_attribute,
+                                  .shadow_attribute = s.shadow,
+                                  .border = s.border,
+                                  .title_position = s.title_position,
+                                  .title = s.title});
     if (w == nullptr) return nullptr;
     // A label on every row, so that wrong rows or columns show.
     for (int r = 1; r <= s.height; ++r) {
@@ -155,8 +162,16 @@ TEST(Frame, TitleOnEachSideOfTheFrame) {
 
 TEST(Frame, SnapshotOfAFramedWindowWithTitleAndShadow) {
   Rig rig;
-  Window* w = rig.screen.WinCreate(0, 3, 2, 6, 2, 0x1F, 0x1E, 0x08,
-                                   kSingleFrame, 1, "Hi");
+  Window* w = rig.screen.WinCreate({.column = 3,
+                                    .row = 2,
+                                    .width = 6,
+                                    .height = 2,
+                                    .fill_attribute = 0x1F,
+                                    .border_attribute = 0x1E,
+                                    .shadow_attribute = 0x08,
+                                    .border = kSingleFrame,
+                                    .title_position = 1,
+                                    .title = "Hi"});
   rig.screen.WinWrite("abc", 0x1F, 1, 1, w);
   rig.screen.WinSetOpen(w, true);
   const platform::Snapshot snap = rig.console.headless().TakeSnapshot();
@@ -187,8 +202,16 @@ TEST(Frame, ClippedAtEveryScreenEdgeWithoutWrapping) {
   const std::vector<uint16_t> before = rig.console.Shown();
   // View from column 0 (frame from -1) to column 80 (frame to 81), rows 1 to
   // 25 (frame rows 0 and 26): only the inside shows, nothing wraps.
-  Window* w = rig.screen.WinCreate(0, 0, 1, 81 - 1, 25, 0x1F, 0x1E, 0x08,
-                                   kSingleFrame, 1, "T");
+  Window* w = rig.screen.WinCreate({.column = 0,
+                                    .row = 1,
+                                    .width = 81 - 1,
+                                    .height = 25,
+                                    .fill_attribute = 0x1F,
+                                    .border_attribute = 0x1E,
+                                    .shadow_attribute = 0x08,
+                                    .border = kSingleFrame,
+                                    .title_position = 1,
+                                    .title = "T"});
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->column, 0);
   rig.screen.WinWrite("XY", 0x1F, 1, 1, w);
@@ -221,8 +244,12 @@ TEST(WinCreate, PositionAndSizeRules) {
   };
   for (const Case& c : cases) {
     Rig rig;
-    Window* w = rig.screen.WinCreate(0, c.column, 1, c.width, c.height, 0x1F,
-                                     0x1E, 0, kNoFrame, 0, "");
+    Window* w = rig.screen.WinCreate({.column = c.column,
+                                      .row = 1,
+                                      .width = c.width,
+                                      .height = c.height,
+                                      .fill_attribute = 0x1F,
+                                      .border_attribute = 0x1E});
     EXPECT_EQ(w != nullptr, c.made) << c.column << " " << c.width;
     if (w == nullptr) continue;
     EXPECT_EQ(w->column, c.expected_column) << c.column;
@@ -235,10 +262,58 @@ TEST(WinCreate, PositionAndSizeRules) {
 
 TEST(WinCreate, CutsTheTitleToFortyCharacters) {
   Rig rig;
-  Window* w = rig.screen.WinCreate(0, 1, 1, 5, 5, 7, 7, 0, kNoFrame, 0,
-                                   std::string(50, 'x'));
+  Window* w = rig.screen.WinCreate({.column = 1,
+                                    .row = 1,
+                                    .width = 5,
+                                    .height = 5,
+                                    .fill_attribute = 7,
+                                    .border_attribute = 7,
+                                    .title = std::string(50, 'x')});
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->title.size(), 40u);
+}
+
+TEST(WindowHandle, DisposesItsWindowOnceAndSeesWhatDisposeAllTook) {
+  Rig rig;
+  const std::vector<uint16_t> before = rig.console.Shown();
+  const WindowSpec spec{.column = 10,
+                        .row = 5,
+                        .width = 20,
+                        .height = 3,
+                        .fill_attribute = 0x1F,
+                        .border_attribute = 0x1E,
+                        .shadow_attribute = 0x08,
+                        .border = kSingleFrame,
+                        .title_position = 1,
+                        .title = "HELD"};
+  {
+    WindowHandle held = rig.screen.WinMake(spec);
+    ASSERT_TRUE(held);
+    rig.screen.WinSetOpen(held.get(), true);
+    EXPECT_FALSE(SameScreen(rig.console.Shown(), before));
+    // A move hands the window on; the moved-from handle is empty.
+    WindowHandle taken = std::move(held);
+    EXPECT_FALSE(held);
+    EXPECT_EQ(taken->title, "HELD");
+    EXPECT_EQ(rig.screen.windows().size(), 1u);
+  }
+  // Gone with its handle, and the screen is what it was.
+  EXPECT_TRUE(rig.screen.windows().empty());
+  EXPECT_TRUE(SameScreen(rig.console.Shown(), before));
+
+  // A window taken by WinDisposeAll is not touched again, even when a new
+  // window of the same size takes its place in memory.
+  WindowHandle stale = rig.screen.WinMake(spec);
+  rig.screen.WinDisposeAll();
+  EXPECT_FALSE(stale);
+  Window* other = rig.screen.WinCreate(spec);
+  ASSERT_NE(other, nullptr);
+  stale.reset();
+  EXPECT_EQ(rig.screen.windows().size(), 1u);
+  EXPECT_EQ(rig.screen.windows()[0].get(), other);
+
+  // A spec that cannot be made gives an empty handle.
+  EXPECT_FALSE(rig.screen.WinMake({.width = 0}));
 }
 
 TEST(Windows, ClosingALowerWindowRestoresTheScreenExactly) {
@@ -384,8 +459,14 @@ TEST(Windows, SteppingStopsAtTheEdges) {
   };
   for (const Case& c : cases) {
     Rig rig;
-    Window* w = rig.screen.WinCreate(0, c.column, c.row, c.width, c.height,
-                                     0x1F, 0x1E, 0x08, kSingleFrame, 0, "");
+    Window* w = rig.screen.WinCreate({.column = c.column,
+                                      .row = c.row,
+                                      .width = c.width,
+                                      .height = c.height,
+                                      .fill_attribute = 0x1F,
+                                      .border_attribute = 0x1E,
+                                      .shadow_attribute = 0x08,
+                                      .border = kSingleFrame});
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->column, c.column);
     rig.screen.WinSetOpen(w, true);
@@ -619,7 +700,12 @@ TEST(Windows, FlashSpanShowsUntilAKeyWaitsThenPutsItBack) {
                                     return polls == 3;
                                   }});
   screen.ScrInit(nullptr);
-  Window* w = screen.WinCreate(0, 5, 5, 10, 2, 0x1F, 0x1E, 0, kNoFrame, 0, "");
+  Window* w = screen.WinCreate({.column = 5,
+                                .row = 5,
+                                .width = 10,
+                                .height = 2,
+                                .fill_attribute = 0x1F,
+                                .border_attribute = 0x1E});
   screen.WinWrite("abc\xFF\xFF\xFF\xFFz", 0x1F, 1, 1, w);
   screen.WinSetOpen(w, true);
   const std::vector<uint16_t> before = console.Shown();
@@ -707,8 +793,12 @@ TEST(HintShow, PlacementAwayFromTheWindow) {
     Rig rig;
     Window* avoid = nullptr;
     if (c.avoid) {
-      avoid = rig.screen.WinCreate(0, c.column, c.row, c.width, c.height, 0x1F,
-                                   0x1F, 0, kNoFrame, 0, "");
+      avoid = rig.screen.WinCreate({.column = c.column,
+                                    .row = c.row,
+                                    .width = c.width,
+                                    .height = c.height,
+                                    .fill_attribute = 0x1F,
+                                    .border_attribute = 0x1F});
       rig.screen.WinSetOpen(avoid, true);
     }
     rig.screen.HintShow(avoid, "0123456789");

@@ -78,8 +78,16 @@ int main(int argc, char** argv) {
   screen::Screen screen(*rt.console(), rt.clock(), std::move(environment));
   screen.ScrInit(&rt.exit_steps());
 
-  screen::Window* window = screen.WinCreate(0, 20, 8, 40, 5, 0x1F, 0x1E, 0x08,
-                                            screen::kSingleFrame, 1, " Catalogue ");
+  screen::Window* window = screen.WinCreate({.column = 20,
+                                             .row = 8,
+                                             .width = 40,
+                                             .height = 5,
+                                             .fill_attribute = 0x1F,
+                                             .border_attribute = 0x1E,
+                                             .shadow_attribute = 0x08,
+                                             .border = screen::kSingleFrame,
+                                             .title_position = 1,
+                                             .title = " Catalogue "});
   screen.WinWrite("Press r to read past the end", 0x1F, 3, 2, window);
   screen.WinSetOpen(window, true);
 

@@ -114,8 +114,15 @@ int Program::OperatorLevel() const {
 
 screen::Window* Program::ShowBox(int column, int width, std::string_view text) {
   screen::Screen& screen = layers_.screen;
-  screen::Window* box = screen.WinCreate(0, column, 12, width, 1, kStartBoxAttribute,
-                                         kStartBoxAttribute, 8, screen::kSingleFrame, 1, "");
+  screen::Window* box = screen.WinCreate({.column = column,
+                                          .row = 12,
+                                          .width = width,
+                                          .height = 1,
+                                          .fill_attribute = kStartBoxAttribute,
+                                          .border_attribute = kStartBoxAttribute,
+                                          .shadow_attribute = 8,
+                                          .border = screen::kSingleFrame,
+                                          .title_position = 1});
   if (box == nullptr) return nullptr;
   screen.WinWrite(text, kStartBoxAttribute, 1, 1, box);
   screen.WinSetOpen(box, true);

@@ -88,9 +88,12 @@ void RecordForm::MemoBox(bool* going_back) {
   const uint8_t iv = context_.fields.attributes.iv;
   const int left = window_ != nullptr ? window_->column : 1;
   const int top = window_ != nullptr ? window_->row : 1;
-  screen::Window* indicator =
-      screen.WinCreate(0, left + kFormValueColumn - 1 + shape.width, top + info.form_row - 1, 1,
-                       shape.lines, iv, iv, 0, screen::kNoFrame, 0, "");
+  screen::Window* indicator = screen.WinCreate({.column = left + kFormValueColumn - 1 + shape.width,
+                                                .row = top + info.form_row - 1,
+                                                .width = 1,
+                                                .height = shape.lines,
+                                                .fill_attribute = iv,
+                                                .border_attribute = iv});
   if (indicator != nullptr) {
     for (int r = 1; r <= shape.lines; ++r) {
       screen.WinWrite(std::string(1, static_cast<char>(kMemoIndicatorCharacter)), iv, 1, r,
@@ -156,10 +159,12 @@ uint8_t RecordForm::EditRecord(int first) {
   screen::Screen& screen = context_.screen;
   fields::EditorState& editor = context_.editor();
   const int line_width = static_cast<int>(kEditBottomLine.size());
-  screen::Window* bottom =
-      screen.WinCreate(0, screen.columns() - 35, screen.rows(), line_width, 1,
-                       kEditBottomLineAttribute, kEditBottomLineAttribute, 0, screen::kNoFrame, 0,
-                       "");
+  screen::Window* bottom = screen.WinCreate({.column = screen.columns() - 35,
+                                             .row = screen.rows(),
+                                             .width = line_width,
+                                             .height = 1,
+                                             .fill_attribute = kEditBottomLineAttribute,
+                                             .border_attribute = kEditBottomLineAttribute});
   if (bottom != nullptr) {
     screen.WinWrite(kEditBottomLine, kEditBottomLineAttribute, 1, 1, bottom);
     screen.WinSetOpen(bottom, true);

@@ -203,9 +203,16 @@ bool Sequences::AskKey(std::string* typed, std::string* shown) {
   const FieldInfo& info = InfoOf(k.field);
   const std::string title =
       std::string(kEnterKeyTitle) + screen::StrTrimRight(k.name) + " ";
-  screen::Window* box =
-      screen.WinCreate(0, 2, screen.rows() - 2, 78, 1, kKeyBoxAttribute, kKeyBoxAttribute,
-                       kKeyBoxShadow, screen::kSingleFrame, 1, title);
+  screen::Window* box = screen.WinCreate({.column = 2,
+                                          .row = screen.rows() - 2,
+                                          .width = 78,
+                                          .height = 1,
+                                          .fill_attribute = kKeyBoxAttribute,
+                                          .border_attribute = kKeyBoxAttribute,
+                                          .shadow_attribute = kKeyBoxShadow,
+                                          .border = screen::kSingleFrame,
+                                          .title_position = 1,
+                                          .title = title});
   if (box == nullptr) return false;
   screen.WinWrite(kEnterKeyText, kKeyBoxAttribute, 4, 1, box);
   screen.WinSetOpen(box, true);
