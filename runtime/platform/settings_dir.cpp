@@ -31,6 +31,16 @@ std::string SettingsDirectory(const Environment& environment,
   return WithSeparator(JoinPath(config, "keepsake"));
 }
 
+std::string WorkDirectory(const Environment& environment) {
+  const std::string chosen = environment.Get("ESPATH");
+  if (!chosen.empty()) return WithSeparator(chosen);
+  const std::string runtime = environment.Get("XDG_RUNTIME_DIR");
+  if (!runtime.empty()) return WithSeparator(JoinPath(runtime, "keepsake"));
+  std::string state = environment.Get("XDG_STATE_HOME");
+  if (state.empty()) state = JoinPath(environment.Get("HOME"), ".local/state");
+  return WithSeparator(JoinPath(state, "keepsake"));
+}
+
 bool EnsureDirectory(const std::string& dir) {
   if (dir.empty()) return false;
   if (IsDirectory(dir)) return true;

@@ -17,6 +17,12 @@ namespace zr::platform {
 // The settings directory, ending in "/".
 std::string SettingsDirectory(const Environment& environment, const std::string& program_directory);
 
+// The per-user work directory, ending in "/": $ESPATH when set (a
+// separator added), else ${XDG_RUNTIME_DIR}/keepsake/, else
+// ${XDG_STATE_HOME:-$HOME/.local/state}/keepsake/. It is not made here:
+// EnsureDirectory makes it with mode 0700.
+std::string WorkDirectory(const Environment& environment);
+
 // True when this process may create and change files in dir.
 bool IsWritableDirectory(const std::string& dir);
 
