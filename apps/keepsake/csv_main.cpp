@@ -13,7 +13,10 @@
 #include "apps/keepsake/csv/csv_export.h"
 #include "apps/keepsake/csv/csv_import.h"
 #include "runtime/platform/clock.h"
+#include "runtime/platform/env.h"
 #include "runtime/platform/exit_steps.h"
+#include "runtime/platform/path.h"
+#include "runtime/platform/settings_dir.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/signals.h"
 #include "runtime/store/store.h"
@@ -170,6 +173,18 @@ int main(int argc, char** argv) {
   platform::SystemClock clock;
   keepsake::CommandLineFailureUi ui(exit_steps);
   store::Store store(clock, ui);
+  // A report of a store failure goes into the data directory, else the
+  // work directory; never into the caller's current directory.
+  const platform::Environment environment = platform::Environment::FromProcess();
+  store.set_report_directories([&args, &environment] {
+    std::vector<std::string> dirs;
+    if (!args.positional.empty() && platform::IsDirectory(args.positional[0])) {
+      dirs.push_back(args.positional[0]);
+    }
+    std::string work = platform::WorkDirectory(environment);
+    if (platform::EnsureDirectory(work)) dirs.push_back(work);
+    return dirs;
+  });
   keepsake::ConsoleImportObserver observer(clock, keepsake::StandardErrorIsTerminal());
   const int code = args.command == "import" ? RunImport(store, args, observer)
                                             : RunExport(store, args, observer);

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/platform/clock.h"
 #include "runtime/platform/file.h"
@@ -42,6 +43,9 @@ inline constexpr int kCodeRangeCheck = 201;  // a page or tree that is not well 
 inline constexpr int kCodeDifferentRecordSize = 1003;
 inline constexpr int kCodeDifferentKeySize = 1004;
 inline constexpr int kCodeStatusRecordAltered = 2000;
+
+// The name of the I/O error report.
+inline constexpr std::string_view kReportFileName = "ZRIOERR.OR";
 
 // The text of a status code ("ERROR UNRECOGNIZED ??" for unknown codes).
 std::string_view CodeText(int code);
@@ -221,6 +225,18 @@ class Store {
   // a test or program says otherwise.
   void set_report_path(std::string path) { report_path_ = std::move(path); }
   const std::string& report_path() const { return report_path_; }
+  // Programs name the directories instead (asked when a failure comes): the
+  // report goes into the first of them that takes it whole, as ZRIOERR.OR.
+  void set_report_directories(std::function<std::vector<std::string>()> dirs) {
+    report_dirs_ = std::move(dirs);
+  }
+  // The report file is written whole or not at all: under a work name
+  // (O_EXCL|O_NOFOLLOW), committed, then renamed over ZRIOERR.OR, so an
+  // earlier report is never emptied and a link planted under the name is
+  // replaced, never followed. The text of the last report written (or meant
+  // to be written) and where it went ("" when no place took it).
+  const std::string& report_text() const { return report_text_; }
+  const std::string& report_written_to() const { return report_written_to_; }
 
   // ---- Data files ----
   // Record sizes are brought into 20..4096; names are cut to 66 characters
@@ -318,6 +334,7 @@ class Store {
   bool Check(int code, const DataFile* file, int32_t record);
   void Raise(const DataFile* file, int32_t record);
   void WriteReport(const DataFile* file, int32_t record) const;
+  static bool WriteReportFile(const std::string& path, const std::string& text);
   // Sets the success flag false when a failure is pending; true when the
   // operation may go on.
   bool Ready(bool sets_success);
@@ -394,6 +411,9 @@ class Store {
   bool ending_ = false;  // the fatal screen has ended the program
   bool use_view_ = true;
   std::string report_path_ = "ZRIOERR.OR";
+  std::function<std::vector<std::string>()> report_dirs_;
+  mutable std::string report_text_;
+  mutable std::string report_written_to_;
   std::unique_ptr<uint8_t[]> work_;      // 4096 bytes: status records, chain links
   std::unique_ptr<uint8_t[]> page_io_;   // one page record with zero-terminated keys
   std::unique_ptr<PageStack> pages_;

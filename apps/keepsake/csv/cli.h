@@ -17,9 +17,9 @@
 
 namespace zr::keepsake {
 
-// The store's fatal report for a program without a screen: the rows go to
-// the standard error, no key is waited for, and the program ends with exit
-// code 1 (a failed import or export must not look like a success).
+// The store's fatal report for a program without a screen: one line on the
+// standard error, no key is waited for, and the program ends with exit code
+// 1 (a failed import or export must not look like a success).
 class CommandLineFailureUi final : public store::FailureUi {
  public:
   explicit CommandLineFailureUi(platform::ExitSteps& exit_steps) : exit_steps_(exit_steps) {}
@@ -27,6 +27,7 @@ class CommandLineFailureUi final : public store::FailureUi {
   void ClearRow(int) override {}
   int ReadKey() override { return 13; }
   [[noreturn]] void EndProgram(int exit_code) override;
+  bool asks_for_key() const override { return false; }
 
  private:
   platform::ExitSteps& exit_steps_;
