@@ -64,6 +64,18 @@ bool Replacement::Commit(std::string* error) {
       return false;
     }
   }
+  // Only regular files (or names where nothing lies) are replaced: anything
+  // else in the way would make a rename fail after the decision.
+  for (const auto& [work, file] : moves_) {
+    if (platform::PathExists(Path(file)) && !platform::IsRegularFile(Path(file))) {
+      *error = Path(file) + ": not a regular file; nothing was replaced";
+      return false;
+    }
+    if (!platform::IsRegularFile(Path(work))) {
+      *error = Path(work) + ": the work file is missing; nothing was replaced";
+      return false;
+    }
+  }
   // 1. Modes and owners of the files replaced, then the bytes on disk.
   for (const auto& [work, file] : moves_) {
     int rc = platform::CopyModeAndOwner(Path(file), Path(work));

@@ -297,7 +297,7 @@ void Store::Fatal(int code) {
     ui_.ShowRow(1, line);
   }
   ending_ = true;
-  ui_.EndProgram(0);
+  ui_.EndProgram(fatal_exit_code_);
 }
 
 }  // namespace zr::store

@@ -206,6 +206,10 @@ class Store {
   // Clears the pending failure and the status code.
   void ClearPendingFailure();
 
+  // The exit code the fatal screen ends the program with (0 unless a program
+  // whose failures must show in its exit code says otherwise).
+  void set_fatal_exit_code(int code) { fatal_exit_code_ = code; }
+
   // The procedure to run, at most once, before the fatal screen.
   void RegisterFatalHook(std::function<void()> hook);
   bool fatal_hook_called() const { return hook_called_; }
@@ -410,6 +414,7 @@ class Store {
   bool hook_called_ = false;
   bool ending_ = false;  // the fatal screen has ended the program
   bool use_view_ = true;
+  int fatal_exit_code_ = 0;
   std::string report_path_ = "ZRIOERR.OR";
   std::function<std::vector<std::string>()> report_dirs_;
   mutable std::string report_text_;
