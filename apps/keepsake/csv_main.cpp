@@ -108,16 +108,21 @@ int RunExport(store::Store& store, const Arguments& a, keepsake::ConsoleImportOb
   if (a.positional.size() == 2) {
     keepsake::FileSink sink(a.positional[1]);
     if (sink.error() != 0) {
-      observer.Report(a.positional[1] +
-                      ": cannot create: " + std::string(store::CodeText(sink.error())));
+      observer.Report(a.positional[1] + ": cannot create: " + sink.reason());
       return 1;
     }
+    if (sink.removed_leftover()) {
+      observer.Report(sink.work_path() + ": removed, left by an export that was stopped");
+    }
+    // The store's fatal report ends the program: the work file goes first.
+    store.RegisterFatalHook([&sink] { sink.Abandon(); });
     summary = keepsake::ExportCsv(store, dir, a.key, sink, observer);
+    store.RegisterFatalHook(nullptr);
     if (summary.ok && !sink.Finish()) {
-      observer.Report(a.positional[1] +
-                      ": cannot write: " + std::string(store::CodeText(sink.error())));
+      observer.Report(a.positional[1] + ": cannot write: " + sink.reason());
       summary.ok = false;
     }
+    if (!summary.ok) sink.Abandon();
   } else {
     keepsake::StdoutSink sink;
     summary = keepsake::ExportCsv(store, dir, a.key, sink, observer);

@@ -28,32 +28,20 @@ bool ParseDescriptor(std::string_view digits, int* fd) {
   return true;
 }
 
-// A work name beside target that nothing lies under yet: ".NAME.XXXXXX".
-int MakeWorkFile(const std::string& target, std::string* work_path, int* fd) {
-  const std::string dir = DirectoryPart(target);
-  const std::string name = FileNamePart(target);
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761u ^
-                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(work_path));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string suffix;
-    for (int i = 0; i < 6; ++i) {
-      seed = seed * 1103515245u + 12345u + static_cast<unsigned>(attempt);
-      suffix.push_back(kLetters[(seed >> 16) % (sizeof kLetters - 1)]);
-    }
-    const std::string candidate = dir + "." + name + "." + suffix;
-    int f;
-    do {
-      f = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    } while (f < 0 && errno == EINTR);
-    if (f >= 0) {
-      *work_path = candidate;
-      *fd = f;
-      return 0;
-    }
-    if (errno != EEXIST) return errno;
-  }
-  return EEXIST;
+// The work file beside target: ".NAME.partial", made with O_EXCL|O_NOFOLLOW
+// once a regular file left under that name (by a killed run) is removed.
+int MakeWorkFile(const std::string& target, std::string* work_path, int* fd, bool* removed) {
+  const std::string candidate = DirectoryPart(target) + "." + FileNamePart(target) + ".partial";
+  *removed = false;
+  if (RemoveLeftover(candidate, removed) != 0) return EEXIST;
+  int f;
+  do {
+    f = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (f < 0 && errno == EINTR);
+  if (f < 0) return errno;
+  *work_path = candidate;
+  *fd = f;
+  return 0;
 }
 
 }  // namespace
@@ -81,6 +69,7 @@ int OutputFile::Open(const std::string& path) {
   Abandon();
   errno_ = 0;
   direct_ = false;
+  removed_leftover_ = false;
   int descriptor = -1;
   if (IsDescriptorPath(path, &descriptor)) {
     const int f = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
@@ -125,7 +114,7 @@ int OutputFile::Open(const std::string& path) {
   } else if (errno != ENOENT) {
     return Fail(errno);
   }
-  const int err = MakeWorkFile(target_, &work_path_, &fd_);
+  const int err = MakeWorkFile(target_, &work_path_, &fd_, &removed_leftover_);
   if (err != 0) {
     work_path_.clear();
     fd_ = -1;

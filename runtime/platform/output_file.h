@@ -2,7 +2,9 @@
 // written and never replaced when it is not a regular file.
 //
 //   - A regular file, or a name where nothing lies yet, is written under a
-//     work name beside it (".NAME.XXXXXX", made with O_EXCL|O_NOFOLLOW) and
+//     work name beside it (".NAME.partial", made with O_EXCL|O_NOFOLLOW once
+//     a regular file that a killed run left under it is removed; anything
+//     else under that name is never followed and makes Open fail) and
 //     renamed into place by Commit, after the bytes are on disk; an existing
 //     file's permission bits (and, for root, its owner) are kept. Abandon,
 //     or destroying the object before Commit, removes the work file: the
@@ -48,6 +50,8 @@ class OutputFile {
   // The work file's name while one exists, else "".
   const std::string& work_path() const { return work_path_; }
   int errno_value() const { return errno_; }
+  // True when Open removed a work file that an earlier run left.
+  bool removed_leftover() const { return removed_leftover_; }
 
  private:
   int Fail(int err);
@@ -57,6 +61,7 @@ class OutputFile {
   std::string target_;     // the file renamed over (a symbolic link's target)
   std::string work_path_;  // the work file beside it
   int errno_ = 0;
+  bool removed_leftover_ = false;
 };
 
 // True for the names of the process's own descriptors: /dev/stdin,

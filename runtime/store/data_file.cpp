@@ -30,7 +30,9 @@ uint8_t* Store::MappedRecord(DataFile& file, int32_t number) {
 // Without shared mode, bytes below end come from (and go to) the mapped view
 // when they lie inside the file; false sends the transfer to the system.
 bool Store::Covered(DataFile& file, int64_t end) {
-  if (!use_view_ || end > file.file_bytes_) return false;
+  // A file opened for reading only is read through the system (the view is
+  // writable).
+  if (!use_view_ || file.read_only_ || end > file.file_bytes_) return false;
   if (end <= file.view_.size()) return true;
   return file.view_.Cover(file.file_, file.file_bytes_, true) == 0;
 }
@@ -206,7 +208,8 @@ bool Store::OpenOnce(DataFile& file, std::string_view path, int32_t record_size,
   file.name_.assign(path.substr(0, kMaxNameLength));
   file.open_size_ = record_size;
   status_ = 0;
-  const int rc = file.file_.Open(file.path_);
+  file.read_only_ = switches_.read_only;
+  const int rc = file.read_only_ ? file.file_.OpenReadOnly(file.path_) : file.file_.Open(file.path_);
   if (rc != 0) {
     status_ = rc;
     success_ = false;

@@ -170,9 +170,9 @@ ReplacementOutcome FinishInterruptedReplacement(const std::string& dir) {
   outcome.kind = ReplacementOutcome::Kind::kFinished;
   std::string names;
   for (const auto& move : moves) names += (names.empty() ? "" : ", ") + move.second;
-  outcome.message = "an interrupted replacement of " + names + " was finished (" +
+  outcome.message = "finished an interrupted replacement of " + names + " (" +
                     std::to_string(renamed) + " of " + std::to_string(moves.size()) +
-                    " files were still to be put in place)";
+                    " still to be put in place)";
   return outcome;
 }
 

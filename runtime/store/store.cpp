@@ -117,6 +117,7 @@ void DataFile::Clear() {
   path_.clear();
   name_.clear();
   open_size_ = 0;
+  read_only_ = false;
   status_ = StatusRecord{};
   record_count_ = 0;
 }

@@ -80,6 +80,9 @@ struct Switches {
   bool index_flush = false;           // flush an index after each key change
   bool record_size_tolerance = false; // accept a different record size on open
   bool zero_terminated_keys = false;  // keys on disk end with a zero byte
+  // Files are opened for reading only (tools that only read, so that a user
+  // who may only read the catalogue can use them); any write then fails.
+  bool read_only = false;
 };
 
 class Store;
@@ -96,6 +99,7 @@ class DataFile {
   DataFile& operator=(const DataFile&) = delete;
 
   bool is_open() const { return file_.is_open(); }
+  bool read_only() const { return read_only_; }
   // The file's name as reported: its path cut to 66 characters.
   const std::string& name() const { return name_; }
   // The whole path the file was opened by.
@@ -135,6 +139,7 @@ class DataFile {
   std::string path_;
   std::string name_;
   int32_t open_size_ = 0;
+  bool read_only_ = false;
   StatusRecord status_;
   int32_t record_count_ = 0;
 };
