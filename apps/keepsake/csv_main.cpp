@@ -1,7 +1,7 @@
 // keepsake-csv: the catalogue in and out as CSV.
 //
 //   keepsake-csv export DATADIR [FILE] [--by type|maker]
-//   keepsake-csv import DATADIR FILE [--skip-bad] [--dry-run]
+//   keepsake-csv import DATADIR FILE [--skip-bad] [--dry-run] [--strict]
 //
 // Exit codes: 0 done, 1 failed (nothing changed), 2 wrong arguments, and
 // 128 + the signal when interrupted (nothing changed).
@@ -27,11 +27,15 @@ using namespace zr;
 
 constexpr const char* kUsage =
     "usage: keepsake-csv export DATADIR [FILE] [--by type|maker]\n"
-    "       keepsake-csv import DATADIR FILE [--skip-bad] [--dry-run]\n"
+    "       keepsake-csv import DATADIR FILE [--skip-bad] [--dry-run] [--strict]\n"
     "Export writes every item as CSV (UTF-8) to FILE or the standard output,\n"
     "in TYPE_OF_ITEM order or, with --by maker, in SOURCE_MFR order.\n"
     "Import adds one item per row of FILE; a bad value stops it and changes\n"
-    "nothing, unless --skip-bad is given; --dry-run only checks the rows.\n";
+    "nothing, unless --skip-bad is given; --dry-run only checks the rows.\n"
+    "Typographic characters without a code page 437 form (’ “ ” – — …) are\n"
+    "stored as their plain look-alikes (' \" - ...); --strict refuses them.\n"
+    "FILE may be a device, a pipe or /dev/stdout: it is written into, never\n"
+    "replaced; a regular FILE is replaced only once the export is complete.\n";
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "keepsake-csv: %s\n", problem.c_str());
@@ -44,6 +48,7 @@ struct Arguments {
   std::vector<std::string> positional;
   bool skip_bad = false;
   bool dry_run = false;
+  bool strict = false;
   int key = 1;
 };
 
@@ -54,6 +59,8 @@ bool Parse(int argc, char** argv, Arguments* a, std::string* problem) {
       a->skip_bad = true;
     } else if (arg == "--dry-run") {
       a->dry_run = true;
+    } else if (arg == "--strict") {
+      a->strict = true;
     } else if (arg == "--by" || arg.rfind("--by=", 0) == 0) {
       std::string value;
       if (arg == "--by") {
@@ -102,7 +109,9 @@ int Finish(int code) {
 
 int RunExport(store::Store& store, const Arguments& a, keepsake::ConsoleImportObserver& observer) {
   if (a.positional.empty() || a.positional.size() > 2) return Usage("export needs DATADIR [FILE]");
-  if (a.skip_bad || a.dry_run) return Usage("--skip-bad and --dry-run belong to import");
+  if (a.skip_bad || a.dry_run || a.strict) {
+    return Usage("--skip-bad, --dry-run and --strict belong to import");
+  }
   const std::string& dir = a.positional[0];
   keepsake::ExportSummary summary;
   if (a.positional.size() == 2) {
@@ -148,6 +157,7 @@ int RunImport(store::Store& store, const Arguments& a, keepsake::ConsoleImportOb
   keepsake::ImportOptions options;
   options.skip_bad = a.skip_bad;
   options.dry_run = a.dry_run;
+  options.strict = a.strict;
   const keepsake::ImportSummary s =
       keepsake::ImportCsv(store, a.positional[0], a.positional[1], options, observer);
   observer.EndProgress();
@@ -157,6 +167,10 @@ int RunImport(store::Store& store, const Arguments& a, keepsake::ConsoleImportOb
       static_cast<long long>(s.rows_read), a.dry_run ? "items that would be added" : "items added",
       static_cast<long long>(a.dry_run || s.ok ? s.items_added : 0),
       static_cast<long long>(s.rows_skipped), a.dry_run ? " (dry run: nothing written)" : "");
+  if (s.lookalikes > 0) {
+    std::fprintf(stderr, "typographic characters stored as plain look-alikes: %lld\n",
+                 static_cast<long long>(s.lookalikes));
+  }
   if (!s.ok && !s.interrupted && !a.dry_run) std::fputs("nothing was changed\n", stderr);
   return s.ok ? 0 : 1;
 }

@@ -119,6 +119,7 @@ bool Replacement::Commit(std::string* error) {
     platform::RemoveFile(journal_work);
     return false;
   }
+  decided_ = true;
   platform::SyncDirectory(dir_);
   platform::KillPoint("replacement: decided");
   // 3. The renames.

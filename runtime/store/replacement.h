@@ -46,12 +46,16 @@ class Replacement {
   // after the decision, a rename failed (the journal stays, so the next
   // program finishes it).
   bool Commit(std::string* error);
+  // True once the journal is in place: the replacement will be completed
+  // (by this program or the next), so the work files must stay.
+  bool decided() const { return decided_; }
 
  private:
   std::string Path(std::string_view name) const;
 
   std::string dir_;
   std::vector<std::pair<std::string, std::string>> moves_;
+  bool decided_ = false;
 };
 
 // What FinishInterruptedReplacement did.

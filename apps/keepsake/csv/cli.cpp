@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "runtime/platform/process.h"
+#include "runtime/platform/shown_text.h"
 #include "runtime/store/store.h"
 #include "runtime/platform/signals.h"
 
@@ -66,7 +67,10 @@ void ConsoleImportObserver::EndProgress() {
 
 void ConsoleImportObserver::Report(const std::string& line) {
   EndProgress();
-  std::fprintf(stderr, "%s\n", line.c_str());
+  // Messages carry text from the file (column names, values, file names):
+  // never sent to the terminal raw.
+  const std::string shown = platform::EscapeControls(line);
+  std::fprintf(stderr, "%s\n", shown.c_str());
 }
 
 void ConsoleImportObserver::Progress(const char* phase, int64_t done, int64_t total) {
