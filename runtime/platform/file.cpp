@@ -118,6 +118,10 @@ int File::Open(const std::string& path) { return OpenWith(path, O_RDWR); }
 
 int File::OpenReadOnly(const std::string& path) { return OpenWith(path, O_RDONLY); }
 
+int File::OpenReadOnlyNoFollow(const std::string& path) {
+  return OpenWith(path, O_RDONLY | O_NOFOLLOW);
+}
+
 int File::Close() {
   if (fd_ < 0) return 0;
   int rc = ::close(fd_);

@@ -64,6 +64,8 @@ class File {
   int Open(const std::string& path);
   // Opens an existing file for reading only.
   int OpenReadOnly(const std::string& path);
+  // The same, but a symbolic link under the name is not followed (5).
+  int OpenReadOnlyNoFollow(const std::string& path);
   // Closes the file (also when already closed: returns 0 then).
   int Close();
   bool is_open() const { return fd_ >= 0; }

@@ -20,7 +20,7 @@ bool SafeName(std::string_view name) {
 // Reads the journal; false when it does not hold a whole journal.
 bool ReadJournal(const std::string& path, std::vector<std::pair<std::string, std::string>>* moves) {
   platform::File f;
-  if (f.OpenReadOnly(path) != 0) return false;
+  if (f.OpenReadOnlyNoFollow(path) != 0) return false;  // a planted link is no journal
   int64_t size = 0;
   if (f.Size(&size) != 0 || size <= 0 || size > (1 << 20)) return false;
   std::string text(static_cast<size_t>(size), '\0');
@@ -145,7 +145,13 @@ ReplacementOutcome FinishInterruptedReplacement(const std::string& dir) {
   bool removed = false;
   // A journal still being written: the replacement was never decided.
   platform::RemoveLeftover(journal_work, &removed);
-  if (!platform::PathExists(journal)) return outcome;
+  bool journal_there = false;
+  {
+    platform::File probe;
+    const int rc = probe.OpenReadOnlyNoFollow(journal);
+    journal_there = rc != platform::kErrFileNotFound && rc != platform::kErrPathNotFound;
+  }
+  if (!journal_there) return outcome;
   std::vector<std::pair<std::string, std::string>> moves;
   if (!ReadJournal(journal, &moves)) {
     outcome.kind = ReplacementOutcome::Kind::kFailed;
