@@ -42,6 +42,7 @@ seed_rows() {
 line two\""
   echo "COIN,Silver crown,MINT,1887,,FINE,45,,12,coin memo"
   echo "DOLL,Rag doll,MAKER,1920,,POOR,5,,1,"
+  echo "AAA,Deleted again to leave a free record,GONE,1999,,POOR,1,,1,gone memo"
   echo "ZZLAST,The last item,LAST MAKER,2001,,GOOD,1,,1,"
 }
 seed() {
@@ -89,8 +90,9 @@ damage() {
       truncate -s -100 "$dir/KEEPSK1.DAT" ;;
     record_size)
       patch "$dir/KEEPSK1.DAT" 16 '\x5e\x00\x00\x00' ;;
-    memo_status) # the middle record of the 1189-character memo
+    memo_status) # the middle record of the 1189-character memo (records 1 to 5)
       memo=$(record_of memo)
+      [[ $memo == 1 ]] || fail "the long memo is not at record 1"
       patch "$dir/KEEPSK1.DAT" $(( (memo + 2) * 255 )) '\x05\x00\x00\x00' ;;
     garbage_chain)
       patch "$dir/KEEPSK1.DAT" 0 '\x77\x77\x77\x07\x09\x00\x00\x00' ;;
@@ -102,7 +104,7 @@ for what in stale_head truncated record_size memo_status garbage_chain flipped_p
   for answer in N Y; do
     new_case "damaged_${what}_$answer"
     seed
-    delete_item  # one deleted record on the free chain (the first in type order)
+    delete_item  # AAA and its memo record: two deleted records on the free chain
     export_items >"$dir/items.before"
     [[ $(wc -l <"$dir/items.before") -ge 5 ]] || fail "seeded items: $(cat "$dir/export.err")"
     damage "$what"
