@@ -349,8 +349,8 @@ class Importer {
 
   // Stores the rows of a batch; false when the import must stop.
   bool StoreBatch(RowBatch& batch, int64_t file_size) {
-    platform::KillPoint("import: batch");
     for (size_t i = 0; i < batch.count; ++i) {
+      platform::KillPoint("import: row");
       ConvertedRow& row = batch.rows[i];
       ++summary_.rows_read;
       if (summary_.rows_read % kCheckEvery == 0) {
