@@ -256,6 +256,11 @@ void Store::OpenDataFile(DataFile& file, std::string_view path, int record_size)
 }
 
 bool Store::CloseOnce(DataFile& file, const int32_t* spare) {
+  if (file.read_only_) {
+    // Nothing can have changed: the status record is left as it is.
+    file.view_.Reset();
+    return Check(file.file_.Close(), &file, 0);
+  }
   if (switches_.shared_mode && !StatusRead(file)) return false;
   if (spare != nullptr) file.status_.spare = *spare;
   if (!StatusWrite(file) || !WriteAppends(file)) return false;
@@ -264,6 +269,7 @@ bool Store::CloseOnce(DataFile& file, const int32_t* spare) {
 }
 
 bool Store::FlushOnce(DataFile& file, const int32_t* spare) {
+  if (file.read_only_) return true;
   if (switches_.shared_mode && !StatusRead(file)) return false;
   if (spare != nullptr) file.status_.spare = *spare;
   if (!StatusWrite(file) || !WriteAppends(file)) return false;
