@@ -526,27 +526,31 @@ void Recovery::ShowBar(int row, int filled) {
   main_.Write(24, row, bar);
 }
 
-void Recovery::ShowCount(int row, int32_t n) {
+std::string ProcessedText(int32_t n) {
   // Six places, more for larger counts: never into the bar at column 24.
-  main_.Write(14, row, screen::StrPad(screen::IntToStr(n, 6), 10, true));
+  return screen::StrPad(screen::IntToStr(n, 6), 10, true);
 }
 
-void Recovery::ShowSummary(int row) {
+std::string SummaryText(const FileCounters& counters) {
   const auto number = [](int32_t n) { return screen::StrNoSpaces(screen::IntToStr(n, 0)); };
-  std::string text = screen::StrPad("Copied " + number(counters_.copied) + ",", 15, true);
-  text += screen::StrPad("Purged " + number(counters_.purged()) + ",", 14, true);
-  text += screen::StrPad("Deleted " + number(counters_.duplicates_deleted) + " duplicates.", 26,
+  std::string text = screen::StrPad("Copied " + number(counters.copied) + ",", 15, true);
+  text += screen::StrPad("Purged " + number(counters.purged()) + ",", 14, true);
+  text += screen::StrPad("Deleted " + number(counters.duplicates_deleted) + " duplicates.", 26,
                          true);
   if (text.size() > static_cast<size_t>(kBarLength)) {
     // Large counts: the parts close up rather than run off the window.
-    text = "Copied " + number(counters_.copied) + ", Purged " + number(counters_.purged()) +
-           ", Deleted " + number(counters_.duplicates_deleted) + " duplicates.";
+    text = "Copied " + number(counters.copied) + ", Purged " + number(counters.purged()) +
+           ", Deleted " + number(counters.duplicates_deleted) + " duplicates.";
     if (text.size() > static_cast<size_t>(kBarLength)) {
-      text = "Copied " + number(counters_.copied) + ",Purged " + number(counters_.purged()) +
-             ",Deleted " + number(counters_.duplicates_deleted);
+      text = "Copied " + number(counters.copied) + ",Purged " + number(counters.purged()) +
+             ",Deleted " + number(counters.duplicates_deleted);
     }
   }
-  main_.Write(24, row, screen::StrPad(text, kBarLength, true));
+  return screen::StrPad(text, kBarLength, true);
 }
+
+void Recovery::ShowCount(int row, int32_t n) { main_.Write(14, row, ProcessedText(n)); }
+
+void Recovery::ShowSummary(int row) { main_.Write(24, row, SummaryText(counters_)); }
 
 }  // namespace zr::salvo

@@ -93,6 +93,12 @@ struct FileCounters {
   int32_t purged() const { return old_records - memo_records - copied - duplicates_deleted; }
 };
 
+// The Processed column's text (from column 14, up to the bar at column 24)
+// and the status line after a purge (55 columns from column 24), for counts
+// of any size.
+std::string ProcessedText(int32_t n);
+std::string SummaryText(const FileCounters& counters);
+
 class Recovery {
  public:
   // data_path: the data directory (normalised here).

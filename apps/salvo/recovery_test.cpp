@@ -299,6 +299,28 @@ TEST_F(RecoveryTest, RebuildCutsLinksThatFailAndLengthBytesLargerThanTheirFields
   EXPECT_EQ(bytes[255 + 173], 40);
 }
 
+// Counts above 999,999 keep to their columns: the Processed count stays
+// left of the bar and the purge line within the window.
+TEST(RecoveryTextTest, CountsOfAnySizeKeepToTheirColumns) {
+  EXPECT_EQ(ProcessedText(4), "     4    ");
+  EXPECT_EQ(ProcessedText(8096153), "8096153   ");
+  EXPECT_EQ(ProcessedText(2147483647), "2147483647");
+  FileCounters small;
+  small.old_records = 9;
+  small.copied = 7;
+  EXPECT_EQ(SummaryText(small), "Copied 7,      Purged 2,     Deleted 0 duplicates.     ");
+  FileCounters large;
+  large.old_records = 8096153;
+  large.copied = 80960;
+  large.duplicates_deleted = 3;
+  EXPECT_EQ(SummaryText(large), "Copied 80960, Purged 8015190, Deleted 3 duplicates.    ");
+  FileCounters largest;
+  largest.old_records = 2147483647;
+  largest.copied = 1073741823;
+  EXPECT_EQ(SummaryText(largest).size(), static_cast<size_t>(kBarLength));
+  EXPECT_EQ(SummaryText(largest), "Copied 1073741823,Purged 1073741824,Deleted 0          ");
+}
+
 TEST_F(RecoveryTest, PurgeRenumbersTheRecordsKeptWithTheirMemoChains) {
   // Records 1 to 10: 3 and 7 deleted, 5 the memo record of 4.
   SeedFiles({Item("A1", "S1"), Item("A2", "S2"), Deleted(), Item("A4", "S4", 5), Memo("four"),
