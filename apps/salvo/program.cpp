@@ -5,9 +5,12 @@
 #include <vector>
 #include <utility>
 
+#include "apps/keepsake/catalogue_lock.h"
 #include "apps/salvo/file_table.h"
 #include "apps/salvo/recovery.h"
+#include "runtime/fields/dialogs.h"
 #include "runtime/program/program_frame.h"
+#include "runtime/screen/text.h"
 
 namespace zr::salvo {
 
@@ -25,7 +28,8 @@ constexpr std::string_view kUsage =
     "status record, memo links and length bytes where they need it. A\n"
     "replacement that a killed program left half done is finished first, and\n"
     "work files left behind are removed; both are reported.\n"
-    "Ends with exit code 0, or 1 after any failure.\n";
+    "Ends with exit code 0, or 1 after any failure (also when another program\n"
+    "has the catalogue open: KEEPSK1.LCK).\n";
 
 }  // namespace
 
@@ -54,11 +58,33 @@ int RunSalvo(int argc, char** argv) {
   frame.store().set_fatal_exit_code(kFailedExitCode);
   int code = 0;
   if (rt.CheckDataPathArgument() && rt.CheckRequiresMenu()) {
-    Recovery recovery(RecoveryLayers{frame.store(), frame.context(), frame.saver()},
-                      CatalogueFileTable(), rt.data_path());
-    code = recovery.Run();
-    notices = recovery.notices();
-    if (!recovery.failure().empty()) notices.push_back(recovery.failure());
+    // One program at a time changes the catalogue.
+    keepsake::CatalogueLock lock("salvo");
+    const std::string dir = screen::StrTrimLeft(screen::StrTrimRight(rt.data_path()));
+    const keepsake::CatalogueLock::Outcome taken = lock.Take(dir, platform::LockMode::kExclusive);
+    if (taken != keepsake::CatalogueLock::Outcome::kTaken) {
+      frame.keyboard().Beep(1);
+      fields::MessageBox(frame.context(), "ERROR",
+                         taken == keepsake::CatalogueLock::Outcome::kInUse
+                             ? lock.InUseText() + " Nothing is changed."
+                             : "Cannot take " + std::string(keepsake::kLockFileName) + ".",
+                         5);
+      code = kInUseExitCode;
+    } else {
+      Recovery recovery(RecoveryLayers{frame.store(), frame.context(), frame.saver()},
+                        CatalogueFileTable(), rt.data_path());
+      code = recovery.Run();
+      notices = recovery.notices();
+      if (!recovery.failure().empty()) notices.push_back(recovery.failure());
+      // A recovery run to its end leaves a catalogue closed properly; one
+      // left before keeps the mark of the last writer's end.
+      if (recovery.completed()) {
+        lock.ClearRecoveryMark();
+      } else if (lock.not_closed_properly()) {
+        lock.MarkForRecovery();
+      }
+      lock.Release();
+    }
   } else {
     code = kFailedExitCode;
   }

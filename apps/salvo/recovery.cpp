@@ -121,7 +121,7 @@ int Recovery::Run() {
     ClearScreen();
     return kFailedExitCode;
   }
-  if (!main_.Select(&table_, &purge_answer_)) {
+  if (!preselected_ && !main_.Select(&table_, &purge_answer_)) {
     main_.Close();
     ClearScreen();
     return 0;
@@ -167,6 +167,7 @@ int Recovery::Run() {
     }
     w.new_index.clear();
   }
+  completed_ = outcome == Outcome::kDone;
   main_.ClearRow(23);
   layers_.context.keyboard.Beep(2);
   screen.HintShow(nullptr, kCompletedText);

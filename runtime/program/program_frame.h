@@ -3,6 +3,9 @@
 //
 // Start brings the layers up in their fixed order, each wired to the ones
 // below it:
+//   0. --version and --help are answered, and an unknown long option
+//      refused with exit code 2, before anything starts (the terminal is
+//      never touched for them);
 //   1. the foundation Runtime (usage text, signals, out-of-memory box, the
 //      global variable space), then the program's own before-console step,
 //      then the console the Runtime takes;
@@ -76,6 +79,11 @@ struct FrameOptions {
   // The store accepts data files whose record size differs from the
   // dictionary's (the recovery program reads damaged files).
   bool record_size_tolerance = false;
+  // Every change the program made is durable before it waits for a key
+  // (Store::MakeDurable at each look for a key, and each change of a free
+  // chain written through): for a program whose user confirms changes one
+  // by one. Otherwise only the records held back are written then.
+  bool durable_changes = false;
   // Run once the Runtime has started and before the console is taken: a
   // program's own start-up checks (it may end the program there, the
   // terminal untouched) and exit steps that must run after the terminal is
@@ -123,6 +131,10 @@ class ProgramFrame {
     return *layer;
   }
   [[noreturn]] static void MissingLayer();
+
+  // --version, --help and an unknown long option, answered before anything
+  // starts (the terminal untouched); each ends the program.
+  void AnswerStandardOptions();
 
   void StartFileHandleTable();
   void StartScreen(platform::Console& console);

@@ -162,7 +162,9 @@ ReplacementOutcome FinishInterruptedReplacement(const std::string& dir) {
   for (const auto& [work, file] : moves) {
     const std::string from = platform::JoinPath(dir, work);
     if (!platform::IsRegularFile(from)) continue;  // renamed before the program ended
-    if (platform::RenameFile(from, platform::JoinPath(dir, file)) != 0) {
+    const int rc = platform::RenameFile(from, platform::JoinPath(dir, file));
+    if (rc == platform::kErrFileNotFound) continue;  // another program put it in place
+    if (rc != 0) {
       outcome.kind = ReplacementOutcome::Kind::kFailed;
       outcome.message = platform::JoinPath(dir, file) +
                         ": an interrupted replacement cannot be finished (the directory cannot "
@@ -172,8 +174,9 @@ ReplacementOutcome FinishInterruptedReplacement(const std::string& dir) {
     ++renamed;
   }
   platform::SyncDirectory(dir);
-  platform::RemoveFile(journal);
+  const int removed_rc = platform::RemoveFile(journal);
   platform::SyncDirectory(dir);
+  if (removed_rc == platform::kErrFileNotFound && renamed == 0) return outcome;  // finished by another
   outcome.kind = ReplacementOutcome::Kind::kFinished;
   std::string names;
   for (const auto& move : moves) names += (names.empty() ? "" : ", ") + move.second;

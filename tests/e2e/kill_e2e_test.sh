@@ -80,6 +80,12 @@ learn() {  # name command...
 # After a kill: the next program opens the old or the new catalogue whole.
 judge() {  # label dir step-name new-digest new-export
   local label=$1 dir=$2 step=$3 new=$4 new_export=$5
+  # A writer killed while it held the catalogue leaves its lock file, which
+  # makes the next program say the catalogue was not closed properly and
+  # send the user to the recovery program: a check of its own. It is taken
+  # away here so that what the next program finds of the files themselves
+  # is tested alone.
+  rm -f "$dir/KEEPSK1.LCK"
   "$csv" export "$dir" >"$dir/after.csv" 2>"$dir/after.err" ||
     { fail "$label" "export after the kill: $(cat "$dir/after.err")"; return; }
   local now

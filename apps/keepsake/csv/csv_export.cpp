@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "apps/keepsake/catalogue_files.h"
+#include "apps/keepsake/catalogue_lock.h"
 #include "apps/keepsake/csv/csv_columns.h"
 #include "apps/keepsake/csv/csv_text.h"
 #include "apps/keepsake/field_values.h"
@@ -99,6 +100,27 @@ bool CheckExportAgreesWithDataFile(store::Store& store, CatalogueFiles& files, i
 ExportSummary ExportCsv(store::Store& store, const std::string& data_dir, int key_number,
                         ByteSink& sink, ExportObserver& observer) {
   ExportSummary summary;
+  if (platform::ProbeReadable(CataloguePaths::In(data_dir).data) == ENOENT) {
+    observer.Report(data_dir + ": no catalogue here (" + std::string(kDataFileName) +
+                    " not found)");
+    return summary;
+  }
+  CatalogueLock lock("keepsake-csv");
+  switch (lock.Take(data_dir, platform::LockMode::kShared)) {
+    case CatalogueLock::Outcome::kTaken:
+      break;
+    case CatalogueLock::Outcome::kInUse:
+      observer.Report(data_dir + ": " + lock.InUseText() + " Try again when it has ended.");
+      return summary;
+    case CatalogueLock::Outcome::kFailed:
+      observer.Report(data_dir + ": cannot take " + std::string(kLockFileName));
+      return summary;
+  }
+  if (lock.not_closed_properly()) {
+    // Its index files may miss items: never written out as complete.
+    observer.Report(data_dir + ": " + std::string(kNeedsRecoveryText));
+    return summary;
+  }
   CatalogueFiles files(store);
   if (!OpenForReading(store, data_dir, files, observer)) return summary;
   // Nothing is written unless the index leads to every item of the data
