@@ -147,7 +147,10 @@ bool LoadRecordFile(const std::string& path, RecordFile* file, CheckReport* repo
     if (size > 0) rc = f.ReadAt(0, file->bytes.data(), file->bytes.size());
   }
   if (rc != 0) {
-    report->Add(path + ": cannot be read (" + std::string(CodeText(rc)) + ")");
+    // The system's reason (strerror) when it has one: "Permission denied".
+    const int err = f.last_errno() != 0 ? f.last_errno() : platform::ProbeReadable(path);
+    report->Add(path + ": cannot be read (" +
+                (err != 0 ? platform::ErrnoText(err) : std::string(CodeText(rc))) + ")");
     return false;
   }
   if (file->bytes.size() < kStatusBytes) {

@@ -221,6 +221,8 @@ touch "$dir/KEEPSK1.K1" "$dir/KEEPSK1.K2"
 [[ $? -eq 1 ]] || fail "exit code"
 grep -qF "KEEPSK1.DAT: cannot open: Is a directory" "$dir/err" || fail "$(cat "$dir/err")"
 [[ ! -e $dir/x.csv && ! -e $dir/.x.csv.partial ]] || fail "output left"
+"$zrdump" --check "$dir/KEEPSK1.DAT" >"$dir/check" 2>&1
+grep -qF "KEEPSK1.DAT: cannot be read (Is a directory)" "$dir/check" || fail "zrdump: $(cat "$dir/check")"
 
 # --- Export to a device, a named pipe and /dev/stdout: each is written
 # into and stays what it was, and every item arrives.
