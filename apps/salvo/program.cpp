@@ -9,6 +9,7 @@
 #include "apps/salvo/file_table.h"
 #include "apps/salvo/recovery.h"
 #include "runtime/fields/dialogs.h"
+#include "runtime/platform/shown_text.h"
 #include "runtime/program/program_frame.h"
 #include "runtime/screen/text.h"
 
@@ -43,7 +44,9 @@ int RunSalvo(int argc, char** argv) {
   std::vector<std::string> notices;
   options.before_console = [&notices](foundation::Runtime& rt) {
     rt.exit_steps().Install("recovery notices", [&notices] {
-      for (const std::string& line : notices) std::cerr << "salvo: " << line << "\n";
+      for (const std::string& line : notices) {
+        std::cerr << "salvo: " << platform::EscapeControls(line) << "\n";
+      }
       std::cerr << std::flush;
     });
   };
