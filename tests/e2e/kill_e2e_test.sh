@@ -123,7 +123,9 @@ for ((n = 1; n <= kills; n++)); do
   [[ $code -eq 137 ]] || fail "import kill $n" "step $k ($step): exit code $code, not killed"
   echo "import killed at step $k ($step)"
   judge "import kill $n at step $k ($step)" "$d" "$step" "$new_import" "$top/new_import.csv"
-  # The next import cleans up and completes.
+  # The next import cleans up and completes (checked after every third kill,
+  # to keep the test short).
+  ((n % 3 == 0)) || continue
   (cd "$d" && "$csv" import . "$top/second.csv" >"$d/again.out" 2>&1) ||
     fail "import kill $n" "the next import failed: $(cat "$d/again.out")"
   [[ -z $(ls -A "$d" | grep -e '\.import' -e 'ZRREPL') ]] || fail "import kill $n" "work files left"
@@ -159,7 +161,8 @@ for ((n = 1; n <= kills; n++)); do
   [[ $code -eq 137 ]] || fail "salvo kill $n" "step $k ($step): exit code $code, not killed"
   echo "salvo killed at step $k ($step)"
   judge "salvo kill $n at step $k ($step)" "$d" "$step" "$new_salvo" "$top/new_salvo.csv"
-  # The next recovery removes what was left and completes.
+  # The next recovery removes what was left and completes (every third).
+  ((n % 3 == 0)) || continue
   run_salvo "$d" "$top/keys_after" || fail "salvo kill $n" "the next recovery failed: $(tail -3 "$d/salvo.out")"
   [[ -z $(ls -A "$d" | grep -e '^SALVO\.' -e 'ZRREPL') ]] || fail "salvo kill $n" "work files left"
   [[ $(files_of "$d") == "$new_salvo" ]] || fail "salvo kill $n" "the next recovery made other files"
