@@ -127,6 +127,28 @@ for what in stale_head truncated record_size memo_status garbage_chain flipped_p
   done
 done
 
+# --- A replacement that a killed import had decided: the data-entry
+# program finishes it before it opens the files, and says so.
+new_case finish_replacement
+seed
+mkdir "$dir/new"
+cp "$dir/seed.csv" "$dir/new.csv"
+printf 'NEWEST,Put in place by the next program,MAKER,2024,,GOOD,1,,1,\n' >>"$dir/new.csv"
+"$csv" import "$dir/new" "$dir/new.csv" >/dev/null 2>&1 || fail "the new catalogue"
+for f in KEEPSK1.DAT KEEPSK1.K1 KEEPSK1.K2; do cp "$dir/new/$f" "$dir/.$f.import"; done
+mv "$dir/.KEEPSK1.DAT.import" "$dir/KEEPSK1.DAT"  # killed after the first rename
+printf 'ZRREPL 1\n.KEEPSK1.DAT.import\tKEEPSK1.DAT\n.KEEPSK1.K1.import\tKEEPSK1.K1\n.KEEPSK1.K2.import\tKEEPSK1.K2\nend 3\n' \
+  >"$dir/ZRREPL.JNL"
+printf '%s' '<snapshot box><Enter><Esc><Alt-X>y<Enter>' >"$dir/keys"
+env_run "$ks" "$dir/"
+grep -qF "An Interrupted Replacement Of The Files Was Finished" "$dir/snap" ||
+  fail "the data-entry program did not say so"
+[[ ! -e $dir/ZRREPL.JNL && ! -e $dir/.KEEPSK1.K1.import ]] || fail "the replacement was not finished"
+for f in KEEPSK1.DAT KEEPSK1.K1 KEEPSK1.K2; do
+  cmp -s "$dir/$f" "$dir/new/$f" || fail "$f is not the new one"
+done
+check_clean
+
 # --- A catalogue kept at 0600 stays 0600 after import and recovery (and
 # owned by its owner when root runs them).
 new_case mode
