@@ -330,6 +330,22 @@ grep -qF "the record store failed: ERROR 1004 Index File created with different 
 [[ -z $(ls -A "$dir/elsewhere") ]] || fail "files in the current directory"
 [[ -z $(cd "$dir" && ls -A | grep -e '\.import') ]] || fail "import work files left"
 
+# --- The disk runs full during an import (the ZR_DISK_ROOM test seam): a
+# report that cannot be written whole is not written, the earlier one stays
+# as it was, never an empty file; nothing is left of the import.
+new_case full_disk
+seed
+cp -p "$dir"/KEEPSK1.* "$top/" 2>/dev/null
+echo "an earlier report" >"$dir/ZRIOERR.OR"
+{ echo "$header"; for i in $(seq 1 300); do echo "T$i,desc $i,M,1999,,GOOD,1,,1,memo $i"; done; } >"$dir/big.csv"
+echo $(( $(cat "$dir"/KEEPSK1.* | wc -c) + 100 )) >"$dir/room"
+(cd "$dir" && ZR_DISK_ROOM="$dir/room" "$csv" import "$dir" "$dir/big.csv" >"$dir/full.out" 2>&1)
+[[ $? -eq 1 ]] || fail "exit code"
+grep -qF "the record store failed: ERROR 101 Disk write error" "$dir/full.out" || fail "$(cat "$dir/full.out")"
+[[ $(cat "$dir/ZRIOERR.OR") == "an earlier report" ]] || fail "the earlier report changed"
+[[ -z $(cd "$dir" && ls -A | grep -e '\.import' -e 'ZRIOERR.O_') ]] || fail "work files left"
+for f in KEEPSK1.DAT KEEPSK1.K1 KEEPSK1.K2; do cmp -s "$dir/$f" "$top/$f" || fail "$f changed"; done
+
 if [[ $failures -ne 0 ]]; then
   echo "$failures failure(s); work directory kept by KEEP_WORK=1"
   exit 1
