@@ -9,6 +9,8 @@
 
 #include "runtime/platform/file.h"
 #include "runtime/platform/standard_options.h"
+#include "runtime/platform/path.h"
+#include "runtime/store/replacement.h"
 #include "runtime/store/store.h"
 
 namespace zr::store {
@@ -515,7 +517,10 @@ constexpr const char* kUsage =
     "and memo record is checked too: memo links inside the file leading to\n"
     "memo records, each chain free of loops and of records another chain\n"
     "holds, length bytes within their fields; each fault names its record.\n"
-    "A number field that does not read as a number is a warning (exit 0).\n";
+    "A number field that does not read as a number is a warning (exit 0).\n"
+    "A replacement journal (ZRREPL.JNL) beside DATAFILE is a fault: a killed\n"
+    "import or recovery left one, and the next program that opens the\n"
+    "catalogue finishes it.\n";
 
 bool ParseOffset(const std::string& text, size_t* out) {
   if (text.empty() || text.size() > 4) return false;
@@ -548,6 +553,13 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   RecordFile data;
   std::vector<int32_t> live;
   const bool data_ok = CheckDataFile(files[0], &data, &live, &report);
+  // A replacement that a killed program had decided and nobody finished
+  // yet: the files checked may be a mix of old and new ones.
+  const std::string journal = platform::DirectoryPart(files[0]) + std::string(kReplacementJournal);
+  if (platform::PathExists(journal)) {
+    report.Add(journal + ": an interrupted replacement of the files is pending (any program "
+               "that opens the catalogue finishes it)");
+  }
   if (data_ok && layout != nullptr) CheckRecords(data, *layout, &report);
   for (size_t i = 1; i + 1 < files.size(); i += 2) {
     size_t offset = 0;

@@ -139,6 +139,9 @@ for f in KEEPSK1.DAT KEEPSK1.K1 KEEPSK1.K2; do cp "$dir/new/$f" "$dir/.$f.import
 mv "$dir/.KEEPSK1.DAT.import" "$dir/KEEPSK1.DAT"  # killed after the first rename
 printf 'ZRREPL 1\n.KEEPSK1.DAT.import\tKEEPSK1.DAT\n.KEEPSK1.K1.import\tKEEPSK1.K1\n.KEEPSK1.K2.import\tKEEPSK1.K2\nend 3\n' \
   >"$dir/ZRREPL.JNL"
+"$zrdump" --check "$dir/KEEPSK1.DAT" >"$dir/check" 2>&1 && fail "zrdump: a pending replacement is no fault"
+grep -qF "ZRREPL.JNL: an interrupted replacement of the files is pending" "$dir/check" ||
+  fail "zrdump: $(cat "$dir/check")"
 printf '%s' '<snapshot box><Enter><Esc><Alt-X>y<Enter>' >"$dir/keys"
 env_run "$ks" "$dir/"
 grep -qF "An Interrupted Replacement Of The Files Was Finished" "$dir/snap" ||
