@@ -22,7 +22,9 @@ int32_t ClampRecordSize(int size) {
 // ---- One-record transfers ----
 
 uint8_t* Store::MappedRecord(DataFile& file, int32_t number) {
-  if (switches_.shared_mode || number < 0) return nullptr;
+  // A file opened for reading only has a view that cannot be written: its
+  // pages are copied into their slots.
+  if (switches_.shared_mode || number < 0 || file.read_only_) return nullptr;
   const int64_t offset = static_cast<int64_t>(number) * file.open_size_;
   if (!Covered(file, offset + file.open_size_)) return nullptr;
   return file.view_.mutable_data() + offset;
@@ -31,11 +33,9 @@ uint8_t* Store::MappedRecord(DataFile& file, int32_t number) {
 // Without shared mode, bytes below end come from (and go to) the mapped view
 // when they lie inside the file; false sends the transfer to the system.
 bool Store::Covered(DataFile& file, int64_t end) {
-  // A file opened for reading only is read through the system (the view is
-  // writable).
-  if (!use_view_ || file.read_only_ || end > file.file_bytes_) return false;
+  if (!use_view_ || end > file.file_bytes_) return false;
   if (end <= file.view_.size()) return true;
-  return file.view_.Cover(file.file_, file.file_bytes_, true) == 0;
+  return file.view_.Cover(file.file_, file.file_bytes_, !file.read_only_) == 0;
 }
 
 void Store::GiveAppendBuffer(DataFile& file) {
@@ -97,6 +97,9 @@ bool Store::WriteRecord(DataFile& file, int32_t number, const void* buffer) {
 bool Store::WriteRecordOnce(DataFile& file, int32_t number, const void* buffer) {
   const int32_t size = file.open_size_;
   int rc = kCodeWriteError;
+  // Nothing is written to a file opened for reading only (its view is not
+  // writable either).
+  if (file.read_only_) return Check(platform::kErrAccessDenied, &file, number);
   if (number >= 0) {
     const int64_t offset = static_cast<int64_t>(number) * size;
     const int64_t end = offset + size;
