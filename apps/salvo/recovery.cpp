@@ -509,7 +509,10 @@ bool Recovery::Replace(size_t f, std::string* failed) {
                     entry.indexes[q].name);
   }
   w.new_index.clear();
-  if (store.pending_failure() != 0) return false;
+  if (store.pending_failure() != 0) {
+    *failed = "Cannot Close The Work Files Of " + entry.name;
+    return false;
+  }
   std::string error;
   if (!replacement.Commit(&error)) {
     *failed = "Cannot Replace " + entry.name + " - Work Files Kept In The Data Path";
