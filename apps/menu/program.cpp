@@ -125,12 +125,10 @@ int QxProgram::OperatorLevel() const {
              : 0;
 }
 
-int QxProgram::CurrentMenuNumber() const {
-  return menu_set_.current_menu != nullptr ? menu_set_.current_menu->number() : 0;
-}
+int QxProgram::CurrentMenuNumber() const { return menu_.menu_number(); }
 
 std::string QxProgram::CurrentTitle() const {
-  return menu_set_.current_item != nullptr ? menu_set_.current_item->title : std::string();
+  return menu_.item() != nullptr ? menu_.item()->title : std::string();
 }
 
 void QxProgram::ShowError(std::string_view text) {
@@ -168,12 +166,12 @@ int QxProgram::Run() {
   current_directory_ = WithoutClosingSlash(rt.current_directory());
   const StartArguments start = ParseStartArguments(rt.args(), current_directory_);
   data_path_ = start.data_path;
-  menu_set_.name = start.menu_file;
+  menu_.set().name = start.menu_file;
   ReadChainFile();
 
   int start_menu = start.start_menu;
   std::string start_title = start.start_title;
-  if (menu_set_.name.empty() || !platform::IsRegularFile(menu_set_.name)) {
+  if (menu_.set().name.empty() || !platform::IsRegularFile(menu_.set().name)) {
     start_menu = 0;
     start_title.clear();
     ChooseMenuFile(start);
@@ -266,7 +264,7 @@ void QxProgram::ChooseMenuFile(const StartArguments& start) {
   if (!start.menu_file.empty()) {
     const std::string name = platform::FileNamePart(start.menu_file);
     if (std::optional<std::string> found = layers_.runtime.FindSupportFile(name)) {
-      menu_set_.name = *found;
+      menu_.set().name = *found;
       return;
     }
   }
@@ -283,78 +281,62 @@ void QxProgram::ChooseMenuFile(const StartArguments& start) {
     // A catalogue directory without menus of its own: the delivered menu.
     if (std::optional<std::string> delivered =
             layers_.runtime.FindSupportFile(std::string(kDeliveredMenu))) {
-      menu_set_.name = *delivered;
+      menu_.set().name = *delivered;
     }
   } else if (found.size() == 1) {
-    menu_set_.name = found.front();
+    menu_.set().name = found.front();
   } else if (found.size() > 1) {
     const std::optional<PickedFile> picked =
         PickFile(layers_.context, data_path_ + "/*" + std::string(kMenuExtension), current_directory_, 0);
     if (picked) {
-      menu_set_.name = picked->path;
+      menu_.set().name = picked->path;
       data_path_ = picked->directory;
     }
   }
 }
 
 bool QxProgram::LoadMenuFile() {
-  if (menu_set_.name.empty()) return false;
-  menus::MenuLoad(layers_.screen, &menu_set_, 1, menus::kMenuSlots, true);
-  return menu_set_.current_menu != nullptr;
+  if (menu_.set().name.empty()) return false;
+  menus::MenuLoad(layers_.screen, &menu_.set(), 1, menus::kMenuSlots, true);
+  return menu_.menu() != nullptr;
 }
 
 void QxProgram::ShowMenuFile(int menu_number, std::string_view title, bool find_title) {
   screen::Screen& screen = layers_.screen;
-  std::string manual_name = menu_set_.name;
+  std::string manual_name = menu_.set().name;
   if (manual_name.size() >= 3) manual_name.replace(manual_name.size() - 3, 3, "MAN");
   layers_.manual.Load(manual_name);
   screen.ScrRedraw();
-  if (menu_set_.title_window != nullptr) screen.WinSetOpen(menu_set_.title_window, true);
-  if (menu_set_.status_window != nullptr) screen.WinSetOpen(menu_set_.status_window, true);
+  if (menu_.set().title_window != nullptr) screen.WinSetOpen(menu_.set().title_window, true);
+  if (menu_.set().status_window != nullptr) screen.WinSetOpen(menu_.set().status_window, true);
   redisplay_ = true;
-  if (menu_number != 0 && menu_set_.menu(menu_number) != nullptr) {
-    layers_.engine.MenuOpenChain(&menu_set_, menu_number);
-    if (find_title) FindTitle(title);
+  if (menu_number != 0 && menu_.set().menu(menu_number) != nullptr) {
+    menu_.OpenChain(menu_number);
+    if (find_title) menu_.SelectTitle(title);
   } else {
-    layers_.engine.MenuDraw(&menu_set_, menu_set_.current_menu);
+    menu_.Draw();
   }
-}
-
-void QxProgram::FindTitle(std::string_view title) {
-  menus::MenuRecord* menu = menu_set_.current_menu;
-  if (menu == nullptr || menu->first == nullptr) return;
-  menus::MenuItem* start = menu->current != nullptr ? menu->current : menu->first;
-  menus::MenuItem* found = nullptr;
-  menus::MenuItem* item = start->next;
-  for (size_t steps = 0; steps < menu->items.size(); ++steps, item = item->next) {
-    if (item->title == title) {
-      found = item;
-      break;
-    }
-    if (item == menu->first) break;
-  }
-  menu->current = found != nullptr ? found : menu->first;
-  menu_set_.current_item = menu->current;
 }
 
 void QxProgram::Redisplay() {
   screen::Screen& screen = layers_.screen;
   const screen::format::StatusPositions& at = screen.status_positions();
-  if (at.date.column != 0 && menu_set_.title_window != nullptr) {
+  if (at.date.column != 0 && menu_.set().title_window != nullptr) {
     const fields::Dates& dates = layers_.context.fields.dates;
     const std::string today = dates.Today();
     const std::string text =
         at.date.extra == 0 ? dates.DateInWords(today) : dates.DateInFigures(today);
-    screen.WinWrite(fields::LiteralText(text), 0, at.date.column, at.date.row, menu_set_.title_window);
+    screen.WinWrite(fields::LiteralText(text), 0, at.date.column, at.date.row,
+                    menu_.set().title_window);
   }
-  if (at.path.column != 0 && menu_set_.status_window != nullptr) {
+  if (at.path.column != 0 && menu_.set().status_window != nullptr) {
     // The path's room: 64 cells, or up to the window's edge; a longer path
     // is shown shortened in the middle.
-    const int room = std::min(64, menu_set_.status_window->width - at.path.column + 1);
+    const int room = std::min(64, menu_.set().status_window->width - at.path.column + 1);
     screen.WinWrite(std::string(static_cast<size_t>(std::max(room, 0)), ' '), 0, at.path.column,
-                    at.path.row, menu_set_.status_window);
+                    at.path.row, menu_.set().status_window);
     screen.WinWrite(fields::LiteralText(screen::StrShortenMiddle(ScreenText(data_path_), room)), 0,
-                    at.path.column, at.path.row, menu_set_.status_window);
+                    at.path.column, at.path.row, menu_.set().status_window);
   }
   redisplay_ = false;
 }
@@ -374,14 +356,14 @@ void QxProgram::IdleDisplay() {
     std::string clock = layers_.context.fields.dates.ClockText(at.time.extra);
     if (clock != shown_clock_) {
       shown_clock_ = clock;
-      write_on(menu_set_.title_window, at.time, clock);
+      write_on(menu_.set().title_window, at.time, clock);
     }
   }
   if (at.lock_status.column != 0) {
     std::string lock = layers_.keyboard.LockStatusText();
     if (lock != shown_lock_) {
       shown_lock_ = lock;
-      write_on(menu_set_.status_window, at.lock_status, lock);
+      write_on(menu_.set().status_window, at.lock_status, lock);
     }
   }
 }
@@ -394,23 +376,14 @@ uint8_t QxProgram::WaitForKey() {
 }
 
 void QxProgram::MainLoop() {
-  menus::MenuEngine& engine = layers_.engine;
   while (end_ == End::kRunning) {
     if (redisplay_) Redisplay();
-    menus::MenuItem* item = menu_set_.current_item;
-    if (item != nullptr && menu_set_.current_menu != nullptr &&
-        OperatorLevel() < item->head.level) {
-      if (menu_set_.current_menu->bar()) {
-        engine.MenuHorizontal(&menu_set_, true);
-      } else {
-        engine.MenuVertical(&menu_set_, true);
-      }
-    }
-    engine.MenuHighlight(&menu_set_);
+    menu_.SkipProtected(OperatorLevel());
+    menu_.Highlight();
     const uint8_t k = WaitForKey();
     const bool extended = layers_.keyboard.extended() != 0;
     const bool mouse = layers_.keyboard.mouse();
-    item = menu_set_.current_item;
+    const menus::MenuItem* item = menu_.item();
     const bool leaving = (k == key::kEsc && !extended) ||
                          (extended && (k == key::kAltL || k == key::kAltX));
     if (item != nullptr && OperatorLevel() < item->head.level && !leaving) {
@@ -436,20 +409,19 @@ void QxProgram::AskQuit() {
 
 void QxProgram::HandleKey(uint8_t k, bool extended, bool mouse) {
   menus::MenuEngine& engine = layers_.engine;
-  menus::MenuItem* item = menu_set_.current_item;
-  menus::MenuRecord* menu = menu_set_.current_menu;
+  menus::MenuItem* item = menu_.item();
+  const menus::MenuRecord* menu = menu_.menu();
   if (extended && k == key::kDown && !mouse && menu != nullptr && menu->bar() &&
       item != nullptr && item->kind() == menus::kKindSubmenu) {
     k = key::kEnter;
     extended = false;
   }
-  if (!extended && k == key::kEsc && engine.return_menu() == 0 &&
-      (menu == nullptr || menu_set_.menu(menu->parent) == nullptr)) {
+  if (!extended && k == key::kEsc && engine.return_menu() == 0 && menu_.Parent() == nullptr) {
     k = key::kAltX;
     extended = true;
   }
-  if (extended && menu_set_.hot_key_set.test(k)) {
-    engine.MenuHotKey(k, &menu_set_, [this](menus::MenuItem& chosen) { CarryOut(chosen); });
+  if (extended && menu_.set().hot_key_set.test(k)) {
+    menu_.HotKey(k, [this](menus::MenuItem& chosen) { CarryOut(chosen); });
     return;
   }
   if (!extended) {
@@ -458,23 +430,18 @@ void QxProgram::HandleKey(uint8_t k, bool extended, bool mouse) {
       if (item->kind() != 'P') engine.set_return_menu(0);
       CarryOut(*item);
       if (end_ == End::kRunning && engine.return_menu() != 0) {
-        engine.MenuOpenChain(&menu_set_, engine.return_menu());
+        menu_.OpenChain(engine.return_menu());
         engine.set_return_menu(0);
       }
       return;
     }
     if (k == key::kEsc) {
       if (engine.return_menu() != 0) {
-        engine.MenuOpenChain(&menu_set_, engine.return_menu());
+        menu_.OpenChain(engine.return_menu());
         engine.set_return_menu(0);
         return;
       }
-      menus::MenuRecord* parent = menu != nullptr ? menu_set_.menu(menu->parent) : nullptr;
-      if (parent == nullptr) return;
-      engine.MenuErase(&menu_set_, menu);
-      menu_set_.current_menu = parent;
-      menu_set_.current_item = parent->current != nullptr ? parent->current : parent->first;
-      if (!parent->drawn()) engine.MenuDraw(&menu_set_, parent);
+      menu_.Back(false);
       return;
     }
   } else {
@@ -495,16 +462,15 @@ void QxProgram::HandleKey(uint8_t k, bool extended, bool mouse) {
         layers_.saver.AskScreenSaveDelay(fields::MakeDelayPrompt(layers_.context));
         return;
       case key::kF1:
-        engine.MenuHelp(&menu_set_);
+        menu_.Help();
         return;
       default:
-        if (engine.MenuMoveKey(k, &menu_set_)) return;
+        menu_.MoveKey(k);
         return;
     }
   }
-  if (engine.MenuHotLetter(k, &menu_set_) && menu_set_.current_item != nullptr) {
-    engine.MenuHighlight(&menu_set_);
-    menus::MenuItem& chosen = *menu_set_.current_item;
+  if (menu_.HotLetter(k)) {
+    menus::MenuItem& chosen = *menu_.item();
     if (OperatorLevel() >= chosen.head.level) {
       if (chosen.kind() != 'P') engine.set_return_menu(0);
       CarryOut(chosen);
@@ -528,13 +494,13 @@ void QxProgram::CarryOut(menus::MenuItem& item) {
       RunProgram(item);
       break;
     case 'H':
-      layers_.engine.MenuHelp(&menu_set_);
+      menu_.Help();
       break;
     case 'J':
-      layers_.engine.MenuOpenChain(&menu_set_, menus::SubmenuNumber(item));
+      menu_.OpenChain(menus::SubmenuNumber(item));
       break;
     case 'M':
-      OpenSubmenu(item);
+      menu_.OpenSubmenu(item);
       break;
     case 'Q':
       quit_ = true;
@@ -571,24 +537,8 @@ void QxProgram::CarryOut(menus::MenuItem& item) {
   }
 }
 
-void QxProgram::OpenSubmenu(const menus::MenuItem& item) {
-  const int number = menus::SubmenuNumber(item);
-  menus::MenuRecord* sub = number > 0 ? menu_set_.menu(number) : nullptr;
-  if (sub == nullptr) return;
-  if (sub->drawn()) {
-    layers_.engine.MenuOpenChain(&menu_set_, number);
-    return;
-  }
-  if (menu_set_.current_menu != nullptr) sub->parent = menu_set_.current_menu->number();
-  menu_set_.current_menu = sub;
-  layers_.engine.MenuDraw(&menu_set_, sub);
-  if (sub->current == nullptr) sub->current = sub->first;
-  menu_set_.current_item = sub->current;
-  menu_set_.reopen_count = 0;
-}
-
 void QxProgram::OpenMenuFile(const menus::MenuItem& item) {
-  MenuReturn entry{menu_set_.name, static_cast<uint8_t>(CurrentMenuNumber()), item.title, ""};
+  MenuReturn entry{menu_.set().name, static_cast<uint8_t>(CurrentMenuNumber()), item.title, ""};
   const std::string working = Trim(item.working_directory);
   if (!working.empty()) {
     entry.directory = current_directory_;
@@ -600,16 +550,16 @@ void QxProgram::OpenMenuFile(const menus::MenuItem& item) {
   // The item goes with the set it belongs to.
   const std::string file = Trim(item.argument);
   returns_.insert(returns_.begin(), entry);
-  layers_.engine.MenuFree(&menu_set_);
+  layers_.engine.MenuFree(&menu_.set());
   layers_.screen.ScrRedraw();
-  menu_set_.name = file;
+  menu_.set().name = file;
   if (LoadMenuFile()) {
     ShowMenuFile(0, "", false);
     return;
   }
   if (!entry.directory.empty()) ChangeDirectory(entry.directory);
-  layers_.engine.MenuFree(&menu_set_);
-  menu_set_.name = entry.menu_file;
+  layers_.engine.MenuFree(&menu_.set());
+  menu_.set().name = entry.menu_file;
   returns_.erase(returns_.begin());
   if (LoadMenuFile()) ShowMenuFile(entry.menu_number, entry.title, true);
 }
@@ -617,8 +567,8 @@ void QxProgram::OpenMenuFile(const menus::MenuItem& item) {
 void QxProgram::ReturnToEarlierFile() {
   const MenuReturn entry = returns_.front();
   returns_.erase(returns_.begin());
-  layers_.engine.MenuFree(&menu_set_);
-  menu_set_.name = entry.menu_file;
+  layers_.engine.MenuFree(&menu_.set());
+  menu_.set().name = entry.menu_file;
   if (!entry.directory.empty()) ChangeDirectory(entry.directory);
   layers_.screen.ScrRedraw();
   if (LoadMenuFile()) {
@@ -758,11 +708,11 @@ void QxProgram::RunShell() {
 }
 
 void QxProgram::AskDataPath() {
-  if (menu_set_.status_window != nullptr) {
+  if (menu_.set().status_window != nullptr) {
     const screen::format::StatusPositions& at = layers_.screen.status_positions();
     if (at.path.column != 0) {
       layers_.screen.WinWrite(std::string(64, ' '), 0, at.path.column, at.path.row,
-                              menu_set_.status_window);
+                              menu_.set().status_window);
     }
   }
   redisplay_ = true;
@@ -778,8 +728,8 @@ void QxProgram::AskDataPath() {
 }
 
 void QxProgram::ReleaseScreen() {
-  for (const auto& menu : menu_set_.menus) {
-    if (menu != nullptr && menu->drawn()) layers_.engine.MenuErase(&menu_set_, menu.get());
+  for (const auto& menu : menu_.set().menus) {
+    if (menu != nullptr && menu->drawn()) layers_.engine.MenuErase(&menu_.set(), menu.get());
   }
   layers_.screen.WinDisposeAll();
   layers_.screen.ScrClearBackground();
@@ -789,11 +739,11 @@ void QxProgram::ReleaseScreen() {
 void QxProgram::HandOver(std::string program, std::string parameters) {
   menus::MenuEngine& engine = layers_.engine;
   if (engine.return_menu() != 0) {
-    engine.MenuOpenChain(&menu_set_, engine.return_menu());
+    engine.MenuOpenChain(&menu_.set(), engine.return_menu());
     engine.set_return_menu(0);
   }
   const std::optional<std::string> restart =
-      RestartArguments(menu_set_.name, CurrentMenuNumber(), CurrentTitle());
+      RestartArguments(menu_.set().name, CurrentMenuNumber(), CurrentTitle());
   if (!restart) {
     ShowError("The menu file name or the item title holds a line end");
     return;
@@ -811,7 +761,7 @@ void QxProgram::HandOver(std::string program, std::string parameters) {
     platform::RemoveFile(work_.chain);
     return;
   }
-  const bool run_flag = menu_set_.current_item != nullptr && menu_set_.current_item->run_flag == 'Y';
+  const bool run_flag = menu_.item() != nullptr && menu_.item()->run_flag == 'Y';
   ReleaseScreen();
   exit_code_ = run_flag ? kExitRunFlagged : kExitHandOver;
   end_ = End::kHandOver;
@@ -828,7 +778,7 @@ void QxProgram::WriteLoopBatch(const menus::MenuItem& item) {
   const std::string text = LoopBatchText(LoopBatchPlan{commands, current_directory_});
   // The launcher starts the menu again at this item after the batch.
   const std::optional<std::string> restart =
-      RestartArguments(menu_set_.name, CurrentMenuNumber(), CurrentTitle());
+      RestartArguments(menu_.set().name, CurrentMenuNumber(), CurrentTitle());
   if (!restart) {
     ShowError("The menu file name or the item title holds a line end");
     return;
@@ -888,13 +838,13 @@ void QxProgram::RunLogon() {
   Dialogs().Logon();
   // Item availability follows the new level.
   std::vector<menus::MenuRecord*> drawn;
-  for (const auto& menu : menu_set_.menus) {
+  for (const auto& menu : menu_.set().menus) {
     if (menu != nullptr && menu->drawn()) drawn.push_back(menu.get());
   }
-  for (menus::MenuRecord* menu : drawn) layers_.engine.MenuErase(&menu_set_, menu);
-  for (menus::MenuRecord* menu : drawn) layers_.engine.MenuDraw(&menu_set_, menu);
-  if (menu_set_.current_menu != nullptr && menu_set_.current_menu->drawn()) {
-    layers_.engine.MenuDraw(&menu_set_, menu_set_.current_menu);
+  for (menus::MenuRecord* menu : drawn) layers_.engine.MenuErase(&menu_.set(), menu);
+  for (menus::MenuRecord* menu : drawn) layers_.engine.MenuDraw(&menu_.set(), menu);
+  if (menu_.menu() != nullptr && menu_.menu()->drawn()) {
+    menu_.Draw();
   }
 }
 
@@ -908,13 +858,13 @@ void QxProgram::UpdatePasswordRequest() {
   if (choice != '1') return;
   const std::optional<std::string> program = FindProgram(std::string(kPasswordProgram));
   if (!program) return;
-  if (menu_set_.current_item != nullptr) menu_set_.current_item->run_flag = 'N';
+  if (menu_.item() != nullptr) menu_.item()->run_flag = 'N';
   HandOverWords(*program, {layers_.runtime.program_directory(),
                            foundation::BlockArgumentFor(layers_.runtime.global_block()->token())});
 }
 
 void QxProgram::ExitSteps() {
-  layers_.engine.MenuFree(&menu_set_);
+  layers_.engine.MenuFree(&menu_.set());
   platform::RemoveFile(work_.loop_batch);
   const uint16_t delay = static_cast<uint16_t>(std::max<int16_t>(layers_.saver.delay(), 0));
   if (delay != settings_.screen_save_delay) {

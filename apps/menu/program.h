@@ -61,6 +61,7 @@
 #include "runtime/manual/manual.h"
 #include "runtime/menus/choose.h"
 #include "runtime/menus/menu_engine.h"
+#include "runtime/menus/menu_session.h"
 #include "runtime/screen/screen_saver.h"
 
 namespace zr::qx {
@@ -116,7 +117,7 @@ class QxProgram {
 
   const std::string& data_path() const { return data_path_; }
   const std::string& chain_file_path() const { return work_.chain; }
-  const menus::MenuSet& menu_set() const { return menu_set_; }
+  const menus::MenuSet& menu_set() const { return menu_.set(); }
   // Text to be written on the terminal after it is given back (the shell's
   // notice).
   const std::string& farewell() const { return farewell_; }
@@ -131,11 +132,9 @@ class QxProgram {
   void ChooseMenuFile(const StartArguments& start);
   bool LoadMenuFile();
   void ShowMenuFile(int menu_number, std::string_view title, bool find_title);
-  void FindTitle(std::string_view title);
   void MainLoop();
   void HandleKey(uint8_t k, bool extended, bool mouse);
   void CarryOut(menus::MenuItem& item);
-  void OpenSubmenu(const menus::MenuItem& item);
   void OpenMenuFile(const menus::MenuItem& item);
   void ReturnToEarlierFile();
   void RunProgram(const menus::MenuItem& item);
@@ -191,7 +190,7 @@ class QxProgram {
   std::string current_directory_;
   std::string return_directory_;
   std::vector<MenuReturn> returns_;
-  menus::MenuSet menu_set_;
+  menus::MenuSession menu_{layers_.engine};
   bool redisplay_ = true;
   bool quit_ = false;
   End end_ = End::kRunning;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/menus/menu_session.h"
 #include "runtime/menus/menu_set.h"
 #include "runtime/menus/menu_test_bed.h"
 #include "runtime/screen/keyboard.h"
@@ -95,8 +96,8 @@ class MenuEngineTest : public ::testing::Test {
     }
     if (n > 0) menu->first = menu->current = menu->items.front().get();
     MenuRecord* raw = menu.get();
-    set_.menus[number] = std::move(menu);
-    MenuBuildHotKeys(&set_);
+    building_->menus[number] = std::move(menu);
+    MenuBuildHotKeys(building_);
     return raw;
   }
 
@@ -145,7 +146,67 @@ class MenuEngineTest : public ::testing::Test {
   int operator_level_ = 0;
   MenuEngine engine_;
   MenuSet set_;
+  MenuSet* building_ = &set_;  // the set AddMenu adds to
 };
+
+// The session over the same engine, its own set built as above.
+class MenuSessionTest : public MenuEngineTest {
+ protected:
+  MenuSessionTest() { building_ = &session_.set(); }
+  ~MenuSessionTest() override { session_.Free(); }
+
+  MenuSession session_{engine_};
+};
+
+TEST_F(MenuSessionTest, SubmenuAndBackKeepTheParentsItemAndTheReopening) {
+  MenuRecord* bar = AddMenu(1, true, 1, 1, {{"File", 'M', " 2"}, {"Edit"}});
+  MenuRecord* sub = AddMenu(2, false, 2, 2, {{"Open"}, {"Save"}});
+  session_.set().current_menu = bar;
+  session_.set().current_item = bar->first;
+  session_.Draw();
+  for (const bool stop_reopening : {false, true}) {
+    session_.OpenSubmenu(*bar->first);
+    EXPECT_EQ(session_.menu(), sub);
+    EXPECT_EQ(session_.Parent(), bar);
+    EXPECT_EQ(session_.item(), sub->first);
+    EXPECT_TRUE(sub->drawn());
+    EXPECT_EQ(session_.set().reopen_count, 0);
+    session_.set().reopen_count = 2;
+    ASSERT_TRUE(session_.Back(stop_reopening));
+    EXPECT_EQ(session_.menu(), bar);
+    EXPECT_EQ(session_.item(), bar->first);
+    EXPECT_FALSE(sub->drawn());
+    EXPECT_EQ(session_.set().reopen_count, stop_reopening ? 0 : 2);
+  }
+  // The bar hangs from nothing: Back changes nothing.
+  EXPECT_FALSE(session_.Back(true));
+  EXPECT_EQ(session_.menu(), bar);
+  // An item naming no menu opens nothing.
+  session_.OpenSubmenu(*bar->first->next);
+  EXPECT_EQ(session_.menu(), bar);
+}
+
+TEST_F(MenuSessionTest, ProtectedItemsAreSkippedAndTitlesAndHotLettersChosen) {
+  MenuRecord* menu = AddMenu(2, false, 5, 3, {{"Alpha"}, {"Beta", 'P', "", 5}, {"Gamma"}});
+  session_.set().current_menu = menu;
+  session_.set().current_item = menu->items[1].get();
+  menu->current = session_.item();
+  session_.Draw();
+  session_.SkipProtected(5);  // level 5 may use it: it stays
+  EXPECT_EQ(Index(session_.item()), 1);
+  session_.SkipProtected(0);
+  EXPECT_EQ(Index(session_.item()), 2);
+
+  session_.SelectTitle("Alpha");
+  EXPECT_EQ(Index(session_.item()), 0);
+  session_.SelectTitle("Missing");
+  EXPECT_EQ(Index(session_.item()), 0);
+
+  EXPECT_TRUE(session_.HotLetter('G'));
+  EXPECT_EQ(Index(session_.item()), 2);
+  EXPECT_FALSE(session_.HotLetter('Z'));
+  EXPECT_EQ(Index(session_.item()), 2);
+}
 
 TEST_F(MenuEngineTest, PullDownWrapsFromTheKeyboardButNotFromTheMouse) {
   MenuRecord* menu = AddMenu(2, false, 5, 3,

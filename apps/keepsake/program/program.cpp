@@ -268,15 +268,15 @@ bool Program::LoadMenu() {
   for (const std::string& path : {here, parent}) {
     if (!platform::IsRegularFile(path)) continue;
     if (auto source = screen::OpenFileSource(path)) {
-      menu_set_.name = name;
-      menus::MenuLoadFrom(screen, &menu_set_, std::move(source), path, 0, 0, false);
-      if (menu_set_.current_menu != nullptr) return true;
-      layers_.engine.MenuFree(&menu_set_);
+      menu_.set().name = name;
+      menus::MenuLoadFrom(screen, &menu_.set(), std::move(source), path, 0, 0, false);
+      if (menu_.menu() != nullptr) return true;
+      menu_.Free();
     }
   }
-  menu_set_.name = name;
-  menus::MenuLoad(screen, &menu_set_, 0, 0, false);
-  return menu_set_.current_menu != nullptr;
+  menu_.set().name = name;
+  menus::MenuLoad(screen, &menu_.set(), 0, 0, false);
+  return menu_.menu() != nullptr;
 }
 
 void Program::WriteStatusTexts() {
@@ -331,7 +331,6 @@ uint8_t Program::WaitForKey() {
 
 void Program::MainLoop() {
   screen::Screen& screen = layers_.screen;
-  menus::MenuEngine& engine = layers_.engine;
   const fields::FieldContext& context = layers_.context;
   context.editor().leaving_keys.set(key::kAltX);
 
@@ -341,19 +340,19 @@ void Program::MainLoop() {
                                                     80));
     return;
   }
-  main_menu_ = menu_set_.current_menu;
+  main_menu_ = menu_.menu();
   for (int i = 0; i < settings_.menu_layout_count; ++i) PlaceMenu();
 
   screen_file_.name = std::string(kProgramName) + ".ZRW";
   if (screen::ScreenFileLoad(screen, &screen_file_) != screen::kScreenFileLoaded) {
     fields::ErrorMessage(context, "NOT ENOUGH MEMORY [" + std::string(kProgramName) + ".ZRW]");
-    engine.MenuFree(&menu_set_);
+    menu_.Free();
     return;
   }
   if (main_menu_->record.window.row == 25 && screen.rows() > 25) {
     main_menu_->record.window.row = static_cast<int16_t>(screen.rows());
   }
-  PlacePullDowns(menu_set_, *main_menu_, screen.columns(), screen.rows());
+  PlacePullDowns(menu_.set(), *main_menu_, screen.columns(), screen.rows());
   screen.WinSetOpen(screen_file_.main_window, true);
   WriteStatusTexts();
 
@@ -364,22 +363,15 @@ void Program::MainLoop() {
   form_.set_window(page);
   form_.set_idle_display([this] { IdleDisplay(); });
   sequences_.First();
-  engine.MenuDraw(&menu_set_, menu_set_.current_menu);
+  menu_.Draw();
 
   while (!quit_) {
-    menus::MenuItem* item = menu_set_.current_item;
     const int level = OperatorLevel();
-    if (item != nullptr && level < item->head.level && menu_set_.current_menu != nullptr) {
-      if (menu_set_.current_menu->bar()) {
-        engine.MenuHorizontal(&menu_set_, true);
-      } else {
-        engine.MenuVertical(&menu_set_, true);
-      }
-    }
-    engine.MenuHighlight(&menu_set_);
+    menu_.SkipProtected(level);
+    menu_.Highlight();
     const uint8_t k = WaitForKey();
     const bool extended = layers_.keyboard.extended() != 0;
-    item = menu_set_.current_item;
+    const menus::MenuItem* item = menu_.item();
     const bool leaving = (k == key::kEsc && !extended) ||
                          (extended && (k == key::kAltL || k == key::kAltX));
     if (item != nullptr && level < item->head.level && !leaving) {
@@ -389,32 +381,21 @@ void Program::MainLoop() {
   }
 
   SaveSettings();
-  engine.MenuFree(&menu_set_);
+  menu_.Free();
   main_menu_ = nullptr;
   form_.set_window(nullptr);
   screen.WinDisposeAll();
 }
 
 void Program::HandleKey(uint8_t k, bool extended) {
-  menus::MenuEngine& engine = layers_.engine;
-  menus::MenuItem* item = menu_set_.current_item;
+  menus::MenuItem* item = menu_.item();
   if (!extended) {
     if (k == key::kEnter) {
       if (item != nullptr && OperatorLevel() >= item->head.level) CarryOut(*item);
       return;
     }
     if (k == key::kEsc) {
-      menus::MenuRecord* menu = menu_set_.current_menu;
-      menus::MenuRecord* parent = menu != nullptr ? menu_set_.menu(menu->parent) : nullptr;
-      if (parent == nullptr) {
-        AskQuit();
-        return;
-      }
-      engine.MenuErase(&menu_set_, menu);
-      menu_set_.current_menu = parent;
-      menu_set_.current_item = parent->current;
-      menu_set_.reopen_count = 0;
-      if (!parent->drawn()) engine.MenuDraw(&menu_set_, parent);
+      if (!menu_.Back(true)) AskQuit();
       return;
     }
   } else {
@@ -431,17 +412,14 @@ void Program::HandleKey(uint8_t k, bool extended) {
         if (item != nullptr && item->help_window != nullptr) {
           layers_.screen.WinToFront(item->help_window);
         }
-        engine.MenuHelp(&menu_set_);
+        menu_.Help();
         return;
       default:
-        if (engine.MenuMoveKey(k, &menu_set_)) return;
+        if (menu_.MoveKey(k)) return;
         break;
     }
   }
-  if (engine.MenuHotLetter(k, &menu_set_) && menu_set_.current_item != nullptr) {
-    engine.MenuHighlight(&menu_set_);
-    CarryOut(*menu_set_.current_item);
-  }
+  if (menu_.HotLetter(k)) CarryOut(*menu_.item());
 }
 
 void Program::CarryOut(menus::MenuItem& item) {
@@ -450,7 +428,7 @@ void Program::CarryOut(menus::MenuItem& item) {
       RunProcedure(screen::StrToInt(item.argument));
       break;
     case 'M':
-      OpenSubmenu(item);
+      menu_.OpenSubmenu(item);
       break;
     case 'Q':
       AskQuit();
@@ -458,22 +436,6 @@ void Program::CarryOut(menus::MenuItem& item) {
     default:
       break;
   }
-}
-
-void Program::OpenSubmenu(const menus::MenuItem& item) {
-  const int number = screen::StrToInt(item.argument);
-  menus::MenuRecord* sub = number > 0 ? menu_set_.menu(number) : nullptr;
-  if (sub == nullptr) return;
-  if (sub->drawn()) {
-    layers_.engine.MenuOpenChain(&menu_set_, number);
-    return;
-  }
-  if (menu_set_.current_menu != nullptr) sub->parent = menu_set_.current_menu->number();
-  menu_set_.current_menu = sub;
-  layers_.engine.MenuDraw(&menu_set_, sub);
-  if (sub->current == nullptr) sub->current = sub->first;
-  menu_set_.current_item = sub->current;
-  menu_set_.reopen_count = 0;
 }
 
 void Program::AskQuit() {
@@ -484,19 +446,19 @@ void Program::PlaceMenu() {
   if (main_menu_ == nullptr) return;
   const bool drawn = main_menu_->drawn();
   // An open pull-down (the one the move was chosen from) moves along.
-  menus::MenuRecord* pull_down = menu_set_.current_menu;
+  menus::MenuRecord* pull_down = menu_.menu();
   if (pull_down == main_menu_ || pull_down == nullptr || !pull_down->drawn()) pull_down = nullptr;
-  if (pull_down != nullptr) layers_.engine.MenuErase(&menu_set_, pull_down);
-  if (drawn) layers_.engine.MenuErase(&menu_set_, main_menu_);
+  if (pull_down != nullptr) layers_.engine.MenuErase(&menu_.set(), pull_down);
+  if (drawn) layers_.engine.MenuErase(&menu_.set(), main_menu_);
   StepMenuPlacement(main_menu_, layers_.screen.columns(), layers_.screen.rows());
-  PlacePullDowns(menu_set_, *main_menu_, layers_.screen.columns(), layers_.screen.rows());
+  PlacePullDowns(menu_.set(), *main_menu_, layers_.screen.columns(), layers_.screen.rows());
   if (drawn) {
-    layers_.engine.MenuDraw(&menu_set_, main_menu_);
+    layers_.engine.MenuDraw(&menu_.set(), main_menu_);
     // The highlight is drawn again by the main loop.
     main_menu_->last_highlighted = nullptr;
   }
   if (pull_down != nullptr) {
-    layers_.engine.MenuDraw(&menu_set_, pull_down);
+    layers_.engine.MenuDraw(&menu_.set(), pull_down);
     pull_down->last_highlighted = nullptr;
   }
   layout_count_ = (layout_count_ + 1) % 4;
@@ -529,10 +491,10 @@ void Program::RunProcedure(int n) {
   if (edits) {
     // The open pull-down is closed first, so no part of it (its frame on
     // the rows above the form) stays on the screen during the edit.
-    menus::MenuRecord* current = menu_set_.current_menu;
+    menus::MenuRecord* current = menu_.menu();
     if (current != nullptr && current != main_menu_ && current->drawn()) {
       pull_down = current;
-      layers_.engine.MenuErase(&menu_set_, pull_down);
+      layers_.engine.MenuErase(&menu_.set(), pull_down);
       pull_down->last_highlighted = nullptr;
     }
     layers_.screen.WinToFront(form_.window());
@@ -582,19 +544,19 @@ void Program::RunProcedure(int n) {
   if (edits) {
     NoticeStaleChain();
     RaiseMenus();
-    if (pull_down != nullptr && menu_set_.current_menu == pull_down) {
-      layers_.engine.MenuDraw(&menu_set_, pull_down);
+    if (pull_down != nullptr && menu_.menu() == pull_down) {
+      layers_.engine.MenuDraw(&menu_.set(), pull_down);
     }
   }
 }
 
 void Program::RaiseMenus() {
   if (main_menu_ != nullptr && main_menu_->drawn()) {
-    layers_.engine.MenuDraw(&menu_set_, main_menu_);
+    layers_.engine.MenuDraw(&menu_.set(), main_menu_);
   }
-  menus::MenuRecord* current = menu_set_.current_menu;
+  menus::MenuRecord* current = menu_.menu();
   if (current != nullptr && current != main_menu_ && current->drawn()) {
-    layers_.engine.MenuDraw(&menu_set_, current);
+    layers_.engine.MenuDraw(&menu_.set(), current);
   }
 }
 

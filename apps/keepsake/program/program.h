@@ -38,6 +38,7 @@
 #include "runtime/menus/browser.h"
 #include "runtime/menus/choose.h"
 #include "runtime/menus/menu_engine.h"
+#include "runtime/menus/menu_session.h"
 #include "runtime/screen/screen_file.h"
 #include "runtime/screen/screen_saver.h"
 #include "runtime/store/store.h"
@@ -135,7 +136,6 @@ class Program {
   uint8_t WaitForKey();
   void HandleKey(uint8_t k, bool extended);
   void CarryOut(menus::MenuItem& item);
-  void OpenSubmenu(const menus::MenuItem& item);
   void AskQuit();
   void PlaceMenu();
   // Brings the drawn main menu and current submenu back to the front.
@@ -159,7 +159,7 @@ class Program {
   int layout_count_ = 0;
   bool quit_ = false;
 
-  menus::MenuSet menu_set_;
+  menus::MenuSession menu_{layers_.engine};
   menus::MenuRecord* main_menu_ = nullptr;
   screen::ScreenFile screen_file_;
   screen::ScreenFile help_file_;
