@@ -19,31 +19,14 @@ frame=$2
 fatal=$3
 work=$(mktemp -d)
 socket="zr-console-e2e-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.sh"
 cleanup() {
   tm kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # wait_until DESCRIPTION COMMAND...: polls COMMAND for up to 10 s.
-wait_until() {
-  local what=$1
-  shift
-  for ((i = 0; i < 400; i++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.025
-  done
-  echo "timed out waiting for: $what"
-  return 1
-}
-pane_has() { tm capture-pane -p | grep -qF -- "$1"; }
-pane_lacks() { ! tm capture-pane -p | grep -qF -- "$1"; }
 modes() {
   tm display -p '#{alternate_on} #{mouse_any_flag} #{mouse_button_flag} #{mouse_sgr_flag} #{keypad_cursor_flag} #{wrap_flag} #{cursor_flag}'
 }

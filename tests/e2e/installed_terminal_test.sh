@@ -11,29 +11,12 @@ set -uo pipefail
 build=$1 version=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/installed terminal.XXXXXX")
 socket="zr-installed-e2e-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.sh"
 cleanup() {
   tm kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-wait_until() {
-  local what=$1
-  shift
-  for ((i = 0; i < 800; i++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.025
-  done
-  echo "timed out waiting for: $what"
-  tm capture-pane -p || true
-  return 1
-}
-pane_has() { tm capture-pane -p | grep -qF -- "$1"; }
 pane_line() { tm capture-pane -p | grep -q -- "^$1\$"; }
 
 loader=/usr/share/bash-completion/bash_completion

@@ -23,34 +23,15 @@ ks=$(realpath "$1") zrdump=$(realpath "$2") csv=$(realpath "$3") salvo=$(realpat
 closes=${5:-20}
 work=$(mktemp -d "${TMPDIR:-/tmp}/keepsake trust tmux ü.XXXXXX")
 socket="zr-trust-e2e-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.sh"
 cleanup() {
   tm kill-server 2>/dev/null || true
   mountpoint -q "$work/small fs" 2>/dev/null && umount -l "$work/small fs"
   [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
 case_name=""
-fail() {
-  echo "FAIL [$case_name]: $*"
-  failures=$((failures + 1))
-}
-wait_until() {
-  local what=$1
-  shift
-  for ((i = 0; i < 800; i++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.025
-  done
-  echo "timed out waiting for: $what"
-  tm capture-pane -p 2>/dev/null || true
-  return 1
-}
-pane_has() { tm capture-pane -p | grep -qF -- "$1"; }
-pane_lacks() { ! tm capture-pane -p | grep -qF -- "$1"; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
-keys() { tm send-keys -t main "$@"; }
 check_clean() {
   "$zrdump" --check "$1/KEEPSK1.DAT" "$1/KEEPSK1.K1" 173 "$1/KEEPSK1.K2" 132 >"$1/check" 2>&1 ||
     fail "zrdump --check: $(cat "$1/check")"

@@ -21,32 +21,13 @@ gnu_screen=${2:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/screens_tmux.XXXXXX")
 data="$work/Catalogue de Zoë/the collection"
 socket="zr-screens-e2e-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.sh"
 cleanup() {
   tm kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL [$case_name]: $*"
-  failures=$((failures + 1))
-}
 case_name=""
-wait_until() {
-  local what=$1
-  shift
-  for ((i = 0; i < 800; i++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.025
-  done
-  echo "timed out waiting for: $what"
-  tm capture-pane -p || true
-  return 1
-}
-pane_has() { tm capture-pane -p | grep -qF -- "$1"; }
-pane_lacks() { ! tm capture-pane -p | grep -qF -- "$1"; }
-keys() { tm send-keys -t main "$@"; }
 # "x,y visible" of the pane's cursor (from 0).
 cursor() { tm display -p -t main '#{cursor_x},#{cursor_y} #{cursor_flag}'; }
 # Waits until the wall clock has moved on by two seconds (two ticks of the
