@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "runtime/platform/clock.h"
 #include "runtime/store/failure_ui.h"
 #include "runtime/store/store.h"
@@ -40,6 +42,9 @@ class CatalogueTest : public ::testing::Test {
     for (char& c : leaf) {
       if (c == '/') c = '_';
     }
+    // The process number keeps apart the same test run from two checkouts
+    // at the same time.
+    leaf += "_" + std::to_string(::getpid());
     dir_ = std::filesystem::temp_directory_path() / leaf;
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);

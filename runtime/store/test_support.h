@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <unistd.h>
+
 #include "runtime/platform/clock.h"
 #include "runtime/store/failure_ui.h"
 #include "runtime/store/store.h"
@@ -86,6 +88,9 @@ class StoreTest : public ::testing::Test {
     for (char& c : leaf) {
       if (c == '/') c = '_';
     }
+    // The process number keeps apart the same test run from two checkouts
+    // at the same time.
+    leaf += "_" + std::to_string(::getpid());
     dir_ = std::filesystem::temp_directory_path() / leaf;
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
