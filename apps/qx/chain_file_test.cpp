@@ -1,4 +1,4 @@
-#include "apps/menu/chain_file.h"
+#include "apps/qx/chain_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "apps/menu/file_picker.h"
+#include "apps/qx/file_picker.h"
 
 #include <algorithm>
 #include <cctype>

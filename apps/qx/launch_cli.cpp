@@ -1,9 +1,9 @@
-#include "apps/menu/launch_cli.h"
+#include "apps/qx/launch_cli.h"
 
 #include <memory>
 
-#include "apps/menu/launch_request.h"
-#include "apps/menu/work_files.h"
+#include "apps/qx/launch_request.h"
+#include "apps/qx/work_files.h"
 #include "runtime/foundation/global_block.h"
 #include "runtime/foundation/global_space.h"
 #include "runtime/platform/file.h"

@@ -1,4 +1,4 @@
-#include "apps/menu/launch_cli.h"
+#include "apps/qx/launch_cli.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "apps/menu/work_files.h"
+#include "apps/qx/work_files.h"
 #include "runtime/platform/path.h"
 #include "runtime/platform/settings_dir.h"
 

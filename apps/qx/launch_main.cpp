@@ -1,7 +1,7 @@
 // qx-launch: the shared block of the menu launcher (see launch_cli.h).
 #include <iostream>
 
-#include "apps/menu/launch_cli.h"
+#include "apps/qx/launch_cli.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

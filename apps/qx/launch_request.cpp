@@ -1,4 +1,4 @@
-#include "apps/menu/launch_request.h"
+#include "apps/qx/launch_request.h"
 
 namespace zr::qx {
 namespace {

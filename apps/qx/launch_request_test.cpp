@@ -1,4 +1,4 @@
-#include "apps/menu/launch_request.h"
+#include "apps/qx/launch_request.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "apps/menu/logon.h"
+#include "apps/qx/logon.h"
 
 #include <fstream>
 #include <iterator>

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "apps/menu/passwords.h"
+#include "apps/qx/passwords.h"
 #include "runtime/fields/editor.h"
 #include "runtime/foundation/global_space.h"
 #include "runtime/platform/console.h"

@@ -1,11 +1,11 @@
-#include "apps/menu/logon.h"
+#include "apps/qx/logon.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "apps/menu/passwords.h"
+#include "apps/qx/passwords.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/console/headless_console.h"
 #include "runtime/screen/keyboard.h"

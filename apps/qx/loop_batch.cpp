@@ -1,6 +1,6 @@
-#include "apps/menu/loop_batch.h"
+#include "apps/qx/loop_batch.h"
 
-#include "apps/menu/macros.h"
+#include "apps/qx/macros.h"
 
 namespace zr::qx {
 

@@ -1,4 +1,4 @@
-#include "apps/menu/loop_batch.h"
+#include "apps/qx/loop_batch.h"
 
 #include <gtest/gtest.h>
 

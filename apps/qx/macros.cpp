@@ -1,4 +1,4 @@
-#include "apps/menu/macros.h"
+#include "apps/qx/macros.h"
 
 namespace zr::qx {
 namespace {

@@ -1,4 +1,4 @@
-#include "apps/menu/macros.h"
+#include "apps/qx/macros.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "apps/menu/launch_request.h"
+#include "apps/qx/launch_request.h"
 #include "runtime/platform/path.h"
 #include "runtime/platform/process.h"
 

@@ -1,11 +1,11 @@
-#include "apps/menu/passwd_cli.h"
+#include "apps/qx/passwd_cli.h"
 
 #include <fstream>
 #include <iterator>
 
-#include "apps/menu/launch_cli.h"
-#include "apps/menu/passwords.h"
-#include "apps/menu/program.h"
+#include "apps/qx/launch_cli.h"
+#include "apps/qx/passwords.h"
+#include "apps/qx/program.h"
 #include "runtime/foundation/settings_record.h"
 #include "runtime/platform/settings_dir.h"
 #include "runtime/platform/standard_options.h"

@@ -1,4 +1,4 @@
-#include "apps/menu/passwd_cli.h"
+#include "apps/qx/passwd_cli.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "apps/menu/passwords.h"
+#include "apps/qx/passwords.h"
 #include "runtime/foundation/settings_record.h"
 
 namespace zr::qx {

@@ -1,7 +1,7 @@
 // qx-passwd: the master password and the password file (see passwd_cli.h).
 #include <iostream>
 
-#include "apps/menu/passwd_cli.h"
+#include "apps/qx/passwd_cli.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

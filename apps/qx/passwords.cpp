@@ -1,4 +1,4 @@
-#include "apps/menu/passwords.h"
+#include "apps/qx/passwords.h"
 
 #include <algorithm>
 

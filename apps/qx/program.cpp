@@ -1,4 +1,4 @@
-#include "apps/menu/program.h"
+#include "apps/qx/program.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,10 +8,10 @@
 #include <string>
 #include <utility>
 
-#include "apps/menu/file_picker.h"
-#include "apps/menu/launch_request.h"
-#include "apps/menu/loop_batch.h"
-#include "apps/menu/macros.h"
+#include "apps/qx/file_picker.h"
+#include "apps/qx/launch_request.h"
+#include "apps/qx/loop_batch.h"
+#include "apps/qx/macros.h"
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/picture.h"
 #include "runtime/platform/file.h"

@@ -51,10 +51,10 @@
 #include <string_view>
 #include <vector>
 
-#include "apps/menu/chain_file.h"
-#include "apps/menu/logon.h"
-#include "apps/menu/start_arguments.h"
-#include "apps/menu/work_files.h"
+#include "apps/qx/chain_file.h"
+#include "apps/qx/logon.h"
+#include "apps/qx/start_arguments.h"
+#include "apps/qx/work_files.h"
 #include "runtime/fields/editor.h"
 #include "runtime/foundation/runtime.h"
 #include "runtime/foundation/settings_record.h"

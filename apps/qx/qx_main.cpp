@@ -1,4 +1,4 @@
 // qx: the menu front end of the catalogue, started by the launcher startqx.
-#include "apps/menu/program.h"
+#include "apps/qx/program.h"
 
 int main(int argc, char** argv) { return zr::qx::RunQx(argc, argv); }

@@ -1,9 +1,9 @@
-#include "apps/menu/start_arguments.h"
+#include "apps/qx/start_arguments.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "apps/menu/launch_request.h"
+#include "apps/qx/launch_request.h"
 #include "runtime/platform/path.h"
 
 namespace zr::qx {

@@ -1,4 +1,4 @@
-#include "apps/menu/start_arguments.h"
+#include "apps/qx/start_arguments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "apps/menu/work_files.h"
+#include "apps/qx/work_files.h"
 
-#include "apps/menu/chain_file.h"
-#include "apps/menu/loop_batch.h"
+#include "apps/qx/chain_file.h"
+#include "apps/qx/loop_batch.h"
 #include "runtime/platform/file.h"
 #include "runtime/platform/settings_dir.h"
 
