@@ -1,6 +1,7 @@
 #include "apps/collection/totals.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace zr::collection {
@@ -44,17 +45,39 @@ TotalsBuilder::TotalsBuilder(TotalsOptions options) : options_(options) {
 
 void TotalsBuilder::AddTo(Groups* groups, std::string_view name, int64_t value, int64_t cost) {
   if (name.empty()) name = kBlankGroupName;
-  key_.assign(name);
-  auto it = groups->where.find(key_);
+  const uint64_t hash = std::hash<std::string_view>()(name);
+  if (groups->slots.empty()) groups->slots.resize(1024);
+  size_t mask = groups->slots.size() - 1;
+  size_t i = hash & mask;
   GroupTotals* row = nullptr;
-  if (it != groups->where.end()) {
-    row = &groups->rows[it->second];
-  } else if (groups->rows.size() < options_.group_limit) {
-    groups->where.emplace(key_, groups->rows.size());
-    groups->rows.push_back(GroupTotals{key_, 0, 0, 0, false});
-    row = &groups->rows.back();
-  } else {
-    row = &groups->other;
+  while (groups->slots[i].row != 0) {
+    const Groups::Slot& slot = groups->slots[i];
+    if (slot.hash == hash && groups->rows[slot.row - 1].name == name) {
+      row = &groups->rows[slot.row - 1];
+      break;
+    }
+    i = (i + 1) & mask;
+  }
+  if (row == nullptr) {
+    if (groups->rows.size() >= options_.group_limit) {
+      row = &groups->other;
+    } else {
+      groups->rows.push_back(GroupTotals{std::string(name), 0, 0, 0, false});
+      groups->slots[i] = Groups::Slot{hash, static_cast<uint32_t>(groups->rows.size())};
+      row = &groups->rows.back();
+      // Kept at most half full: grown and filled again from the rows.
+      if (groups->rows.size() * 2 > groups->slots.size()) {
+        std::vector<Groups::Slot> bigger(groups->slots.size() * 2);
+        mask = bigger.size() - 1;
+        for (const Groups::Slot& s : groups->slots) {
+          if (s.row == 0) continue;
+          size_t j = s.hash & mask;
+          while (bigger[j].row != 0) j = (j + 1) & mask;
+          bigger[j] = s;
+        }
+        groups->slots = std::move(bigger);
+      }
+    }
   }
   ++row->count;
   row->value += value;

@@ -29,7 +29,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "apps/collection/amounts.h"
@@ -108,8 +107,16 @@ class TotalsBuilder {
   CatalogueTotals Finish();
 
  private:
+  // The rows of one table and an open-addressing index over their names:
+  // each slot holds a name's hash and its row + 1 (0: empty), so that a
+  // lookup touches one small flat array and compares a name only when the
+  // hashes agree.
   struct Groups {
-    std::unordered_map<std::string, size_t> where;  // name -> row
+    struct Slot {
+      uint64_t hash = 0;
+      uint32_t row = 0;
+    };
+    std::vector<Slot> slots;
     std::vector<GroupTotals> rows;
     GroupTotals other;
   };
@@ -123,7 +130,6 @@ class TotalsBuilder {
   std::vector<DecadeTotals> decades_;  // index: year / 10
   int64_t oldest_key_ = 0;
   int64_t newest_key_ = 0;
-  std::string key_;  // scratch
 };
 
 // The totals of the catalogue whose data file is open in data, in one pass.

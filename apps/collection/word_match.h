@@ -36,9 +36,15 @@ class WordQuery {
 
   bool empty() const { return words_.empty(); }
   const std::vector<std::string>& words() const { return words_; }
+  // True when word i occurs in the folded text.
+  bool Occurs(size_t i, std::string_view folded) const;
 
  private:
   std::vector<std::string> words_;
+  // Per word, the position of its least common character (by the letter
+  // frequencies of English text): the search looks for that character with
+  // memchr and compares the whole word only where it is found.
+  std::vector<size_t> rare_;
 };
 
 // Tells which words of a query an item holds; one per pass, its buffers
