@@ -160,6 +160,21 @@ expect_snap stats "Items 0 "
 expect_snap stats "Value 0 "
 expect_snap none "No Item Holds Every Word"
 
+# --- F1 in the statistics shows its help; F1 there opens the manual at the
+# chapter on totals and word search. The menu item's help leads there too.
+new_case help_and_manual
+"$sample" "$dir" >/dev/null 2>&1 || fail "keepsake-sample"
+run "BS<F1><snapshot help><F1><snapshot manual><Esc><Esc><Esc>$quit"
+expect_snap help "Collection Statistics"
+expect_snap help "lists the items of a type or maker"
+expect_snap manual "Totals and Statistics"
+expect_snap manual "Most valuable"
+# A fresh start: the manual would open at its first page, but the last
+# item's help (Search by Word) opens it at the chapter.
+run "B<Up><F1><snapshot item help><F1><snapshot item manual><Esc><Esc><Esc>$quit"
+expect_snap "item help" "Also Alt-W."
+expect_snap "item manual" "Totals and Statistics"
+
 if [[ $failures -ne 0 ]]; then
   echo "$failures failure(s)"
   exit 1
