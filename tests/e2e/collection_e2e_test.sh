@@ -81,14 +81,11 @@ new_case sample_statistics
 "$sample" "$dir" >/dev/null 2>&1 || fail "keepsake-sample"
 read -r n v c z <<<"$(figures)"
 run "BS<snapshot stats><Tab><snapshot makers><Tab><snapshot decades><Esc><snapshot back>$quit"
-summary=$(snap_row stats 2)
-expect_eq "items" "$(printf '%s' "$summary" | columns 2 15)" "Items $n"
-expect_eq "value" "$(printf '%s' "$summary" | columns 18 21)" "Value $(grouped "$v")"
-expect_eq "cost" "$(printf '%s' "$summary" | columns 40 19)" "Cost $(grouped "$c")"
+expect_snap stats "│Items $n   Value $(grouped "$v")   Cost $(grouped "$c")   "
 gain=$((v - c))
 expect_snap stats "Gain +$(grouped "$gain") ("
 expect_snap stats "Without value: $z "
-expect_snap stats "Most valuable: ANTIQUE / Brass carriage clock with repeater  2,400"
+expect_snap stats "Most valuable: 2,400  ANTIQUE / Brass carriage clock with repeater"
 # Every type's row: its items and value as the export has them.
 for type in $(export_rows | cut -f1 | sort -u); do
   row=$(snap stats | grep -F "│$type " | head -1)

@@ -28,34 +28,44 @@ std::string PercentText(double percent) {
   return buf;
 }
 
-std::string Pair(std::string_view label, const std::string& value, int width) {
-  return FitLeft(std::string(label) + " " + value, width);
-}
-
 }  // namespace
 
 std::vector<std::string> SummaryRows(const CatalogueTotals& t, char thousands) {
-  std::vector<std::string> rows;
   const std::optional<double> percent = t.gain_percent();
   std::string gain = AmountText(t.gain(), thousands);
   if (t.gain() > 0) gain = "+" + gain;
   if (percent) gain += " (" + PercentText(*percent) + ")";
-  rows.push_back(Pair("Items", std::to_string(t.items), 16) +
-                 Pair("Value", AmountText(t.value, thousands), 22) +
-                 Pair("Cost", AmountText(t.cost, thousands), 20) + Pair("Gain", gain, 20));
-  rows.push_back(Pair("Without value:", std::to_string(t.without_value), 22) +
-                 Pair("Without date:", std::to_string(t.without_date), 22) +
-                 Pair("Bought", t.oldest ? t.oldest->date + " to " + t.newest->date : "-", 34));
+  // The money on the first row, the counts and dates on the next; each
+  // group's parts three spaces apart, wrapped at the window's width.
+  std::vector<std::vector<std::string>> groups = {
+      {"Items " + std::to_string(t.items), "Value " + AmountText(t.value, thousands),
+       "Cost " + AmountText(t.cost, thousands), "Gain " + gain},
+      {"Without value: " + std::to_string(t.without_value),
+       "Without date: " + std::to_string(t.without_date),
+       "Bought " + (t.oldest ? t.oldest->date + " to " + t.newest->date : std::string("-"))},
+  };
+  if (t.unreadable_numbers > 0) {
+    groups[1].push_back("Read as ERR: " + std::to_string(t.unreadable_numbers));
+  }
+  std::vector<std::string> rows;
+  for (const auto& parts : groups) {
+    rows.emplace_back();
+    for (const std::string& part : parts) {
+      if (!rows.back().empty() && rows.back().size() + 3 + part.size() > static_cast<size_t>(kWidth)) {
+        rows.push_back(part);
+      } else {
+        rows.back() += (rows.back().empty() ? "" : "   ") + part;
+      }
+    }
+  }
   std::string best = "-";
   if (t.most_valuable) {
-    best = t.most_valuable->type + " / " + t.most_valuable->description + "  " +
-           AmountText(t.most_valuable->value, thousands);
+    // The value first, so that a long type and description never hide it.
+    best = AmountText(t.most_valuable->value, thousands) + "  " + t.most_valuable->type + " / " +
+           t.most_valuable->description;
   }
-  rows.push_back(FitLeft("Most valuable: " + best, kWidth));
-  if (t.unreadable_numbers > 0) {
-    rows.back() = FitLeft(rows.back().substr(0, 56), 56) +
-                  FitRight(std::to_string(t.unreadable_numbers) + " numbers read as ERR", 22);
-  }
+  rows.push_back("Most valuable: " + best);
+  for (std::string& row : rows) row = FitLeft(row, kWidth);
   return rows;
 }
 
@@ -115,14 +125,17 @@ int32_t ShowStatistics(const CollectionView& view) {
     screen.WinWrite(fields::LiteralText(FitLeft(summary[r], kWidth)), a.av, 1,
                     static_cast<int>(r) + 1, w);
   }
-  screen.WinWrite(fields::LiteralText(std::string(kWidth, '\xC4')), a.av, 1, 4, w);
+  const int rule_row = static_cast<int>(summary.size()) + 1;
+  screen.WinWrite(fields::LiteralText(std::string(kWidth, '\xC4')), a.av, 1, rule_row, w);
   const std::string keys =
       "Tab Table  \x18\x19 PgUp PgDn  \x11\xC4\xD9 List the Items  F1 Help  Esc Back";
   screen.WinWrite(fields::LiteralText(FitLeft(screen::StrCentre(keys, kWidth), kWidth)), a.ev, 1,
                   height, w);
   screen.WinSetOpen(w, true);
 
-  const int first_row = 7;
+  const int tabs_row = rule_row + 1;
+  const int heads_row = rule_row + 2;
+  const int first_row = rule_row + 3;
   const int list_rows = std::max(1, height - first_row);
   int table = 0;
   int chosen[3] = {0, 0, 0};
@@ -131,13 +144,11 @@ int32_t ShowStatistics(const CollectionView& view) {
   bool done = false;
   while (!done) {
     // The table tabs, the table's column heads and its rows.
-    std::string tabs;
-    for (int i = 0; i < 3; ++i) tabs += std::string(kTableNames[i]) + " ";
-    screen.WinWrite(fields::LiteralText(FitLeft("", kWidth)), a.av, 1, 5, w);
+    screen.WinWrite(fields::LiteralText(FitLeft("", kWidth)), a.av, 1, tabs_row, w);
     int column = 1;
     for (int i = 0; i < 3; ++i) {
       screen.WinWrite(fields::LiteralText(std::string(kTableNames[i])), i == table ? a.ev : a.iv,
-                      column, 5, w);
+                      column, tabs_row, w);
       column += static_cast<int>(kTableNames[i].size()) + 1;
     }
     const std::string heads =
@@ -146,7 +157,7 @@ int32_t ShowStatistics(const CollectionView& view) {
                    : FitLeft(table == 0 ? "TYPE_OF_ITEM" : "SOURCE_MFR", 24) + " " +
                          FitRight("ITEMS", 7) + " " + FitRight("VALUE", 15) + " " +
                          FitRight("SHARE", 6) + " VALUE";
-    screen.WinWrite(fields::LiteralText(FitLeft(heads, kWidth)), a.iv, 1, 6, w);
+    screen.WinWrite(fields::LiteralText(FitLeft(heads, kWidth)), a.iv, 1, heads_row, w);
     const std::vector<std::string>& rows = tables[table];
     const int count = static_cast<int>(rows.size());
     int& at = chosen[table];
