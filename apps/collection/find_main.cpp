@@ -1,10 +1,12 @@
 // keepsake-find: the items that hold every given word, as CSV.
 //
 //   keepsake-find DATADIR WORD...
+//   keepsake-find --version | --help
 //
 // Exit codes: 0 done (also when nothing matched), 1 failed, 2 wrong
 // arguments.
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -17,13 +19,15 @@
 #include "apps/keepsake/csv/csv_writer.h"
 #include "apps/keepsake/memo_chain.h"
 #include "runtime/platform/signals.h"
+#include "runtime/platform/standard_options.h"
 
 namespace {
 
 using namespace zr;
 
 constexpr const char* kUsage =
-    "usage: keepsake-find DATADIR WORD...\n"
+    "usage: keepsake-find DATADIR [--] WORD...\n"
+    "       keepsake-find --version | --help\n"
     "Writes the items of the catalogue in DATADIR that hold every WORD, in any\n"
     "field or in the memo, as CSV (UTF-8) with the columns of keepsake-csv\n"
     "export, in the order the items are stored. Letter case and accents do not\n"
@@ -33,14 +37,16 @@ constexpr const char* kUsage =
     "1 failed, 2 wrong arguments.\n";
 
 int Usage(const std::string& problem) {
-  if (!problem.empty()) std::fprintf(stderr, "keepsake-find: %s\n", problem.c_str());
-  std::fputs(kUsage, problem.empty() ? stdout : stderr);
-  return problem.empty() ? 0 : 2;
+  return platform::UsageError("keepsake-find", problem, std::cerr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto code = platform::AnswerStandardOptions("keepsake-find", kUsage, {argv + 1, argv + argc},
+                                                  std::cout)) {
+    return *code;
+  }
   std::string dir;
   std::string words;
   const keepsake::Cp437Encoder encoder;
@@ -48,8 +54,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (!options_end) {
-      if (arg == "--help" || arg == "-h") return Usage("");
-      if (arg == "--") {
+        if (arg == "--") {
         options_end = true;
         continue;
       }

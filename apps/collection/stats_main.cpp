@@ -1,10 +1,12 @@
 // keepsake-stats: the totals of a catalogue for scripts.
 //
 //   keepsake-stats DATADIR [--by type|maker|decade] [--format text|csv|json]
+//   keepsake-stats --version | --help
 //
 // Exit codes: 0 done, 1 failed (no catalogue, a read failure, interrupted),
 // 2 wrong arguments.
 #include <cstdio>
+#include <iostream>
 #include <string>
 
 #include "apps/collection/command_line.h"
@@ -13,6 +15,7 @@
 #include "apps/keepsake/csv/cli.h"
 #include "runtime/platform/locale.h"
 #include "runtime/platform/signals.h"
+#include "runtime/platform/standard_options.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ using namespace zr;
 
 constexpr const char* kUsage =
     "usage: keepsake-stats DATADIR [--by type|maker|decade] [--format text|csv|json]\n"
+    "       keepsake-stats --version | --help\n"
     "Reads the catalogue in DATADIR once and writes its totals to the standard\n"
     "output: the number of items, total value and cost, the gain, items without\n"
     "a value or a date, the oldest and newest purchase and the most valuable item.\n"
@@ -31,9 +35,7 @@ constexpr const char* kUsage =
     "2 wrong arguments.\n";
 
 int Usage(const std::string& problem) {
-  if (!problem.empty()) std::fprintf(stderr, "keepsake-stats: %s\n", problem.c_str());
-  std::fputs(kUsage, problem.empty() ? stdout : stderr);
-  return problem.empty() ? 0 : 2;
+  return platform::UsageError("keepsake-stats", problem, std::cerr);
 }
 
 // The value of an option given as "--name value" or "--name=value".
@@ -51,13 +53,16 @@ bool OptionValue(int argc, char** argv, int* i, const std::string& name, std::st
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto code = platform::AnswerStandardOptions("keepsake-stats", kUsage, {argv + 1, argv + argc},
+                                                  std::cout)) {
+    return *code;
+  }
   std::string dir;
   collection::StatsTable table = collection::StatsTable::kSummary;
   collection::StatsFormat format = collection::StatsFormat::kText;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string value;
-    if (arg == "--help" || arg == "-h") return Usage("");
     if (arg == "--by" || arg.rfind("--by=", 0) == 0) {
       if (!OptionValue(argc, argv, &i, "--by", &value)) return Usage("--by needs type, maker or decade");
       if (value == "type") {
