@@ -157,6 +157,15 @@ expect_snap stats "Items 0 "
 expect_snap stats "Value 0 "
 expect_snap none "No Item Holds Every Word"
 
+# --- More matches than the list holds: counted all, the list says so.
+new_case capped_list
+awk 'BEGIN { for (i = 1; i <= 5003; i++) printf "COIN,Penny %d,ROYAL MINT,,,,1,,0,\n", i }' | seed
+run "<Alt-W>penny<Enter><snapshot found><End><snapshot end><Esc>BS<Enter><snapshot group><Esc><Esc>$quit"
+expect_snap found "5003 items, the first 5000 listed"
+expect_snap group "5003 items, the first 5000 listed"
+# The list holds the first 5000 found, in order of type and description.
+expect_snap end "│Penny 999 "
+
 # --- F1 in the statistics shows its help; F1 there opens the manual at the
 # chapter on totals and word search. The menu item's help leads there too.
 new_case help_and_manual
