@@ -5,9 +5,10 @@
 # (a word only in a memo, in mixed case, without its accent; a word over two
 # memo lines), with the chosen item then on the form.
 #
-# usage: collection_e2e_test.sh KEEPSAKE KEEPSAKE_CSV KEEPSAKE_SAMPLE
+# usage: collection_e2e_test.sh KEEPSAKE KEEPSAKE_CSV KEEPSAKE_SAMPLE KEEPSAKE_STATS KEEPSAKE_FIND
 set -u
 ks=$(realpath "$1") csv=$(realpath "$2") sample=$(realpath "$3")
+stats=$(realpath "$4") find=$(realpath "$5")
 work=$(mktemp -d "${TMPDIR:-/tmp}/collection_e2e.XXXXXX")
 [[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
 failures=0
@@ -156,6 +157,23 @@ run "BS<snapshot stats><Esc>BWanything<Enter><snapshot none><wait 5s>$quit"
 expect_snap stats "Items 0 "
 expect_snap stats "Value 0 "
 expect_snap none "No Item Holds Every Word"
+
+# --- A second program on the same files: the data-entry program adds an
+# item and its run ends there (the key script used up, no orderly close);
+# keepsake-stats and keepsake-find, run beside it, read the item.
+new_case second_program
+seed <<'CSV'
+COIN,Florin,ROYAL MINT,1849,,FINE,120,,40,
+CSV
+printf '%s' "RAVASE<Enter>Blue and white<F10><Esc>" >"$dir/../keys"
+(cd "$dir/.." && ZR_CONSOLE=headless ZR_KEYS="$dir/../keys" ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 \
+  ZRSETTINGS="$dir/../settings" LC_ALL=C "$ks" "$dir/" >/dev/null 2>&1)
+"$stats" "$dir" --format csv >"$dir/../stats.csv" 2>"$dir/../stats.err" || fail "keepsake-stats: $(cat "$dir/../stats.err")"
+grep -q '^items,2' "$dir/../stats.csv" || fail "items: $(cat "$dir/../stats.csv")"
+grep -q '^total value,120' "$dir/../stats.csv" || fail "value: $(cat "$dir/../stats.csv")"
+"$find" "$dir" BLUE >"$dir/../found.csv" 2>"$dir/../found.err" || fail "keepsake-find: $(cat "$dir/../found.err")"
+grep -q '^VASE,Blue and white,' "$dir/../found.csv" || fail "found: $(cat "$dir/../found.csv")"
+grep -q '^items found: 1$' "$dir/../found.err" || fail "count: $(cat "$dir/../found.err")"
 
 # --- More matches than the list holds: counted all, the list says so.
 new_case capped_list
