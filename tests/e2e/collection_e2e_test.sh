@@ -3,7 +3,9 @@
 # headless console: the statistics window against totals computed here from
 # the CSV export, a group's items listed from it, and the search by any word
 # (a word only in a memo, in mixed case, without its accent; a word over two
-# memo lines), with the chosen item then on the form.
+# memo lines), with the chosen item then on the form; full-width values, an
+# empty catalogue, a list past its limit, F1 into the manual, and the
+# command-line tools reading what an unclosed run of the program wrote.
 #
 # usage: collection_e2e_test.sh KEEPSAKE KEEPSAKE_CSV KEEPSAKE_SAMPLE KEEPSAKE_STATS KEEPSAKE_FIND
 set -u
