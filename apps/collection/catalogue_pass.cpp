@@ -11,7 +11,15 @@ PassSummary ForEachItem(store::Store& store, store::DataFile& data, const ItemVi
   }
   const int32_t length = store.FileLength(data);
   keepsake::ItemRecord record;
+  int32_t released = 0;  // records before this are given back
   for (int32_t n = 1; n < length; ++n) {
+    if ((n % kProgressStride) == 0) {
+      // The records passed are not read again (memo records, when a chain
+      // leads back to them, come back on their own): the pass holds a few
+      // pages of the file resident, not the whole file.
+      store.ReleaseRecords(data, released, n - released);
+      released = n;
+    }
     if (observer != nullptr && (n % kProgressStride) == 0) {
       observer->Progress(n, length - 1);
       if (observer->Interrupted()) {

@@ -5,7 +5,8 @@
 // deleted records (anything else). ForEachItem hands each item record to
 // a visitor in record-number order; memo chains are read by the visitor
 // when it needs them (MemoChains). Memory does not grow with the file: one
-// record buffer is reused.
+// record buffer is reused, and the pages of the file's mapped view that the
+// pass has left behind are given back as it goes (Store::ReleaseRecords).
 //
 // A long pass reports its progress: PassObserver::Progress is called every
 // few thousand records, and ProgressGate tells, through the program's
