@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/keepsake/catalogue_lock.h"
 #include "apps/keepsake/csv/csv_reader.h"
 #include "runtime/platform/process.h"
 
@@ -223,6 +224,22 @@ TEST_F(CollectionProgramTest, ExitCodes) {
       EXPECT_EQ(r.out.rfind("usage: ", 0), 0u) << r.out;
     }
   }
+}
+
+TEST_F(CollectionProgramTest, ReadersAreRefusedBesideAProgramThatChangesTheCatalogue) {
+  {
+    keepsake::CatalogueLock writer("keepsake");
+    ASSERT_EQ(writer.Take(data_, platform::LockMode::kExclusive),
+              keepsake::CatalogueLock::Outcome::kTaken);
+    const Result find = Run({Program("keepsake-find"), data_, "oak"});
+    EXPECT_EQ(find.status.code, 1);
+    EXPECT_TRUE(find.out.empty()) << "no header row either";
+    const Result stats = Run({Program("keepsake-stats"), data_});
+    EXPECT_EQ(stats.status.code, 1);
+    EXPECT_TRUE(stats.out.empty());
+    writer.Release();
+  }
+  EXPECT_EQ(Run({Program("keepsake-stats"), data_}).status.code, 0) << "free again";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "apps/collection/command_line.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "runtime/platform/path.h"
 #include "runtime/platform/process.h"
@@ -8,7 +9,8 @@
 
 namespace zr::collection {
 
-ReadOnlyCatalogue::ReadOnlyCatalogue() : ui_(exit_steps_), store_(clock_, ui_) {}
+ReadOnlyCatalogue::ReadOnlyCatalogue(std::string program)
+    : ui_(exit_steps_), store_(clock_, ui_), lock_(std::move(program)) {}
 
 ReadOnlyCatalogue::~ReadOnlyCatalogue() {
   if (files_) files_->Abandon();
@@ -20,6 +22,16 @@ bool ReadOnlyCatalogue::Open(const std::string& data_dir, std::string* reason) {
     *reason = data_dir + ": no catalogue here (" + std::string(keepsake::kDataFileName) +
               " not found)";
     return false;
+  }
+  switch (lock_.Take(data_dir, platform::LockMode::kShared)) {
+    case keepsake::CatalogueLock::Outcome::kTaken:
+      break;
+    case keepsake::CatalogueLock::Outcome::kInUse:
+      *reason = data_dir + ": " + lock_.InUseText() + " Try again when it has ended.";
+      return false;
+    case keepsake::CatalogueLock::Outcome::kFailed:
+      *reason = data_dir + ": cannot take " + std::string(keepsake::kLockFileName);
+      return false;
   }
   files_ = std::make_unique<keepsake::CatalogueFiles>(store_);
   if (!files_->OpenExisting(paths)) {

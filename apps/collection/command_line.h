@@ -7,6 +7,7 @@
 
 #include "apps/collection/catalogue_pass.h"
 #include "apps/keepsake/catalogue_files.h"
+#include "apps/keepsake/catalogue_lock.h"
 #include "apps/keepsake/csv/cli.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/exit_steps.h"
@@ -15,16 +16,23 @@
 namespace zr::collection {
 
 // A store whose failures end the program with exit code 1 (the report rows
-// on the standard error), and the catalogue's files in one data directory.
-// Nothing is ever written to the files.
+// on the standard error), and the catalogue's files in one data directory,
+// under the catalogue's lock taken shared (a reader: never beside a program
+// that changes the catalogue). Nothing is ever written to the files.
 class ReadOnlyCatalogue {
  public:
-  ReadOnlyCatalogue();
+  // program: the name the lock knows this program by.
+  explicit ReadOnlyCatalogue(std::string program);
   ~ReadOnlyCatalogue();
 
-  // Opens the three files of data_dir. False, with the reason, when there
-  // is no catalogue there or it cannot be opened.
+  // Takes the lock and opens the three files of data_dir. False, with the
+  // reason, when there is no catalogue there, another program is changing
+  // it, or it cannot be opened.
   bool Open(const std::string& data_dir, std::string* reason);
+  // After Open: the last program that changed the catalogue ended without
+  // closing its files. Its data file holds every confirmed item, so a pass
+  // over it is still right; its index files may not be.
+  bool not_closed_properly() const { return lock_.not_closed_properly(); }
 
   store::Store& store() { return store_; }
   store::DataFile& data() { return files_->data(); }
@@ -35,8 +43,15 @@ class ReadOnlyCatalogue {
   platform::SystemClock clock_;
   keepsake::CommandLineFailureUi ui_;
   store::Store store_;
+  keepsake::CatalogueLock lock_;
   std::unique_ptr<keepsake::CatalogueFiles> files_;
 };
+
+// The note a tool writes on the standard error for a catalogue that was not
+// closed properly.
+inline constexpr std::string_view kNotClosedNote =
+    "the catalogue was not closed properly; the figures come from its data file, "
+    "which is complete (run the recovery program to mend its index files)";
 
 // "reading: NN%" on the standard error while a pass runs longer than half a
 // second, when the standard error is a terminal; a signal stops the pass.

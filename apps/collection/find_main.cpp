@@ -75,11 +75,15 @@ int main(int argc, char** argv) {
   if (query.empty()) return Usage("give at least one WORD");
 
   platform::SignalWatch signals(0);
-  collection::ReadOnlyCatalogue catalogue;
+  collection::ReadOnlyCatalogue catalogue("keepsake-find");
   std::string reason;
   if (!catalogue.Open(dir, &reason)) {
     std::fprintf(stderr, "keepsake-find: %s\n", reason.c_str());
     return 1;
+  }
+  if (catalogue.not_closed_properly()) {
+    std::fprintf(stderr, "keepsake-find: %s: %s\n", dir.c_str(),
+                 std::string(collection::kNotClosedNote).c_str());
   }
   keepsake::StdoutSink sink;
   keepsake::CsvWriter writer(&sink);

@@ -96,11 +96,15 @@ int main(int argc, char** argv) {
   if (dir.empty()) return Usage("DATADIR is missing");
 
   platform::SignalWatch signals(0);
-  collection::ReadOnlyCatalogue catalogue;
+  collection::ReadOnlyCatalogue catalogue("keepsake-stats");
   std::string reason;
   if (!catalogue.Open(dir, &reason)) {
     std::fprintf(stderr, "keepsake-stats: %s\n", reason.c_str());
     return 1;
+  }
+  if (catalogue.not_closed_properly()) {
+    std::fprintf(stderr, "keepsake-stats: %s: %s\n", dir.c_str(),
+                 std::string(collection::kNotClosedNote).c_str());
   }
   collection::TotalsOptions options;
   options.day_first = platform::CountryFromEnvironment().date_format == platform::kDayMonthYear;

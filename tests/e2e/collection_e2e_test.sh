@@ -173,6 +173,9 @@ printf '%s' "RAVASE<Enter>Blue and white<F10><Esc>" >"$dir/../keys"
 "$stats" "$dir" --format csv >"$dir/../stats.csv" 2>"$dir/../stats.err" || fail "keepsake-stats: $(cat "$dir/../stats.err")"
 grep -q '^items,2' "$dir/../stats.csv" || fail "items: $(cat "$dir/../stats.csv")"
 grep -q '^total value,120' "$dir/../stats.csv" || fail "value: $(cat "$dir/../stats.csv")"
+# The data file holds every confirmed item; the tools say the catalogue was
+# not closed properly and count from it.
+grep -q 'not closed properly' "$dir/../stats.err" || fail "no note: $(cat "$dir/../stats.err")"
 "$find" "$dir" BLUE >"$dir/../found.csv" 2>"$dir/../found.err" || fail "keepsake-find: $(cat "$dir/../found.err")"
 grep -q '^VASE,Blue and white,' "$dir/../found.csv" || fail "found: $(cat "$dir/../found.csv")"
 grep -q '^items found: 1$' "$dir/../found.err" || fail "count: $(cat "$dir/../found.err")"
