@@ -1,7 +1,7 @@
 #include "apps/collection/totals.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 #include <utility>
 
 namespace zr::collection {
@@ -16,10 +16,18 @@ std::string_view FieldText(const keepsake::ItemRecord& record, Field f) {
   const keepsake::FieldInfo& info = InfoOf(f);
   const auto bytes = record.bytes();
   const int length = std::min<int>(bytes[info.offset], info.length);
-  std::string_view text(reinterpret_cast<const char*>(bytes.data() + info.offset + 1),
-                        static_cast<size_t>(length));
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
+  const char* p = reinterpret_cast<const char*>(bytes.data() + info.offset + 1);
+  size_t n = static_cast<size_t>(length);
+  // Most of a 40-character field is padding: eight spaces at a time first.
+  constexpr uint64_t kSpaces = 0x2020202020202020ULL;
+  while (n >= 8) {
+    uint64_t tail;
+    std::memcpy(&tail, p + n - 8, 8);
+    if (tail != kSpaces) break;
+    n -= 8;
+  }
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return std::string_view(p, n);
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -27,6 +35,22 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 int TwoDigits(std::string_view t) {
   if (t.size() != 2 || !IsDigit(t[0]) || !IsDigit(t[1])) return 0;
   return (t[0] - '0') * 10 + (t[1] - '0');
+}
+
+// A hash of a group's name: its bytes eight at a time, mixed by multiplying.
+uint64_t HashName(std::string_view name) {
+  uint64_t h = 0x9E3779B97F4A7C15ULL ^ name.size();
+  size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, name.data() + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 32;
+  }
+  uint64_t w = 0;
+  std::memcpy(&w, name.data() + i, name.size() - i);
+  h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
+  return h ^ (h >> 29);
 }
 
 bool Before(const GroupTotals& a, const GroupTotals& b) {
@@ -45,43 +69,46 @@ TotalsBuilder::TotalsBuilder(TotalsOptions options) : options_(options) {
 
 void TotalsBuilder::AddTo(Groups* groups, std::string_view name, int64_t value, int64_t cost) {
   if (name.empty()) name = kBlankGroupName;
-  const uint64_t hash = std::hash<std::string_view>()(name);
+  const uint64_t hash = HashName(name);
   if (groups->slots.empty()) groups->slots.resize(1024);
   size_t mask = groups->slots.size() - 1;
   size_t i = hash & mask;
-  GroupTotals* row = nullptr;
   while (groups->slots[i].row != 0) {
     const Groups::Slot& slot = groups->slots[i];
-    if (slot.hash == hash && groups->rows[slot.row - 1].name == name) {
-      row = &groups->rows[slot.row - 1];
-      break;
+    if (slot.hash == hash && slot.name_length == name.size() &&
+        std::memcmp(groups->names.data() + slot.name_at, name.data(), name.size()) == 0) {
+      Groups::Sums& sums = groups->sums[slot.row - 1];
+      ++sums.count;
+      sums.value += value;
+      sums.cost += cost;
+      return;
     }
     i = (i + 1) & mask;
   }
-  if (row == nullptr) {
-    if (groups->rows.size() >= options_.group_limit) {
-      row = &groups->other;
-    } else {
-      groups->rows.push_back(GroupTotals{std::string(name), 0, 0, 0, false});
-      groups->slots[i] = Groups::Slot{hash, static_cast<uint32_t>(groups->rows.size())};
-      row = &groups->rows.back();
-      // Kept at most half full: grown and filled again from the rows.
-      if (groups->rows.size() * 2 > groups->slots.size()) {
-        std::vector<Groups::Slot> bigger(groups->slots.size() * 2);
-        mask = bigger.size() - 1;
-        for (const Groups::Slot& s : groups->slots) {
-          if (s.row == 0) continue;
-          size_t j = s.hash & mask;
-          while (bigger[j].row != 0) j = (j + 1) & mask;
-          bigger[j] = s;
-        }
-        groups->slots = std::move(bigger);
-      }
-    }
+  if (groups->sums.size() >= options_.group_limit) {
+    ++groups->other.count;
+    groups->other.value += value;
+    groups->other.cost += cost;
+    return;
   }
-  ++row->count;
-  row->value += value;
-  row->cost += cost;
+  const Groups::Slot slot{hash, static_cast<uint32_t>(groups->sums.size() + 1),
+                          static_cast<uint32_t>(groups->names.size()),
+                          static_cast<uint32_t>(name.size())};
+  groups->names.append(name);
+  groups->sums.push_back(Groups::Sums{value, cost, 1});
+  groups->by_row.push_back(slot);
+  groups->slots[i] = slot;
+  // Kept at most half full: grown and filled again.
+  if (groups->sums.size() * 2 > groups->slots.size()) {
+    std::vector<Groups::Slot> bigger(groups->slots.size() * 2);
+    mask = bigger.size() - 1;
+    for (const Groups::Slot& s : groups->by_row) {
+      size_t j = s.hash & mask;
+      while (bigger[j].row != 0) j = (j + 1) & mask;
+      bigger[j] = s;
+    }
+    groups->slots = std::move(bigger);
+  }
 }
 
 void TotalsBuilder::Add(int32_t record_number, const keepsake::ItemRecord& record) {
@@ -151,18 +178,24 @@ void TotalsBuilder::Add(int32_t record_number, const keepsake::ItemRecord& recor
 
 GroupTable TotalsBuilder::TableOf(Groups* groups) {
   GroupTable table;
-  table.rows = std::move(groups->rows);
+  table.rows.reserve(groups->sums.size() + 1);
+  for (size_t r = 0; r < groups->sums.size(); ++r) {
+    const Groups::Slot& slot = groups->by_row[r];
+    const Groups::Sums& sums = groups->sums[r];
+    table.rows.push_back(GroupTotals{groups->names.substr(slot.name_at, slot.name_length),
+                                     sums.count, sums.value, sums.cost, false});
+  }
   std::sort(table.rows.begin(), table.rows.end(), Before);
   if (groups->other.count > 0) {
     table.limited = true;
     table.rows.push_back(groups->other);
   }
   GroupTotals other = groups->other;
+  other.count = 0;
+  other.value = 0;
+  other.cost = 0;
   *groups = Groups{};
   groups->other = other;
-  groups->other.count = 0;
-  groups->other.value = 0;
-  groups->other.cost = 0;
   return table;
 }
 

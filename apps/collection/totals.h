@@ -107,17 +107,27 @@ class TotalsBuilder {
   CatalogueTotals Finish();
 
  private:
-  // The rows of one table and an open-addressing index over their names:
-  // each slot holds a name's hash and its row + 1 (0: empty), so that a
-  // lookup touches one small flat array and compares a name only when the
-  // hashes agree.
+  // The groups of one table, kept flat while the pass runs: an
+  // open-addressing index of slots (the name's hash, where the name lies in
+  // names, its row + 1; 0: empty), the names back to back, and the sums by
+  // row. A lookup touches the slots and the names only; the rows are made
+  // at the end.
   struct Groups {
     struct Slot {
       uint64_t hash = 0;
       uint32_t row = 0;
+      uint32_t name_at = 0;
+      uint32_t name_length = 0;
+    };
+    struct Sums {
+      Amount value = 0;
+      Amount cost = 0;
+      int64_t count = 0;
     };
     std::vector<Slot> slots;
-    std::vector<GroupTotals> rows;
+    std::string names;
+    std::vector<Sums> sums;
+    std::vector<Slot> by_row;  // the slot of each row, for its name
     GroupTotals other;
   };
   void AddTo(Groups* groups, std::string_view name, int64_t value, int64_t cost);
