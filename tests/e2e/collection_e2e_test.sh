@@ -140,8 +140,8 @@ expect_eq "memo match on the form" "$(form_description shown)" "Oak blanket ches
 expect_snap two "1 item "
 expect_snap two "PORCELAIN VASE WITH A│Blue and white vase painted │DELFT           │9999999999"
 expect_snap none "No Item Holds Every Word"
-# The form keeps the item shown (its maker on the row below the box).
-expect_snap none "│ UNKNOWN JOINER "
+# The form keeps the item shown.
+expect_snap none "Description     Oak blanket chest"
 
 # --- Full-width values add up without overflow; an empty catalogue shows
 # zeros and the search finds nothing.
