@@ -1,6 +1,7 @@
 // keepsake-stats and keepsake-find as a user runs them, on the sample
 // catalogue, against figures computed here from keepsake-csv's export.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,8 +52,10 @@ class CollectionProgramTest : public ::testing::Test {
     if (Program("keepsake-stats").empty() || !fs::exists(Program("keepsake-stats"))) {
       GTEST_SKIP() << "ZR_BUILD_DIR does not point at the built programs";
     }
+    // The process number in the name: another checkout's run of the same
+    // test at the same time gets a directory of its own.
     dir_ = fs::temp_directory_path() /
-           ("zr_collection_cli_" +
+           ("zr_collection_cli_" + std::to_string(getpid()) + "_" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     // A data directory whose path has spaces and UTF-8 in it.
