@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "apps/keepsake/item_record.h"
+#include "apps/catalogue/item_record.h"
 #include "runtime/platform/clock.h"
 #include "runtime/store/store.h"
 

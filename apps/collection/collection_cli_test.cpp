@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/keepsake/catalogue_lock.h"
-#include "apps/keepsake/csv/csv_reader.h"
+#include "apps/catalogue/catalogue_lock.h"
+#include "apps/catalogue/csv/csv_reader.h"
 #include "runtime/platform/process.h"
 
 namespace zr::collection {

@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "apps/keepsake/catalogue_files.h"
-#include "apps/keepsake/field_values.h"
-#include "apps/keepsake/item_record.h"
-#include "apps/keepsake/memo_chain.h"
-#include "apps/keepsake/test_catalogue.h"
+#include "apps/catalogue/catalogue_files.h"
+#include "apps/catalogue/field_values.h"
+#include "apps/catalogue/item_record.h"
+#include "apps/catalogue/memo_chain.h"
+#include "apps/catalogue/test_catalogue.h"
 
 namespace zr::collection::testing {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "apps/collection/catalogue_pass.h"
-#include "apps/keepsake/catalogue_files.h"
-#include "apps/keepsake/catalogue_lock.h"
-#include "apps/keepsake/csv/cli.h"
+#include "apps/catalogue/catalogue_files.h"
+#include "apps/catalogue/catalogue_lock.h"
+#include "apps/catalogue/csv/cli.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/exit_steps.h"
 #include "runtime/store/store.h"

@@ -12,12 +12,12 @@
 
 #include "apps/collection/command_line.h"
 #include "apps/collection/word_search.h"
-#include "apps/keepsake/csv/cli.h"
-#include "apps/keepsake/csv/csv_columns.h"
-#include "apps/keepsake/csv/csv_row.h"
-#include "apps/keepsake/csv/csv_text.h"
-#include "apps/keepsake/csv/csv_writer.h"
-#include "apps/keepsake/memo_chain.h"
+#include "apps/catalogue/csv/cli.h"
+#include "apps/catalogue/csv/csv_columns.h"
+#include "apps/catalogue/csv/csv_row.h"
+#include "apps/catalogue/csv/csv_text.h"
+#include "apps/catalogue/csv/csv_writer.h"
+#include "apps/catalogue/memo_chain.h"
 #include "runtime/platform/signals.h"
 #include "runtime/platform/standard_options.h"
 

@@ -12,7 +12,7 @@
 #include "apps/collection/command_line.h"
 #include "apps/collection/stats_report.h"
 #include "apps/collection/totals.h"
-#include "apps/keepsake/csv/cli.h"
+#include "apps/catalogue/csv/cli.h"
 #include "runtime/platform/locale.h"
 #include "runtime/platform/signals.h"
 #include "runtime/platform/standard_options.h"

@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "apps/keepsake/csv/csv_text.h"
-#include "apps/keepsake/csv/csv_writer.h"
+#include "apps/catalogue/csv/csv_text.h"
+#include "apps/catalogue/csv/csv_writer.h"
 
 namespace zr::collection {
 

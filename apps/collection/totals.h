@@ -33,7 +33,7 @@
 
 #include "apps/collection/amounts.h"
 #include "apps/collection/catalogue_pass.h"
-#include "apps/keepsake/item_record.h"
+#include "apps/catalogue/item_record.h"
 #include "runtime/store/store.h"
 
 namespace zr::collection {

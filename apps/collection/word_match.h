@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "apps/keepsake/item_record.h"
-#include "apps/keepsake/memo_text.h"
+#include "apps/catalogue/item_record.h"
+#include "apps/catalogue/memo_text.h"
 
 namespace zr::collection {
 

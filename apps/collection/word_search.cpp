@@ -4,8 +4,8 @@
 #include <tuple>
 
 #include "apps/collection/amounts.h"
-#include "apps/keepsake/field_values.h"
-#include "apps/keepsake/memo_chain.h"
+#include "apps/catalogue/field_values.h"
+#include "apps/catalogue/memo_chain.h"
 
 namespace zr::collection {
 

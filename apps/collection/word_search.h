@@ -16,7 +16,7 @@
 
 #include "apps/collection/catalogue_pass.h"
 #include "apps/collection/word_match.h"
-#include "apps/keepsake/item_record.h"
+#include "apps/catalogue/item_record.h"
 #include "runtime/store/store.h"
 
 namespace zr::collection {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "apps/keepsake/memo_text.h"
+#include "apps/catalogue/memo_text.h"
 #include "runtime/fields/picture.h"
 #include "runtime/screen/number_text.h"
 #include "runtime/screen/strings.h"

@@ -34,7 +34,7 @@
 #include <string_view>
 #include <vector>
 
-#include "apps/keepsake/item_record.h"
+#include "apps/catalogue/item_record.h"
 #include "runtime/fields/field_state.h"
 
 namespace zr::reports {

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "apps/keepsake/item_record.h"
-#include "apps/keepsake/memo_chain.h"
-#include "apps/keepsake/memo_text.h"
+#include "apps/catalogue/item_record.h"
+#include "apps/catalogue/memo_chain.h"
+#include "apps/catalogue/memo_text.h"
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/picture.h"
 #include "runtime/program/program_frame.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "apps/keepsake/catalogue_files.h"
-#include "apps/keepsake/catalogue_lock.h"
+#include "apps/catalogue/catalogue_files.h"
+#include "apps/catalogue/catalogue_lock.h"
 #include "apps/reports/layouts.h"
 #include "apps/reports/page_engine.h"
 #include "apps/reports/printer_definitions.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "apps/keepsake/item_record.h"
+#include "apps/catalogue/item_record.h"
 #include "runtime/platform/file.h"
 
 namespace zr::reports {

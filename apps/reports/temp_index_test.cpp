@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "apps/keepsake/catalogue_files.h"
-#include "apps/keepsake/item_record.h"
-#include "apps/keepsake/memo_chain.h"
-#include "apps/keepsake/test_catalogue.h"
+#include "apps/catalogue/catalogue_files.h"
+#include "apps/catalogue/item_record.h"
+#include "apps/catalogue/memo_chain.h"
+#include "apps/catalogue/test_catalogue.h"
 #include "runtime/screen/strings.h"
 
 namespace zr::reports {

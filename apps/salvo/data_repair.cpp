@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "apps/keepsake/memo_chain.h"
+#include "apps/catalogue/memo_chain.h"
 #include "runtime/platform/file.h"
 #include "runtime/store/file_format.h"
 

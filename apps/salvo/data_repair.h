@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/keepsake/item_record.h"
+#include "apps/catalogue/item_record.h"
 #include "runtime/store/store.h"
 
 namespace zr::salvo {

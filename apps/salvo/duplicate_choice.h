@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "apps/keepsake/item_record.h"
+#include "apps/catalogue/item_record.h"
 #include "runtime/fields/editor.h"
 
 namespace zr::salvo {

@@ -1,8 +1,8 @@
 #include "apps/salvo/file_table.h"
 
-#include "apps/keepsake/catalogue_files.h"
-#include "apps/keepsake/item_record.h"
-#include "apps/keepsake/keys.h"
+#include "apps/catalogue/catalogue_files.h"
+#include "apps/catalogue/item_record.h"
+#include "apps/catalogue/keys.h"
 
 namespace zr::salvo {
 

@@ -5,7 +5,7 @@
 #include <vector>
 #include <utility>
 
-#include "apps/keepsake/catalogue_lock.h"
+#include "apps/catalogue/catalogue_lock.h"
 #include "apps/salvo/file_table.h"
 #include "apps/salvo/recovery.h"
 #include "runtime/fields/dialogs.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "apps/keepsake/keys.h"
-#include "apps/keepsake/memo_chain.h"
+#include "apps/catalogue/keys.h"
+#include "apps/catalogue/memo_chain.h"
 #include "apps/salvo/data_repair.h"
 #include "runtime/fields/dialogs.h"
 #include "runtime/platform/file.h"

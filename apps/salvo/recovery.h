@@ -44,7 +44,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/keepsake/item_record.h"
+#include "apps/catalogue/item_record.h"
 #include "apps/salvo/duplicate_choice.h"
 #include "apps/salvo/file_table.h"
 #include "apps/salvo/main_window.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "apps/keepsake/item_record.h"
-#include "apps/keepsake/keys.h"
+#include "apps/catalogue/item_record.h"
+#include "apps/catalogue/keys.h"
 #include "runtime/fields/dialog_test_rig.h"
 #include "runtime/screen/screen_saver.h"
 #include "runtime/store/failure_ui.h"

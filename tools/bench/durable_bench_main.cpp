@@ -29,8 +29,8 @@
 #include <filesystem>
 #include <string>
 
-#include "apps/keepsake/catalogue_files.h"
-#include "apps/keepsake/item_record.h"
+#include "apps/catalogue/catalogue_files.h"
+#include "apps/catalogue/item_record.h"
 #include "runtime/platform/clock.h"
 #include "runtime/store/store.h"
 #include "tools/bench/store_bench_data.h"

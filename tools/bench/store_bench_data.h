@@ -1,7 +1,7 @@
 // The generated catalogue the store bench runs on.
 //
 // N item records laid out as the catalogue's item records (255 bytes,
-// apps/keepsake/item_record.h), whose two 40-character keys follow a skew
+// apps/catalogue/item_record.h), whose two 40-character keys follow a skew
 // like a real collection's: the type of item is one of about 2,000 names and
 // the source or manufacturer one of about 20,000, each drawn with Zipf-like
 // weights (a few very common names, a long tail of rare ones). Names are
@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "apps/keepsake/item_record.h"
+#include "apps/catalogue/item_record.h"
 
 namespace zr::bench {
 

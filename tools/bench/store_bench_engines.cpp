@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "apps/keepsake/catalogue_files.h"
+#include "apps/catalogue/catalogue_files.h"
 #include "runtime/platform/clock.h"
 #include "runtime/store/failure_ui.h"
 #include "runtime/store/store.h"

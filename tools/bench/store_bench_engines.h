@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "apps/keepsake/item_record.h"
+#include "apps/catalogue/item_record.h"
 
 namespace zr::bench {
 

@@ -39,8 +39,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/keepsake/catalogue_files.h"
-#include "apps/keepsake/item_record.h"
+#include "apps/catalogue/catalogue_files.h"
+#include "apps/catalogue/item_record.h"
 #include "runtime/store/check.h"
 #include "tools/bench/store_bench_data.h"
 #include "tools/bench/store_bench_engines.h"

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "apps/keepsake/item_record.h"
-#include "apps/keepsake/keys.h"
+#include "apps/catalogue/item_record.h"
+#include "apps/catalogue/keys.h"
 
 namespace zr::keepsake {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "apps/collection/catalogue_pass.h"
-#include "apps/keepsake/catalogue_files.h"
+#include "apps/catalogue/catalogue_files.h"
 #include "runtime/fields/editor.h"
 #include "runtime/manual/manual.h"
 #include "runtime/platform/clock.h"

@@ -28,8 +28,8 @@
 #include <string>
 #include <string_view>
 
-#include "apps/keepsake/catalogue_files.h"
-#include "apps/keepsake/catalogue_lock.h"
+#include "apps/catalogue/catalogue_files.h"
+#include "apps/catalogue/catalogue_lock.h"
 #include "apps/keepsake/program/catalogue_state.h"
 #include "apps/keepsake/program/collection_view.h"
 #include "apps/keepsake/program/record_form.h"

@@ -26,8 +26,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "apps/keepsake/catalogue_files.h"
-#include "apps/keepsake/memo_chain.h"
+#include "apps/catalogue/catalogue_files.h"
+#include "apps/catalogue/memo_chain.h"
 #include "apps/keepsake/program/catalogue_state.h"
 #include "runtime/fields/editor.h"
 #include "runtime/store/store.h"

@@ -19,7 +19,7 @@
 #include <array>
 #include <string>
 
-#include "apps/keepsake/catalogue_files.h"
+#include "apps/catalogue/catalogue_files.h"
 #include "apps/keepsake/program/catalogue_state.h"
 #include "apps/keepsake/program/record_form.h"
 #include "apps/keepsake/program/sequences.h"

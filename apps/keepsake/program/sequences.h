@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "apps/keepsake/catalogue_files.h"
+#include "apps/catalogue/catalogue_files.h"
 #include "apps/keepsake/program/catalogue_state.h"
 #include "apps/keepsake/program/record_form.h"
 #include "runtime/menus/choose.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "apps/keepsake/field_values.h"
+#include "apps/catalogue/field_values.h"
 #include "apps/keepsake/program/item_list_window.h"
 
 namespace zr::keepsake {

@@ -1,0 +1,116 @@
+#include "apps/catalogue/csv/csv_columns.h"
+
+#include "apps/catalogue/field_values.h"
+
+namespace zr::keepsake {
+
+namespace {
+
+std::string_view TrimSpaces(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return t;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (x != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FieldOfColumn(std::string_view name, Field* field) {
+  name = TrimSpaces(name);
+  if (SameName(name, "MEMO")) {
+    *field = Field::kMemos;
+    return true;
+  }
+  for (const FieldInfo& s : kFieldTable) {
+    if (SameName(name, s.name)) {
+      *field = s.field;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ColumnMap::Read(const std::vector<std::string>& header, std::string* reason) {
+  columns_.assign(header.size(), 0);
+  unknown_.clear();
+  std::array<bool, kFieldCount + 1> seen{};
+  for (size_t i = 0; i < header.size(); ++i) {
+    Field f;
+    if (!FieldOfColumn(header[i], &f)) {
+      unknown_.push_back(header[i]);
+      continue;
+    }
+    const int n = static_cast<int>(f);
+    if (seen[n]) {
+      *reason = std::string(TrimSpaces(header[i])) + ": column given twice";
+      return false;
+    }
+    seen[n] = true;
+    columns_[i] = n;
+  }
+  return true;
+}
+
+bool ColumnMap::FieldAt(size_t i, Field* field) const {
+  if (i >= columns_.size() || columns_[i] == 0) return false;
+  *field = static_cast<Field>(columns_[i]);
+  return true;
+}
+
+void SplitLines(std::string_view text, std::vector<std::string>* lines) {
+  lines->clear();
+  size_t pos = 0;
+  while (true) {
+    const size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) {
+      lines->emplace_back(text.substr(pos));
+      return;
+    }
+    lines->emplace_back(text.substr(pos, end - pos));
+    pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+  }
+}
+
+bool RowConverter::Convert(const std::vector<std::string>& row, ItemRecord* record, MemoText* memo,
+                           std::string* column, std::string* reason) {
+  record->Clear();
+  record->set_status_word(0);
+  memo->Clear();
+  lookalikes_ = 0;
+  int* lookalikes = strict_ ? nullptr : &lookalikes_;
+  if (row.size() > columns_.column_count()) {
+    *column = "row";
+    *reason = std::to_string(row.size()) + " fields, the header has " +
+              std::to_string(columns_.column_count());
+    return false;
+  }
+  for (size_t i = 0; i < row.size(); ++i) {
+    Field f;
+    if (!columns_.FieldAt(i, &f)) continue;
+    *column = InfoOf(f).name;
+    if (f == Field::kMemos) {
+      *column = "MEMO";
+      SplitLines(row[i], &lines_);
+      for (std::string& line : lines_) {
+        if (!encoder_.Encode(line, &text_, reason, lookalikes)) return false;
+        line.swap(text_);
+      }
+      if (!StoreMemoLines(lines_, memo, reason)) return false;
+      continue;
+    }
+    if (!encoder_.Encode(row[i], &text_, reason, lookalikes)) return false;
+    if (!StoreFieldValue(f, text_, record, reason)) return false;
+  }
+  return true;
+}
+
+}  // namespace zr::keepsake

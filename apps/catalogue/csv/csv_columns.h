@@ -1,0 +1,78 @@
+// The columns of a catalogue CSV file and the conversion of one row into an
+// item record and its memo.
+//
+// The header row names the columns: the field names TYPE_OF_ITEM,
+// DESCRIPTION, SOURCE_MFR, YEAR_PERIOD, NOTES, CONDITION, CURRENT_VALUE,
+// DATE_PURCHASED, ORIGINAL_COST and MEMO (MEMOS is read as MEMO too), in any
+// order and any case. Unknown columns are ignored, missing ones are empty.
+// Values are UTF-8 and must have a code page 437 form; each then follows the
+// dictionary's value rules (field_values.h). A memo's lines are separated by
+// line breaks.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apps/catalogue/csv/csv_text.h"
+#include "apps/catalogue/item_record.h"
+#include "apps/catalogue/memo_text.h"
+
+namespace zr::keepsake {
+
+// The columns written by export, in this order (the form's edit order).
+inline constexpr std::array<std::string_view, kFieldCount> kCsvColumnNames = {
+    "TYPE_OF_ITEM", "DESCRIPTION",   "SOURCE_MFR",     "YEAR_PERIOD",   "NOTES",
+    "CONDITION",    "CURRENT_VALUE", "DATE_PURCHASED", "ORIGINAL_COST", "MEMO"};
+
+// The field of a column name (case-insensitive, spaces around it ignored);
+// false for an unknown name.
+bool FieldOfColumn(std::string_view name, Field* field);
+
+class ColumnMap {
+ public:
+  // Reads the header row. False, with the reason, when a field's column is
+  // given twice. Unknown columns are listed in unknown().
+  bool Read(const std::vector<std::string>& header, std::string* reason);
+
+  size_t column_count() const { return columns_.size(); }
+  // The field of column i, or false when the column is ignored.
+  bool FieldAt(size_t i, Field* field) const;
+  const std::vector<std::string>& unknown() const { return unknown_; }
+
+ private:
+  std::vector<int> columns_;  // field number, or 0 for an ignored column
+  std::vector<std::string> unknown_;
+};
+
+// Converts rows into records, keeping its buffers between rows.
+class RowConverter {
+ public:
+  // strict: typographic characters without a code page 437 form are refused
+  // instead of written as their look-alikes.
+  explicit RowConverter(const ColumnMap& columns, bool strict = false)
+      : columns_(columns), strict_(strict) {}
+
+  // Typographic characters written as look-alikes in the row last converted.
+  int lookalikes() const { return lookalikes_; }
+
+  // Fills record (cleared first, status word 0) and memo from a row. False
+  // with the column's name and the reason when a value cannot be stored as
+  // it stands.
+  bool Convert(const std::vector<std::string>& row, ItemRecord* record, MemoText* memo,
+               std::string* column, std::string* reason);
+
+ private:
+  const ColumnMap& columns_;
+  bool strict_ = false;
+  int lookalikes_ = 0;
+  Cp437Encoder encoder_;
+  std::string text_;
+  std::vector<std::string> lines_;
+};
+
+// Splits text at its line breaks (CR LF, LF or a lone CR).
+void SplitLines(std::string_view text, std::vector<std::string>* lines);
+
+}  // namespace zr::keepsake
