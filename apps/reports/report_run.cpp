@@ -113,22 +113,6 @@ ReportRun::~ReportRun() {
   layers_.runtime.SetCloseFilesHook(nullptr);
 }
 
-screen::Window* ReportRun::ShowBox(int column, int row, int width, std::string_view text) {
-  screen::Screen& screen = layers_.context.screen;
-  screen::Window* box = screen.WinCreate({.column = column,
-                                          .row = row,
-                                          .width = width,
-                                          .height = 1,
-                                          .fill_attribute = kBoxAttribute,
-                                          .border_attribute = kBoxAttribute,
-                                          .border = screen::kSingleFrame,
-                                          .title_position = 1});
-  if (box == nullptr) return nullptr;
-  screen.WinWrite(fields::LiteralText(text), kBoxAttribute, 1, 1, box);
-  screen.WinSetOpen(box, true);
-  return box;
-}
-
 void ReportRun::ErrorBox(std::string_view text) {
   layers_.context.keyboard.Beep(1);
   fields::MessageBox(layers_.context, kErrorTitle, text, 4);
@@ -223,11 +207,11 @@ void ReportRun::AbortSteps(bool by_operator) {
 void ReportRun::Closing() {
   screen::Screen& screen = layers_.context.screen;
   ClearScreen();
-  screen::Window* box = ShowBox(22, 12, 35, kClosingText);
+  screen::WindowHandle box = keepsake::ShowNoticeBox(screen, 22, 12, 35, keepsake::kClosingText, 0);
   if (device_.is_open()) device_.Close();
   if (files_.is_open()) files_.Close();
   temp_.Remove();
-  screen.WinDispose(box);
+  box.reset();
   screen.WinDisposeAll();
   progress_ = {};
   ClearScreen();
@@ -258,9 +242,10 @@ int ReportRun::Run() {
     ClearScreen();
     return 0;
   }
-  screen::Window* box = ShowBox(21, 12, 37, kInitializingText);
+  screen::WindowHandle box =
+      keepsake::ShowNoticeBox(screen, 21, 12, 37, keepsake::kInitializingText, 0);
   const bool opened = OpenFiles();
-  screen.WinDispose(box);
+  box.reset();
   if (!opened) {
     ErrorBox(kCannotOpenText);
     ClearScreen();

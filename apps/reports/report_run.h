@@ -21,6 +21,7 @@
 
 #include "apps/catalogue/catalogue_files.h"
 #include "apps/catalogue/catalogue_lock.h"
+#include "apps/catalogue/notice_box.h"
 #include "apps/reports/layouts.h"
 #include "apps/reports/page_engine.h"
 #include "apps/reports/printer_definitions.h"
@@ -35,8 +36,6 @@
 
 namespace zr::reports {
 
-inline constexpr std::string_view kInitializingText = "*** Initializing, Please Wait ... ***";
-inline constexpr std::string_view kClosingText = "*** Closing Files - Please Wait ***";
 inline constexpr std::string_view kCannotOpenText =
     "* ERROR - Cannot Open or Create All Files Needed By The System *";
 inline constexpr std::string_view kErrorTitle = "ERROR";
@@ -80,7 +79,6 @@ class ReportRun {
   class Records;
   class Output;
 
-  screen::Window* ShowBox(int column, int row, int width, std::string_view text);
   void ErrorBox(std::string_view text);
   bool OpenFiles();
   bool BuildIndex();

@@ -22,7 +22,6 @@ namespace {
 namespace key = screen::key;
 
 constexpr uint8_t kBoxColour = 0x4F;
-constexpr uint8_t kStartBoxColour = 0x1F;
 constexpr char kBarEmpty = static_cast<char>(176);
 constexpr char kBarFull = static_cast<char>(219);
 
@@ -191,19 +190,8 @@ int Recovery::Run() {
 bool Recovery::Prepare() {
   screen::Screen& screen = layers_.context.screen;
   store::Store& store = layers_.store;
-  screen::Window* box = screen.WinCreate({.column = 21,
-                                          .row = 12,
-                                          .width = 37,
-                                          .height = 1,
-                                          .fill_attribute = kStartBoxColour,
-                                          .border_attribute = kStartBoxColour,
-                                          .shadow_attribute = 8,
-                                          .border = screen::kSingleFrame,
-                                          .title_position = 1});
-  if (box != nullptr) {
-    screen.WinWrite(kInitializingText, kStartBoxColour, 1, 1, box);
-    screen.WinSetOpen(box, true);
-  }
+  screen::WindowHandle box =
+      keepsake::ShowNoticeBox(screen, 21, 12, 37, keepsake::kInitializingText, 8);
   bool any = false;
   for (size_t f = 0; f < table_.size(); ++f) {
     DataFileEntry& entry = table_[f];
@@ -225,7 +213,7 @@ bool Recovery::Prepare() {
       w.new_index.push_back(std::move(file));
     }
   }
-  if (box != nullptr) screen.WinDispose(box);
+  box.reset();
   return any;
 }
 
@@ -473,7 +461,7 @@ void Recovery::Abort(size_t f) {
     }
     w.new_index.clear();
   }
-  fields::MessageBox(layers_.context, "", kClosingText, 4);
+  fields::MessageBox(layers_.context, "", keepsake::kClosingText, 4);
 }
 
 bool Recovery::Mend(size_t f, int row) {

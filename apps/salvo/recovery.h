@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "apps/catalogue/item_record.h"
+#include "apps/catalogue/notice_box.h"
 #include "apps/salvo/duplicate_choice.h"
 #include "apps/salvo/file_table.h"
 #include "apps/salvo/main_window.h"
@@ -62,8 +63,6 @@ inline constexpr std::string_view kReplacementFinishedText =
     "An Interrupted Replacement Of The Files Was Finished";
 // Another program has the catalogue open: nothing was done.
 inline constexpr int kInUseExitCode = kFailedExitCode;
-inline constexpr std::string_view kInitializingText = "*** Initializing, Please Wait ... ***";
-inline constexpr std::string_view kClosingText = "*** Closing Files - Please Wait ***";
 inline constexpr std::string_view kCannotOpenTitle =
     "* ERROR - Cannot Open or Create All Files Needed By The System *";
 inline constexpr std::string_view kCannotOpenText =

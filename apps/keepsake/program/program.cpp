@@ -116,23 +116,6 @@ int Program::OperatorLevel() const {
              : 0;
 }
 
-screen::Window* Program::ShowBox(int column, int width, std::string_view text) {
-  screen::Screen& screen = layers_.screen;
-  screen::Window* box = screen.WinCreate({.column = column,
-                                          .row = 12,
-                                          .width = width,
-                                          .height = 1,
-                                          .fill_attribute = kStartBoxAttribute,
-                                          .border_attribute = kStartBoxAttribute,
-                                          .shadow_attribute = 8,
-                                          .border = screen::kSingleFrame,
-                                          .title_position = 1});
-  if (box == nullptr) return nullptr;
-  screen.WinWrite(text, kStartBoxAttribute, 1, 1, box);
-  screen.WinSetOpen(box, true);
-  return box;
-}
-
 std::string Program::DataDirectory() const {
   return screen::StrTrimLeft(screen::StrTrimRight(layers_.runtime.data_path()));
 }
@@ -225,9 +208,9 @@ int Program::Run() {
   screen.ScrRedraw();
 
   if (rt.CheckDataPathArgument() && TakeCatalogue(DataDirectory())) {
-    screen::Window* box = ShowBox(21, 37, kInitializingText);
+    screen::WindowHandle box = ShowNoticeBox(screen, 21, 12, 37, kInitializingText, 8);
     const bool opened = OpenFiles();
-    screen.WinDispose(box);
+    box.reset();
     if (!files_.replacement().message.empty()) {
       // An interrupted replacement was finished (or cannot be): said once.
       layers_.keyboard.Beep(1);
@@ -253,9 +236,9 @@ int Program::Run() {
       state_.has_current = form_.UsedRecords() > 0;
       layers_.manual.Load(manual::kManualFileName);
       MainLoop();
-      screen::Window* closing = ShowBox(22, 35, kClosingText);
+      screen::WindowHandle closing = ShowNoticeBox(screen, 22, 12, 35, kClosingText, 8);
       CloseFiles();
-      screen.WinDispose(closing);
+      closing.reset();
     }
   }
   screen.WinDisposeAll();

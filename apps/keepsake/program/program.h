@@ -30,6 +30,7 @@
 
 #include "apps/catalogue/catalogue_files.h"
 #include "apps/catalogue/catalogue_lock.h"
+#include "apps/catalogue/notice_box.h"
 #include "apps/keepsake/program/catalogue_state.h"
 #include "apps/keepsake/program/collection_view.h"
 #include "apps/keepsake/program/record_form.h"
@@ -52,15 +53,12 @@ namespace zr::keepsake {
 
 inline constexpr std::string_view kProgramName = "KEEPSAKE";
 inline constexpr std::string_view kMenuFileName = "CUSMENU.DMU";
-inline constexpr std::string_view kInitializingText = "*** Initializing, Please Wait ... ***";
-inline constexpr std::string_view kClosingText = "*** Closing Files - Please Wait ***";
 inline constexpr std::string_view kCannotOpenTitle =
     "* ERROR - Cannot Open or Create All Files Needed By The System *";
 inline constexpr std::string_view kCannotOpenText =
     "* Check if Any Files Are Missing and That The Disk Is not Full *";
 inline constexpr std::string_view kProtectedText =
     "All Items Are Protected - You MUST Log On, (Alt-L), OR Quit, (Alt-X)";
-inline constexpr uint8_t kStartBoxAttribute = 0x1F;
 inline constexpr std::string_view kNotClosedQuestion =
     "Warning: the catalogue was not closed properly. Rebuild index (Y/N)?";
 inline constexpr std::string_view kMarkedQuestion =
@@ -117,8 +115,6 @@ class Program {
   RecordOperations& operations() { return operations_; }
 
  private:
-  // A box of one line with text, as the start and end show it.
-  screen::Window* ShowBox(int column, int width, std::string_view text);
   // Takes the catalogue's lock file; false (after the box saying who holds
   // it, or why it cannot be taken) when this program may not change it.
   // After an end without closing, offers the recovery program's index
