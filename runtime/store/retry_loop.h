@@ -9,16 +9,19 @@ namespace zr::store {
 // Runs op once, then the handler; key operations repeat until the handler
 // is content, data operations also stop when the counter is used up. A
 // fatal failure that did not end the process (a test's FailureUi) stops the
-// loop too.
+// loop too. In shared mode a key operation that met another station's lock
+// waits until that lock is let go before it tries again.
 template <typename Op>
 void Store::Run(RetryKind kind, Op&& op) {
   int counter = kind == RetryKind::kKey ? key_retry_count_ : data_retry_count_;
+  met_lock_ = MetLock{};
   for (;;) {
     op();
     CheckViewFault();
     if (Handle(&counter, 0, true)) return;
     if (ending_) return;
     if (kind == RetryKind::kData && counter <= 0) return;
+    if (kind == RetryKind::kKey) WaitForMetLock();
   }
 }
 
