@@ -47,7 +47,7 @@ bool ParseLockText(std::string_view text, LockHolder* holder, bool* recovery_nee
 CatalogueLock::CatalogueLock(std::string program) : program_(std::move(program)) {}
 
 CatalogueLock::~CatalogueLock() {
-  if (held_ && mode_ == platform::LockMode::kShared) {
+  if (held_ && (mode_ == platform::LockMode::kShared || reader_)) {
     Release();
   } else {
     Abandon();
@@ -55,7 +55,18 @@ CatalogueLock::~CatalogueLock() {
 }
 
 CatalogueLock::Outcome CatalogueLock::Take(std::string_view dir, platform::LockMode mode) {
+  return TakeAs(dir, mode, mode == platform::LockMode::kShared);
+}
+
+CatalogueLock::Outcome CatalogueLock::TakeToRead(std::string_view dir, bool beside_stations) {
+  return TakeAs(dir, beside_stations ? platform::LockMode::kShared : platform::LockMode::kExclusive,
+                true);
+}
+
+CatalogueLock::Outcome CatalogueLock::TakeAs(std::string_view dir, platform::LockMode mode,
+                                             bool reader) {
   Abandon();
+  reader_ = reader;
   holder_ = LockHolder{};
   last_writer_ = LockHolder{};
   not_closed_properly_ = false;
@@ -86,7 +97,7 @@ CatalogueLock::Outcome CatalogueLock::Take(std::string_view dir, platform::LockM
     not_closed_properly_ = ParseLockText(text, &last_writer_, &mark);
     marked_ = mark;
   }
-  if (mode == platform::LockMode::kExclusive) {
+  if (!reader_) {
     const int written = WriteText();
     if (written != 0) {
       error_ = written;
@@ -110,13 +121,13 @@ std::string CatalogueLock::InUseText() const {
 }
 
 void CatalogueLock::MarkForRecovery() {
-  if (!held_ || mode_ != platform::LockMode::kExclusive || marked_) return;
+  if (!held_ || reader_ || marked_) return;
   marked_ = true;
   WriteText();
 }
 
 void CatalogueLock::ClearRecoveryMark() {
-  if (!held_ || mode_ != platform::LockMode::kExclusive) return;
+  if (!held_ || reader_) return;
   marked_ = false;
   not_closed_properly_ = false;
   WriteText();
@@ -124,7 +135,7 @@ void CatalogueLock::ClearRecoveryMark() {
 
 void CatalogueLock::Release() {
   if (!held_) return;
-  if (mode_ == platform::LockMode::kShared) {
+  if (reader_) {
     file_.ReleaseRemovingEmpty();
   } else if (!marked_) {
     file_.RemoveAndRelease();

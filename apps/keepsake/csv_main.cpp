@@ -18,6 +18,7 @@
 #include "runtime/platform/process.h"
 #include "runtime/platform/signals.h"
 #include "runtime/platform/standard_options.h"
+#include "runtime/foundation/shared_mode.h"
 #include "runtime/store/store.h"
 
 namespace {
@@ -25,12 +26,15 @@ namespace {
 using namespace zr;
 
 constexpr const char* kUsage =
-    "usage: keepsake-csv export DATADIR [FILE] [--by type|maker]\n"
+    "usage: keepsake-csv export DATADIR [FILE] [--by type|maker] [-SHARED]\n"
     "       keepsake-csv import DATADIR FILE [--skip-bad] [--dry-run]\n"
     "Export writes every item as CSV (UTF-8) to FILE or the standard output,\n"
     "in TYPE_OF_ITEM order or, with --by maker, in SOURCE_MFR order.\n"
     "Import adds one item per row of FILE; a bad value stops it and changes\n"
-    "nothing, unless --skip-bad is given; --dry-run only checks the rows.\n";
+    "nothing, unless --skip-bad is given; --dry-run only checks the rows.\n"
+    "-SHARED (or ZRSHARED=1 in the environment) lets export read a catalogue\n"
+    "that stations started with -SHARED are changing; import always needs the\n"
+    "catalogue to itself.\n";
 
 int Usage(const std::string& problem) {
   return platform::UsageError("keepsake-csv", problem, std::cerr);
@@ -41,6 +45,7 @@ struct Arguments {
   std::vector<std::string> positional;
   bool skip_bad = false;
   bool dry_run = false;
+  bool shared = false;  // -SHARED
   int key = 1;
   bool help = false;  // -h
 };
@@ -73,6 +78,8 @@ bool Parse(int argc, char** argv, Arguments* a, std::string* problem) {
       }
     } else if (arg == "-h") {
       a->help = true;
+    } else if (foundation::SharedModeAsked({arg}, platform::Environment())) {
+      a->shared = true;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
       *problem = "unknown option " + arg;
       return false;
@@ -100,6 +107,10 @@ int Finish(int code) {
 int RunExport(store::Store& store, const Arguments& a, keepsake::ConsoleImportObserver& observer) {
   if (a.positional.empty() || a.positional.size() > 2) return Usage("export needs DATADIR [FILE]");
   if (a.skip_bad || a.dry_run) return Usage("--skip-bad and --dry-run belong to import");
+  if (a.shared || foundation::SharedModeAsked({}, platform::Environment::FromProcess())) {
+    store.switches().shared_mode = true;
+    store.switches().wait_for_locks = true;
+  }
   const std::string& dir = a.positional[0];
   keepsake::ExportSummary summary;
   if (a.positional.size() == 2) {

@@ -457,6 +457,13 @@ void Store::WriteAppendedRecords() {
   });
 }
 
+void Store::WaitForRecordLock(DataFile& file, int32_t number) {
+  if (!switches_.shared_mode || !file.is_open()) return;
+  const int32_t size = file.open_size_;
+  const int64_t offset = number >= 0 ? static_cast<int64_t>(number) * size : 0;
+  file.file_.WaitUnlocked(offset, number >= 0 ? 4 : size);
+}
+
 int16_t Store::LockRecord(DataFile& file, int32_t number, bool unlock) {
   if (!switches_.shared_mode || !file.is_open()) return 0;
   // A lock is taken or released whatever failure is pending: a station

@@ -304,6 +304,11 @@ class Store {
   // operation it works while a failure is pending, and leaves that failure
   // pending as it found it.
   int16_t LockRecord(DataFile& file, int32_t number, bool unlock);
+  // Shared mode only: waits until no other station holds a lock over the
+  // region LockRecord(file, number) takes, for a station that was refused
+  // it and would otherwise try again and again. Never for a region this
+  // station holds itself.
+  void WaitForRecordLock(DataFile& file, int32_t number);
 
   // ---- Index files ----
   // Key lengths above 41 become 41; the record size is 36 * L + 329.
