@@ -135,7 +135,12 @@ void CatalogueLock::ClearRecoveryMark() {
 
 void CatalogueLock::Release() {
   if (!held_) return;
-  if (reader_) {
+  if (reader_ && mode_ == platform::LockMode::kShared) {
+    // Stations come and go at any moment: a reader that made the lock file
+    // exclusive to remove it would turn away one that came just then. An
+    // empty lock file means nothing, so it stays.
+    file_.Release();
+  } else if (reader_) {
     file_.ReleaseRemovingEmpty();
   } else if (!marked_) {
     file_.RemoveAndRelease();

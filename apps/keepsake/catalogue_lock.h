@@ -68,8 +68,10 @@ class CatalogueLock {
   Outcome Take(std::string_view dir, platform::LockMode mode);
   // For a program that only reads: shared beside stations in shared mode
   // (beside_stations), else exclusive, since a reader without shared mode
-  // needs the catalogue to itself; it never writes into the lock file and
-  // leaves it as a shared reader does.
+  // needs the catalogue to itself; it never writes into the lock file.
+  // Alone, it removes an empty lock file at its end; beside stations the
+  // file stays (empty), since removing it would turn away a station that
+  // comes at that moment.
   Outcome TakeToRead(std::string_view dir, bool beside_stations);
   bool held() const { return held_; }
 

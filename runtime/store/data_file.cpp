@@ -302,8 +302,7 @@ void Store::CreateDataFile(DataFile& file, std::string_view path, int record_siz
 void Store::OpenDataFile(DataFile& file, std::string_view path, int record_size) {
   if (!Ready(true)) return;
   const int32_t size = ClampRecordSize(record_size);
-  Run(RetryKind::kData,
-      [&] { OpenOnce(file, path, size, kCodeDifferentRecordSize); });
+  RunWaitingForLocks([&] { OpenOnce(file, path, size, kCodeDifferentRecordSize); });
 }
 
 bool Store::CloseOnce(DataFile& file, const int32_t* spare) {
@@ -396,20 +395,10 @@ void Store::DeleteRecord(DataFile& file, int32_t number) {
   if (switches_.data_flush) FlushDataFile(file);
 }
 
-void Store::ReadSharedStatus(DataFile& file) {
-  if (!Ready(false) || !switches_.shared_mode) return;
+int32_t Store::UsedRecords(DataFile& file) {
   // A count asked for while another station changes the file waits until
   // that station lets the status record go, then reads it.
-  for (;;) {
-    Run(RetryKind::kData, [&] { StatusRead(file); });
-    if (pending_ == 0 || status_ != kCodeReadError || met_lock_.file != &file) return;
-    ClearPendingFailure();
-    if (!WaitForMetLock()) return;
-  }
-}
-
-int32_t Store::UsedRecords(DataFile& file) {
-  ReadSharedStatus(file);
+  if (Ready(false) && switches_.shared_mode) RunWaitingForLocks([&] { StatusRead(file); });
   // Counted modulo 2^32, as a 32-bit machine would: a damaged deleted count
   // gives a strange number, never undefined behaviour.
   return static_cast<int32_t>(static_cast<uint32_t>(file.record_count_) -
@@ -417,7 +406,7 @@ int32_t Store::UsedRecords(DataFile& file) {
 }
 
 int32_t Store::FileLength(DataFile& file) {
-  ReadSharedStatus(file);
+  if (Ready(false) && switches_.shared_mode) RunWaitingForLocks([&] { StatusRead(file); });
   return file.record_count_;
 }
 

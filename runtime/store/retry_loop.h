@@ -25,4 +25,24 @@ void Store::Run(RetryKind kind, Op&& op) {
   }
 }
 
+// A data operation that, in shared mode with wait_for_locks, waits for a
+// lock of another station that it met and then runs again (opening a file,
+// reading a status record for a count): these only read, so running again
+// is safe, and a station should not fail to open a file because another
+// one was changing it at that moment.
+template <typename Op>
+void Store::RunWaitingForLocks(Op&& op) {
+  for (;;) {
+    Run(RetryKind::kData, op);
+    if (pending_ == 0 || status_ != kCodeReadError || !switches_.shared_mode ||
+        !switches_.wait_for_locks || met_lock_.file == nullptr || !met_lock_.file->is_open()) {
+      return;
+    }
+    const MetLock met = met_lock_;
+    ClearPendingFailure();
+    met_lock_ = met;
+    WaitForMetLock();
+  }
+}
+
 }  // namespace zr::store

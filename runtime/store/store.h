@@ -356,6 +356,8 @@ class Store {
   // The retry loop around one public operation.
   template <typename Op>
   void Run(RetryKind kind, Op&& op);
+  template <typename Op>
+  void RunWaitingForLocks(Op&& op);
   // The failure handler; true when no failure is pending.
   bool Handle(int* counter, int delay_ms, bool ask);
   void Fatal(int code);
@@ -372,7 +374,6 @@ class Store {
   bool HeldElsewhere(DataFile& file, int64_t offset, int64_t length);
   // Waits until the lock met last is let go; false when there was none.
   bool WaitForMetLock();
-  void ReadSharedStatus(DataFile& file);
 
   // One-record transfers with the locked-region test of shared mode.
   bool Covered(DataFile& file, int64_t end);
