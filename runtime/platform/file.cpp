@@ -192,6 +192,15 @@ void WatchViewFaults() {
 
 bool TakeViewFault() { return g_view_fault.exchange(0) != 0; }
 
+void CountWrite() {
+  // Read once: the crash point belongs to the whole process, like a kill.
+  static int64_t left = [] {
+    const char* n = ::getenv(kCrashAfterWritesVariable);
+    return n != nullptr && *n != '\0' ? std::strtoll(n, nullptr, 10) : -1;
+  }();
+  if (left > 0 && --left == 0) ::kill(::getpid(), SIGKILL);
+}
+
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

@@ -148,6 +148,13 @@ bool TakeViewFault();
 // larger number into it.
 inline constexpr const char* kDiskRoomVariable = "ZR_DISK_ROOM";
 
+// For crash tests: with ZR_CRASH_AFTER_WRITES=N in the environment, the
+// process kills itself (SIGKILL) just before the N-th write of record bytes
+// that the record store counts here, as a kill -9 or a power cut between
+// two writes would end it. Unset: nothing happens (one test of a number).
+inline constexpr const char* kCrashAfterWritesVariable = "ZR_CRASH_AFTER_WRITES";
+void CountWrite();
+
 int RemoveFile(const std::string& path);
 int RenameFile(const std::string& from, const std::string& to);
 

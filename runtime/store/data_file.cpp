@@ -107,6 +107,7 @@ bool Store::WriteRecord(DataFile& file, int32_t number, const void* buffer) {
 }
 
 bool Store::WriteRecordOnce(DataFile& file, int32_t number, const void* buffer) {
+  platform::CountWrite();
   const int32_t size = file.open_size_;
   int rc = kCodeWriteError;
   if (number >= 0) {

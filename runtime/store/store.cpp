@@ -79,6 +79,7 @@ DataFile::~DataFile() {
 
 int DataFile::WriteAppended() {
   if (appended_ == 0) return 0;
+  platform::CountWrite();
   const int rc = file_.WriteAt(file_bytes_, appends_.get(), appended_);
   if (rc != 0) {
     // A write cut short (a full disk) is undone: the file ends with its

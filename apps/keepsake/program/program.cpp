@@ -202,8 +202,7 @@ int Program::Run() {
     } else {
       store.RegisterFatalHook([this] { CloseFiles(); });
       rt.SetCloseFilesHook([this] { CloseFiles(); });
-      settings_path_ = foundation::SettingsFilePath(rt.environment(), rt.program_directory(),
-                                                    kProgramName);
+      settings_path_ = foundation::SettingsFilePath(rt.environment(), kProgramName);
       std::vector<uint8_t> bytes = foundation::EncodeKeepsakeSettings(settings_);
       if (foundation::KeepsakeSettingsFile(settings_path_).Load(bytes)) {
         foundation::DecodeKeepsakeSettings(bytes, &settings_);
