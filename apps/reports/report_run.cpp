@@ -8,6 +8,7 @@
 #include "apps/keepsake/memo_chain.h"
 #include "apps/keepsake/memo_text.h"
 #include "runtime/fields/dialogs.h"
+#include "runtime/fields/picture.h"
 #include "runtime/foundation/shared_mode.h"
 #include "runtime/program/program_frame.h"
 #include "runtime/screen/text.h"
@@ -15,18 +16,6 @@
 namespace zr::reports {
 
 namespace {
-
-// Text for the window layer's writer: character 255 doubled so that it
-// shows as itself.
-std::string Coded(std::string_view text) {
-  std::string coded;
-  coded.reserve(text.size());
-  for (char c : text) {
-    coded.push_back(c);
-    if (static_cast<uint8_t>(c) == 255) coded.push_back(c);
-  }
-  return coded;
-}
 
 constexpr std::string_view kUsageLine =
     "usage: %s [DATADIR] [ZRGVxxxxxxxx] [-LCD] [-CS] [-K] [-NOIDLE] [-SHARED]\n\n";
@@ -133,7 +122,7 @@ screen::Window* ReportRun::ShowBox(int column, int row, int width, std::string_v
   screen::Window* box = screen.WinCreate(0, column, row, width, 1, kBoxAttribute, kBoxAttribute,
                                          0, screen::kSingleFrame, 1, "");
   if (box == nullptr) return nullptr;
-  screen.WinWrite(Coded(text), kBoxAttribute, 1, 1, box);
+  screen.WinWrite(fields::LiteralText(text), kBoxAttribute, 1, 1, box);
   screen.WinSetOpen(box, true);
   return box;
 }
@@ -152,7 +141,7 @@ void ReportRun::ClearScreen() {
 void ReportRun::WaitOnLastLine(std::string_view text) {
   screen::Screen& screen = layers_.context.screen;
   const int row = std::min(screen.rows(), 25);
-  screen.WinWrite(Coded(screen::StrCentre(text, screen.columns())), kBoxAttribute, 1, row,
+  screen.WinWrite(fields::LiteralText(screen::StrCentre(text, screen.columns())), kBoxAttribute, 1, row,
                   nullptr);
   layers_.context.keyboard.KbdRead();
   screen.WinWrite(std::string(static_cast<size_t>(screen.columns()), ' '), 0x0F, 1, row, nullptr);
@@ -202,8 +191,8 @@ screen::Window* ReportRun::OpenProgressWindow() {
                                        kBoxAttribute, kBoxAttribute, 0, screen::kSingleFrame, 1,
                                        "");
   if (w == nullptr) return nullptr;
-  screen.WinWrite(Coded(screen::StrCentre(first, width)), kBoxAttribute, 1, 1, w);
-  screen.WinWrite(Coded(screen::StrCentre(kAbortHintText, width)), kBoxAttribute, 1, 2, w);
+  screen.WinWrite(fields::LiteralText(screen::StrCentre(first, width)), kBoxAttribute, 1, 1, w);
+  screen.WinWrite(fields::LiteralText(screen::StrCentre(kAbortHintText, width)), kBoxAttribute, 1, 2, w);
   screen.WinSetOpen(w, true);
   return w;
 }

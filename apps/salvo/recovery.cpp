@@ -6,6 +6,7 @@
 #include "apps/keepsake/memo_chain.h"
 #include "runtime/fields/dialogs.h"
 #include "runtime/platform/file.h"
+#include "runtime/fields/picture.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/text.h"
 #include "runtime/store/file_format.h"
@@ -276,7 +277,7 @@ void Recovery::HandleDuplicate(size_t f, int pass, int32_t number, const store::
   if (window != nullptr) {
     screen.WinWrite(std::string(kDuplicateText) + screen::IntToStr(pass, 2), kBoxColour, 1, 1,
                     window);
-    screen.WinWrite(Coded(std::string(kKeyValueText) + std::string(key.view().substr(0, 35))),
+    screen.WinWrite(fields::LiteralText(std::string(kKeyValueText) + std::string(key.view().substr(0, 35))),
                     kBoxColour, 1, 3, window);
     screen.WinSetOpen(window, true);
   }
@@ -312,7 +313,7 @@ void Recovery::ResolveDuplicate(size_t f, int pass, int32_t number, const store:
           screen.WinWrite(std::string(kDuplicateText) + screen::IntToStr(pass, 2), kBoxColour, 1,
                           1, window);
           screen.WinWrite(
-              Coded(std::string(kKeyValueText) + std::string(key.view().substr(0, 35))),
+              fields::LiteralText(std::string(kKeyValueText) + std::string(key.view().substr(0, 35))),
               kBoxColour, 1, 2, window);
           screen.WinWrite(kAnyKeyText, kBoxColour, 1, 3, window);
           screen.WinSetOpen(window, true);
