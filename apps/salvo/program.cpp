@@ -23,7 +23,8 @@ constexpr std::string_view kUsage =
     "work files (SALVO.A-_, SALVO.A-A, SALVO.A-B) in DATADIR (the current\n"
     "directory when none is given) and replaces a file only once it is complete.\n"
     "Ends with exit code 0, or 1 when a work file could not be renamed or another\n"
-    "program has the catalogue open (KEEPSK1.LCK).\n";
+    "program has the catalogue open (KEEPSK1.LCK). It always needs the catalogue\n"
+    "to itself: stations started with -SHARED must end first.\n";
 
 }  // namespace
 
