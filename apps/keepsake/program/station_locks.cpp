@@ -54,6 +54,12 @@ void StationLocks::BeginChange() {
     while (store_.LockRecord(files_.index(j).data(), -1, false) > 0) {
     }
   }
+  // A read that met another station's lock before the change began may
+  // have left its failure pending; with the catalogue held now, the change
+  // must not come to nothing because of it.
+  if (store_.pending_failure() != 0 && store_.status_code() == store::kCodeReadError) {
+    store_.ClearPendingFailure();
+  }
 }
 
 void StationLocks::EndChange() {
