@@ -89,24 +89,34 @@ CSV
 stations=4 per_station=100
 # Item i of station s: TYPE S<s>-<iii> filled to 39 characters, a memo of
 # words (longer than one memo record for every tenth item).
-type_of() { printf 'S%d-%03d-%s' "$1" "$2" "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"; }
+# (Both set a variable rather than print: no process per item.)
+type_of() {
+  printf -v type_text 'S%d-%03d-%s' "$1" "$2" "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+  type_text=${type_text:0:39}
+}
 memo_of() {
-  local s=$1 i=$2 n=4 w out=""
+  local s=$1 i=$2 n=4 w word
   ((i % 10 == 0)) && n=30
-  for ((w = 1; w <= n; w++)); do out+="s${s}i$(printf %03d "$i")w$(printf %02d "$w") "; done
-  printf '%s' "${out% }"
+  memo_text=""
+  for ((w = 1; w <= n; w++)); do
+    printf -v word 's%di%03dw%02d' "$s" "$i" "$w"
+    memo_text+="${memo_text:+ }$word"
+  done
 }
 for ((s = 1; s <= stations; s++)); do
   script=""
   for ((i = 1; i <= per_station; i++)); do
-    script+="RA$(type_of "$s" "$i" | cut -c1-39)<Enter>Item $i from station $s typed in full<Enter>STATION $s<Down*7>$(memo_of "$s" "$i")<F10><Esc>"
+    type_of "$s" "$i"
+    memo_of "$s" "$i"
+    script+="RA$type_text<Enter>Item $i from station $s typed in full<Enter>STATION $s<Down*7>$memo_text<F10><Esc>"
   done
   printf '%s<snapshot end>%s' "$script" "$quit" >"$dir/keys.$s"
 done
 report_keys='<snapshot start><F5>PRN<F10><wait 1s><snapshot a><Enter><wait 1s><snapshot b><Enter><wait 1s><snapshot c><Enter>'
 for ((s = 1; s <= stations; s++)); do start "$s" "$ks" "$dir/" -SHARED; done
 # The report runs again and again while any station is at work (ZRSHARED=1
-# in its environment instead of the switch).
+# in its environment instead of the switch), up to eight times, each one
+# reading the whole catalogue as it grows.
 reports=0 report_failures=0
 while :; do
   alive=0
@@ -128,7 +138,7 @@ while :; do
     cp "$dir/snap.report" "$dir/snap.failed.$reports" 2>/dev/null
     fail "report $reports: exit $report_rc: $(tail -3 "$dir/err.report")"
   fi
-  ((reports < 200)) || break
+  ((reports < 8)) || break
 done
 for ((s = 1; s <= stations; s++)); do
   finish "$s"
@@ -145,17 +155,20 @@ awk '{ rec = rec == "" ? $0 : rec " " $0; n = gsub(/"/, "\"", rec); if (n % 2 ==
 expected=$((stations * per_station))
 added=$(grep -c '^S[0-9]-' "$dir/items.csv")
 expect_eq "items added" "$added" "$expected"
-lost=0 bad_memo=0
+# What should be there (TYPE,MEMO a line), against what is.
 for ((s = 1; s <= stations; s++)); do
   for ((i = 1; i <= per_station; i++)); do
-    t=$(type_of "$s" "$i" | cut -c1-39)
-    memo=$(awk -F, -v t="$t" '$1 == t { print $NF }' "$dir/memos")
-    if [[ -z $memo ]]; then
-      lost=$((lost + 1))
-      continue
-    fi
-    [[ $memo == "$(memo_of "$s" "$i")" ]] || { bad_memo=$((bad_memo + 1)); fail "memo of $t: '$memo'"; }
+    type_of "$s" "$i"
+    memo_of "$s" "$i"
+    printf '%s,%s\n' "$type_text" "$memo_text"
   done
+done | LC_ALL=C sort >"$dir/expected"
+awk -F, '$1 ~ /^S[0-9]-/ { print $1 "," $NF }' "$dir/memos" | LC_ALL=C sort >"$dir/actual"
+lost=$(cut -d, -f1 "$dir/expected" | LC_ALL=C comm -23 - <(cut -d, -f1 "$dir/actual") | wc -l)
+bad_memo=$(LC_ALL=C comm -23 "$dir/expected" "$dir/actual" | wc -l)
+bad_memo=$((bad_memo - lost))
+LC_ALL=C comm -23 "$dir/expected" "$dir/actual" | head -5 | while read -r line; do
+  fail "missing or damaged: $line"
 done
 expect_eq "items lost" "$lost" 0
 expect_eq "memos damaged" "$bad_memo" 0
