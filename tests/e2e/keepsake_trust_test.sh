@@ -90,7 +90,8 @@ for length in 20 200 254; do
     head -c "$length" >"$dir/KEEPSK1.DAT"
   for f in K1 K2; do : >"$dir/KEEPSK1.$f"; done
   { echo "$header"; echo "COIN,Sovereign,ROYAL MINT,1872,,FINE,480,,300,"; } >"$dir/one.csv"
-  "$csv" import "$dir" "$dir/one.csv" >"$dir/import.out" 2>&1
+  # (From the case directory: a report file goes there, not into the caller's.)
+  (cd "$dir" && "$csv" import "$dir" "$dir/one.csv" >"$dir/import.out" 2>&1)
   import_rc=$?
   [[ $import_rc -ne 0 ]] || fail "import exit code 0"
   ! grep -q "items added" "$dir/import.out" || fail "import reports items added: $(cat "$dir/import.out")"
