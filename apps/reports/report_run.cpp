@@ -150,7 +150,14 @@ void ReportRun::WaitOnLastLine(std::string_view text) {
 bool ReportRun::OpenFiles() {
   const std::string dir =
       screen::StrTrimLeft(screen::StrTrimRight(layers_.runtime.data_path()));
-  if (!files_.OpenExisting(keepsake::CataloguePaths::In(dir))) return false;
+  // The reports only read the catalogue: a user who may only read it can
+  // print it.
+  store::Store& store = layers_.store;
+  const bool was = store.switches().read_only;
+  store.switches().read_only = true;
+  const bool opened = files_.OpenExisting(keepsake::CataloguePaths::In(dir));
+  store.switches().read_only = was;
+  if (!opened) return false;
   const std::string temp_path =
       keepsake::CataloguePath(layers_.runtime.current_directory(), kTempIndexName);
   if (!temp_.Create(temp_path)) {

@@ -157,9 +157,9 @@ int OutputDevice::OpenTarget(const DeviceTarget& target, ConsoleWriter console_w
       break;
     case DeviceTarget::Kind::kFile: {
       if (target.where.empty()) return kErrFileNotFound;
-      const int fd = ::open(target.where.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (fd < 0) return MapErrno(errno);
-      fd_ = fd;
+      const int rc = file_.Open(target.where);
+      if (rc != 0) return rc;
+      file_error_ = 0;
       break;
     }
     case DeviceTarget::Kind::kCommand: {
@@ -197,6 +197,11 @@ int OutputDevice::Write(std::string_view text) {
 }
 
 int OutputDevice::WriteBytes(std::string_view text) {
+  if (kind_ == DeviceTarget::Kind::kFile) {
+    const int rc = file_.Write(text.data(), text.size());
+    if (rc != 0 && file_error_ == 0) file_error_ = rc;
+    return rc;
+  }
   // A pipe whose reader has gone would raise SIGPIPE: hold it back during
   // the write and take it away again, so only the error reaches the caller.
   sigset_t pipe_set;
@@ -247,6 +252,15 @@ int OutputDevice::Close() {
     // A carriage return that ended the text is written as it was.
     pending_cr_ = false;
     if (kind_ != DeviceTarget::Kind::kConsole) result = WriteBytes("\r");
+  }
+  if (kind_ == DeviceTarget::Kind::kFile) {
+    // A file whose writes failed is given up whole: no half-written file.
+    if (file_error_ != 0) {
+      file_.Abandon();
+      result = file_error_;
+    } else {
+      result = file_.Commit();
+    }
   }
   if (fd_ >= 0) {
     if (::close(fd_) != 0 && errno != EINTR) result = MapErrno(errno);

@@ -9,7 +9,11 @@
 //                      ZRPRN or ZRLPT1 is not set, PRN and LPT1 print through
 //                      "|lp" when the lp command is found along PATH; an
 //                      unset destination cannot be opened;
-//   anything else      a file of that name (created or emptied).
+//   anything else      a file of that name: a regular file (or a new one)
+//                      is written under a work name and put in place when
+//                      the device is closed after writes that all worked;
+//                      a device, a pipe or /dev/stdout is written into
+//                      directly, never replaced (output_file.h).
 // Device names are recognised without regard to case, with or without a
 // trailing ":". Only the destinations the user set in the environment run a
 // command; a name typed into the program never does.
@@ -22,6 +26,7 @@
 #include <string_view>
 
 #include "runtime/platform/env.h"
+#include "runtime/platform/output_file.h"
 
 namespace zr::platform {
 
@@ -103,6 +108,8 @@ class OutputDevice {
   DeviceTarget::Kind kind_ = DeviceTarget::Kind::kUnset;
   int fd_ = -1;
   int child_ = -1;  // the command's process id
+  OutputFile file_;  // kFile
+  int file_error_ = 0;  // the first write error of a kFile device
   bool open_ = false;
   ConsoleWriter console_writer_;
   PrintEncoding encoding_ = PrintEncoding::kUtf8;

@@ -29,7 +29,7 @@ inline constexpr std::string_view kEnvironmentNames[] = {
     "TMPDIR",
     // Scripted runs and tests.
     "ZR_CONSOLE", "ZR_KEYS", "ZR_SNAPSHOT", "ZR_CONSOLE_ROWS", "ZR_CLOCK", "ZR_DATE",
-    "ZR_DISK_ROOM", "ZR_CRASH_AFTER_WRITES",
+    "ZR_DISK_ROOM", "ZR_CRASH_AFTER_WRITES", "ZR_KILL_AT_STEP", "ZR_STEP_LOG",
 };
 
 }  // namespace zr::platform

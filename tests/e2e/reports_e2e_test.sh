@@ -132,6 +132,32 @@ expect_eq "rule" "$(printed 78)" "$(printf '.%.0s' $(seq 76))"
 expect_eq "second block" "$(printed 80)" " Type of Item    COIN"
 expect_eq "footer" "$(printed 120)" "                                   Page    1"
 
+# --- A printer file that is a named pipe is written into and stays a pipe;
+# a regular printer file kept at 0600 stays 0600; a link planted under the
+# temporary index's name is never written through.
+new_case destinations
+seed <<<"$items"
+mkfifo "$dir/pipe"
+cat "$dir/pipe" >"$dir/from_pipe" &
+reader=$!
+LPT1="$dir/pipe" run "$ksheet" "LPT1<Enter><F10><wait 1s><Enter><wait 1s><Enter>"
+expect_rc 0
+wait $reader
+[[ -p $dir/pipe ]] || fail "the pipe was replaced"
+expect_eq "lines through the pipe" "$(tr -d '\r' <"$dir/from_pipe" | wc -l)" 120
+echo old >"$dir/printer"
+chmod 0600 "$dir/printer"
+run "$ksheet" "LPT1<Enter><F10><wait 1s><Enter><wait 1s><Enter>"
+expect_rc 0
+expect_eq "mode" "$(stat -c %a "$dir/printer")" 600
+expect_eq "lines" "$(printed_lines)" 120
+echo precious >"$dir/victim"
+ln -s "$dir/victim" "$dir/TEMP1.IDX"
+run "$ksheet" "LPT1<Enter><F10><wait 1s><Enter><wait 1s><Enter><wait 5s>"
+expect_eq "victim" "$(cat "$dir/victim")" precious
+[[ -L $dir/TEMP1.IDX ]] || fail "the planted link was removed or replaced"
+rm -f "$dir/TEMP1.IDX"
+
 # --- A long memo: its first five stored lines of 30 characters (a word
 # that fills a line to its end stays apart from the next line's first
 # word), the rest left out.

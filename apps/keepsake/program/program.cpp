@@ -230,6 +230,14 @@ int Program::Run() {
     screen::Window* box = ShowBox(21, 37, kInitializingText);
     const bool opened = OpenFiles();
     screen.WinDispose(box);
+    if (!files_.replacement().message.empty()) {
+      // An interrupted replacement was finished (or cannot be): said once.
+      layers_.keyboard.Beep(1);
+      fields::MessageBox(layers_.context, opened ? "Warning !!" : "ERROR",
+                         opened ? "An Interrupted Replacement Of The Files Was Finished"
+                                : "An Interrupted Replacement Of The Files Cannot Be Finished",
+                         5);
+    }
     if (!opened) {
       layers_.keyboard.Beep(1);
       fields::MessageBox(layers_.context, kCannotOpenTitle, kCannotOpenText, 5);
