@@ -74,7 +74,15 @@ CatalogueLock::Outcome CatalogueLock::TakeAs(std::string_view dir, platform::Loc
   error_ = 0;
   mode_ = mode;
   const std::string path = CataloguePath(dir, kLockFileName);
-  const int rc = file_.Acquire(path, mode);
+  int rc = file_.Acquire(path, mode);
+  if (reader && mode == platform::LockMode::kExclusive &&
+      (rc == platform::kErrAccessDenied || rc == platform::kErrFileNotFound)) {
+    // A directory this reader may only read (or a lock file it may only
+    // read): nobody can change the catalogue there, so it reads as a shared
+    // reader would.
+    mode_ = platform::LockMode::kShared;
+    rc = file_.Acquire(path, mode_);
+  }
   if (rc == platform::kErrLockViolation) {
     bool in_use = false;
     std::string text;
@@ -82,7 +90,7 @@ CatalogueLock::Outcome CatalogueLock::TakeAs(std::string_view dir, platform::Loc
     if (platform::LockFile::Probe(path, &in_use, &text) == 0) ParseLockText(text, &holder_, &mark);
     return Outcome::kInUse;
   }
-  if (rc == platform::kErrFileNotFound && mode == platform::LockMode::kShared) {
+  if (rc == platform::kErrFileNotFound && mode_ == platform::LockMode::kShared) {
     held_ = true;  // a directory nobody can change
     return Outcome::kTaken;
   }
