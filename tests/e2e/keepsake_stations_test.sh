@@ -189,13 +189,27 @@ mkfifo "$dir/p1"
 printf 'RE<sync p1><Down*4><F5>edited at station 1<F10><Esc>%s' "$quit" >"$dir/keys.1"
 start 1 "$ks" "$dir/" -SHARED
 read -r _ <"$dir/p1"
-printf 'RE<snapshot edit><wait 5s>RD<snapshot delete><wait 5s><snapshot after>%s' "$quit" >"$dir/keys.2"
+printf 'RE<snapshot edit><wait 5s>RD<snapshot delete><wait 5s><snapshot after><Esc>Bi<Enter>ZZZ<Enter><wait 5s><snapshot list><Esc>%s' "$quit" >"$dir/keys.2"
 start 2 "$ks" "$dir/" -SHARED
 finish 2
 expect_eq "station 2 exit code" "$rc" 0
 expect_snap 2 edit "This item is in use at another station"
 expect_snap 2 delete "This item is in use at another station"
 expect_no_snap 2 delete "Confirm Deletion"
+# In the List of Records (its rows are the last that name an item) the item
+# station 1 holds blinks (attribute bit 80h on its row), the other does not.
+blinks() {
+  awk -v word="$1" '
+    index($0, "--- snapshot list ") == 1 { on = 1; next }
+    on && /^--- attributes/ { attrs = 1; next }
+    on && /^--- / { exit }
+    on && !attrs { ++text_row; if (index($0, word) > 0) found = text_row; next }
+    on && attrs { if (++row == found) { print (match($0, /^(..)*[89A-F]./) ? "yes" : "no"); exit } }
+  ' "$dir/snap.2"
+}
+expect_snap 2 list "List of Records"
+expect_eq "COIN blinks in the list" "$(blinks COIN)" "yes"
+expect_eq "STAMP blinks in the list" "$(blinks STAMP)" "no"
 echo go >"$dir/p1"
 finish 1
 expect_eq "station 1 exit code" "$rc" 0
