@@ -1,6 +1,7 @@
 #include "apps/keepsake/csv/csv_import.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "apps/keepsake/memo_chain.h"
 #include "runtime/platform/file.h"
 #include "runtime/platform/path.h"
+#include "runtime/store/index_builder.h"
 
 namespace zr::keepsake {
 
@@ -300,12 +302,7 @@ class Importer {
     store_.CloseDataFile(files_.data());
     if (!StoreOk()) return;
     work_.SyncInBackground(work_.work().data);
-    for (int k = 0; k < kKeyCount; ++k) {
-      if (!AddKeys(k)) return;
-      store_.CloseIndex(files_.index(k + 1));
-      if (!StoreOk()) return;
-      work_.SyncInBackground(work_.work().index[k]);
-    }
+    if (!BuildIndexes()) return;
     std::string error;
     if (!work_.Commit(store_, files_, observer_, &error)) {
       if (!error.empty()) Report(error);
@@ -356,35 +353,117 @@ class Importer {
     return true;
   }
 
-  bool AddKeys(int k) {
+  // The keys an existing catalogue's index already holds join the new ones
+  // in the sorter, so that the index can be written anew from all of them.
+  bool TakeExistingKeys(int k) {
     store::IndexFile& index = files_.index(k + 1);
-    const int64_t total = sorters_[k]->size();
-    int64_t done = 0;
-    std::string failure;
+    if (index.root() == 0) return true;
+    store_.ResetKeyPosition(index);
     store::Key key;
-    const bool ok = sorters_[k]->Drain([&](std::string_view text, int32_t number) {
-      key.Assign(text);
-      store_.AddKey(index, number, key);
-      if (store_.pending_failure() != 0) {
-        failure = "the record store failed: " + CodeMessage(store_.status_code());
+    int32_t number = 0;
+    for (int64_t walked = 1;; ++walked) {
+      store_.NextKey(index, &number, &key);
+      if (!StoreOk()) return false;
+      if (!store_.success()) return true;
+      if (!sorters_[k]->Add(key.view(), number)) {
+        Report(sorters_[k]->error());
         return false;
       }
-      if (!store_.success()) {
-        failure = std::string(kIndexFileNames[k]) + ": already holds a key for record " +
-                  std::to_string(number) +
-                  " (the index does not match the data file; the recovery program rebuilds it)";
-        return false;
-      }
+      if (walked % kCheckEvery == 0 && Stopped()) return false;
+    }
+  }
+
+  // Writes both index files bottom-up from their sorted keys, at once: key
+  // 1 on a thread of its own, key 2 on this one (which alone asks the
+  // observer whether to stop, and tells the other thread).
+  bool BuildIndexes() {
+    for (int k = 0; k < kKeyCount; ++k) {
+      if (!TakeExistingKeys(k)) return false;
+      store_.CloseIndex(files_.index(k + 1));
+      if (!StoreOk()) return false;
+    }
+    const int64_t total = sorters_[0]->size() + sorters_[1]->size();
+    std::array<Build, kKeyCount> builds;
+    std::thread other([&] { BuildIndex(0, &builds[0]); });
+    BuildIndex(1, &builds[1], total);
+    other.join();
+    if (!builds[1].failure.empty()) {
+      if (!builds[1].stopped) Report(builds[1].failure);
+      return false;
+    }
+    if (!builds[0].failure.empty()) {
+      if (!builds[0].stopped) Report(builds[0].failure);
+      return false;
+    }
+    if (stop_.load()) return false;
+    for (int k = 0; k < kKeyCount; ++k) work_.SyncInBackground(work_.work().index[k]);
+    observer_.Progress("keys", total, total);
+    return true;
+  }
+
+  struct Build {
+    std::string failure;  // empty when the index file is complete
+    bool stopped = false;  // told to stop by the other thread
+  };
+
+  // Builds index file k + 1 from its sorter. With total (only on the thread
+  // that may talk to the observer) it checks for an interruption and
+  // reports progress as it goes.
+  void BuildIndex(int k, Build* build, int64_t total = -1) {
+    const bool talks = total >= 0;
+    const store::IndexFile& index = files_.index(k + 1);
+    const std::string& path = work_.work().index[k];
+    const std::string name(kIndexFileNames[k]);
+    platform::File file;
+    int code = file.Open(path);
+    if (code != 0) {
+      build->failure = path + ": cannot open: " + CodeMessage(code);
+      stop_ = true;
+      return;
+    }
+    store::IndexBuilder builder(file, index.key_length(), index.duplicates(),
+                                sorters_[k]->size());
+    int64_t done = 0;
+    store::IndexBuilder::Result result = store::IndexBuilder::Result::kOk;
+    int32_t last_number = 0;
+    const bool drained = sorters_[k]->Drain([&](std::string_view text, int32_t number) {
+      last_number = number;
+      result = builder.Add(text.substr(0, static_cast<size_t>(index.key_length())), number);
+      if (result != store::IndexBuilder::Result::kOk) return false;
+      keys_done_.fetch_add(1, std::memory_order_relaxed);
       if (++done % kCheckEvery == 0) {
-        if (Stopped()) return false;
-        if (done % (64 * kCheckEvery) == 0) observer_.Progress("keys", done + k * total, 2 * total);
+        if (talks) {
+          if (Stopped()) {
+            stop_ = true;
+            return false;
+          }
+          if (done % (64 * kCheckEvery) == 0) observer_.Progress("keys", keys_done_.load(), total);
+        } else if (stop_.load(std::memory_order_relaxed)) {
+          build->stopped = true;
+          return false;
+        }
       }
       return true;
     });
-    if (ok) return true;
-    if (!failure.empty()) Report(failure);
-    if (!sorters_[k]->error().empty()) Report(sorters_[k]->error());
-    return false;
+    if (drained && result == store::IndexBuilder::Result::kOk) result = builder.Finish();
+    if (result == store::IndexBuilder::Result::kOk && drained) {
+      code = file.Close();
+      if (code == 0) return;
+      build->failure = path + ": cannot write: " + CodeMessage(code);
+    } else if (build->stopped || (talks && summary_.interrupted)) {
+      build->failure = "stopped";
+      build->stopped = true;
+    } else if (!sorters_[k]->error().empty()) {
+      build->failure = sorters_[k]->error();
+    } else if (result == store::IndexBuilder::Result::kDuplicate) {
+      build->failure = name + ": already holds a key for record " + std::to_string(last_number) +
+                       " (the index does not match the data file; the recovery program rebuilds it)";
+    } else if (result == store::IndexBuilder::Result::kWriteError) {
+      build->failure = path + ": cannot write: " + CodeMessage(builder.error_code());
+    } else {
+      build->failure = name + ": " + std::string(store::IndexBuilder::ResultText(result));
+    }
+    stop_ = true;
   }
 
   store::Store& store_;
@@ -397,6 +476,8 @@ class Importer {
   CatalogueFiles files_;
   std::array<std::unique_ptr<KeySorter>, kKeyCount> sorters_;
   std::unique_ptr<MemoChains> chains_;
+  std::atomic<bool> stop_{false};       // an index build failed or was interrupted
+  std::atomic<int64_t> keys_done_{0};  // keys written to both index files
 };
 
 }  // namespace
