@@ -204,6 +204,29 @@ TEST(Cp437Text, EncodesExactGlyphsAndRefusesTheRest) {
   }
 }
 
+TEST(Cp437Text, OneOddCharacterAnywhereInALongValueCounts) {
+  // Plain ASCII is copied in runs of eight bytes at a time: a character that
+  // is not plain ASCII is found at every place of the run.
+  const Cp437Encoder enc;
+  const std::string plain = "abcdefghijklmnopqrstuvwx";
+  struct Odd {
+    std::string utf8;
+    std::string cp437;  // empty: refused
+  } odds[] = {{"\x01", ""}, {"\x1F", ""}, {"\x7F", ""}, {"\t", ""},
+              {"\xC3\xA9", "\x82"}, {"\xC2\xA0", "\xFF"}, {"~", "~"}, {" ", " "}};
+  for (const Odd& odd : odds) {
+    for (size_t at = 0; at <= plain.size(); ++at) {
+      const std::string value = plain.substr(0, at) + odd.utf8 + plain.substr(at);
+      std::string out, reason;
+      const bool ok = enc.Encode(value, &out, &reason);
+      EXPECT_EQ(ok, !odd.cp437.empty()) << at << " " << reason;
+      if (ok) {
+        EXPECT_EQ(out, plain.substr(0, at) + odd.cp437 + plain.substr(at));
+      }
+    }
+  }
+}
+
 TEST(Cp437Text, EveryByteButZeroRoundTrips) {
   const Cp437Encoder enc;
   std::string all;
