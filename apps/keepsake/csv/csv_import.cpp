@@ -2,8 +2,10 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -199,6 +201,60 @@ class WorkCopies {
   std::vector<std::unique_ptr<Sync>> syncs_;
 };
 
+// Has the disk start writing a file that the import is still writing, now
+// and then, on a thread of its own: committing the file at the end then has
+// little left to wait for.
+class WriteBehind {
+ public:
+  explicit WriteBehind(const std::string& path) {
+    if (file_.OpenReadOnly(path) == 0) thread_ = std::thread([this] { Run(); });
+  }
+  ~WriteBehind() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+
+  void Kick() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      kicked_ = true;
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return stop_ || kicked_; });
+      if (stop_) return;
+      kicked_ = false;
+      lock.unlock();
+      file_.StartWriteBack();  // only a head start: a failure shows in the commit
+      lock.lock();
+    }
+  }
+
+  platform::File file_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool kicked_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// Records written to the data file between two head starts of its writing
+// (about 32 MB of item records).
+constexpr int32_t kWriteBehindRecords = 128 * 1024;
+// Keys written to an index file between two head starts (about 3 MB).
+constexpr int64_t kWriteBehindKeys = 64 * 1024;
+
 class Importer {
  public:
   Importer(store::Store& store, const std::string& data_dir, const std::string& csv_path,
@@ -290,6 +346,9 @@ class Importer {
     // thread stores them. A batch is fully handled before the next is taken.
     bool finished = false;
     {
+      std::unique_ptr<WriteBehind> behind;
+      if (!options_.dry_run) behind = std::make_unique<WriteBehind>(work_.work().data);
+      int32_t kicked_at = 0;
       RowPipeline pipeline(reader, columns);
       while (!finished) {
         RowBatch* batch = pipeline.Take();
@@ -299,6 +358,10 @@ class Importer {
         if (failed) Report(At(batch->error_line) + batch->error);
         pipeline.Release(batch);
         if (!ok || failed) return;
+        if (behind && files_.data().record_count() - kicked_at >= kWriteBehindRecords) {
+          kicked_at = files_.data().record_count();
+          behind->Kick();
+        }
       }
     }
     observer_.Progress("rows", source.size(), source.size());
@@ -439,7 +502,8 @@ class Importer {
       result = builder.Add(text.substr(0, static_cast<size_t>(index.key_length())), number);
       if (result != store::IndexBuilder::Result::kOk) return false;
       keys_done_.fetch_add(1, std::memory_order_relaxed);
-      if (++done % kCheckEvery == 0) {
+      if (++done % kWriteBehindKeys == 0) file.StartWriteBack();
+      if (done % kCheckEvery == 0) {
         if (talks) {
           if (Stopped()) {
             stop_ = true;
