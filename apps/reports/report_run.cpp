@@ -8,24 +8,13 @@
 #include "apps/keepsake/memo_chain.h"
 #include "apps/keepsake/memo_text.h"
 #include "runtime/fields/dialogs.h"
+#include "runtime/fields/picture.h"
 #include "runtime/program/program_frame.h"
 #include "runtime/screen/text.h"
 
 namespace zr::reports {
 
 namespace {
-
-// Text for the window layer's writer: character 255 doubled so that it
-// shows as itself.
-std::string Coded(std::string_view text) {
-  std::string coded;
-  coded.reserve(text.size());
-  for (char c : text) {
-    coded.push_back(c);
-    if (static_cast<uint8_t>(c) == 255) coded.push_back(c);
-  }
-  return coded;
-}
 
 constexpr std::string_view kUsageLine =
     "usage: %s [DATADIR] [ZRGVxxxxxxxx] [-LCD] [-CS] [-K] [-NOIDLE]\n\n";
@@ -129,7 +118,7 @@ screen::Window* ReportRun::ShowBox(int column, int row, int width, std::string_v
   screen::Window* box = screen.WinCreate(0, column, row, width, 1, kBoxAttribute, kBoxAttribute,
                                          0, screen::kSingleFrame, 1, "");
   if (box == nullptr) return nullptr;
-  screen.WinWrite(Coded(text), kBoxAttribute, 1, 1, box);
+  screen.WinWrite(fields::LiteralText(text), kBoxAttribute, 1, 1, box);
   screen.WinSetOpen(box, true);
   return box;
 }
@@ -148,7 +137,7 @@ void ReportRun::ClearScreen() {
 void ReportRun::WaitOnLastLine(std::string_view text) {
   screen::Screen& screen = layers_.context.screen;
   const int row = std::min(screen.rows(), 25);
-  screen.WinWrite(Coded(screen::StrCentre(text, screen.columns())), kBoxAttribute, 1, row,
+  screen.WinWrite(fields::LiteralText(screen::StrCentre(text, screen.columns())), kBoxAttribute, 1, row,
                   nullptr);
   layers_.context.keyboard.KbdRead();
   screen.WinWrite(std::string(static_cast<size_t>(screen.columns()), ' '), 0x0F, 1, row, nullptr);
@@ -157,7 +146,14 @@ void ReportRun::WaitOnLastLine(std::string_view text) {
 bool ReportRun::OpenFiles() {
   const std::string dir =
       screen::StrTrimLeft(screen::StrTrimRight(layers_.runtime.data_path()));
-  if (!files_.OpenExisting(keepsake::CataloguePaths::In(dir))) return false;
+  // The reports only read the catalogue: a user who may only read it can
+  // print it.
+  store::Store& store = layers_.store;
+  const bool was = store.switches().read_only;
+  store.switches().read_only = true;
+  const bool opened = files_.OpenExisting(keepsake::CataloguePaths::In(dir));
+  store.switches().read_only = was;
+  if (!opened) return false;
   const std::string temp_path =
       keepsake::CataloguePath(layers_.runtime.current_directory(), kTempIndexName);
   if (!temp_.Create(temp_path)) {
@@ -198,8 +194,8 @@ screen::Window* ReportRun::OpenProgressWindow() {
                                        kBoxAttribute, kBoxAttribute, 0, screen::kSingleFrame, 1,
                                        "");
   if (w == nullptr) return nullptr;
-  screen.WinWrite(Coded(screen::StrCentre(first, width)), kBoxAttribute, 1, 1, w);
-  screen.WinWrite(Coded(screen::StrCentre(kAbortHintText, width)), kBoxAttribute, 1, 2, w);
+  screen.WinWrite(fields::LiteralText(screen::StrCentre(first, width)), kBoxAttribute, 1, 1, w);
+  screen.WinWrite(fields::LiteralText(screen::StrCentre(kAbortHintText, width)), kBoxAttribute, 1, 2, w);
   screen.WinSetOpen(w, true);
   return w;
 }

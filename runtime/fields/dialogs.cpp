@@ -198,7 +198,8 @@ screen::DelayPrompt MakeDelayPrompt(const FieldContext& context) {
   return [context](std::string_view question, int, std::string_view default_answer,
                    std::string_view picture,
                    const std::function<bool(std::string_view)>& validate, std::string* answer) {
-    *answer = Prompt(context, 'N', question, default_answer, picture, "", validate, nullptr);
+    *answer = Prompt(context, 'N', question, default_answer, picture, screen::kScreenSaveDelayError,
+                     validate, nullptr);
     return context.editor().last_key != key::kEsc;
   };
 }

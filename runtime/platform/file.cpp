@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -32,6 +33,8 @@ int MapErrno(int err) {
     case EPERM:
     case EROFS:
     case EISDIR:
+    case EEXIST:
+    case ELOOP:
       return kErrAccessDenied;
     case EBADF:
       return kErrInvalidHandle;
@@ -192,6 +195,15 @@ void WatchViewFaults() {
 
 bool TakeViewFault() { return g_view_fault.exchange(0) != 0; }
 
+void CountWrite() {
+  // Read once: the crash point belongs to the whole process, like a kill.
+  static int64_t left = [] {
+    const char* n = ::getenv(kCrashAfterWritesVariable);
+    return n != nullptr && *n != '\0' ? std::strtoll(n, nullptr, 10) : -1;
+  }();
+  if (left > 0 && --left == 0) ::kill(::getpid(), SIGKILL);
+}
+
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -210,16 +222,37 @@ int File::OpenWith(const std::string& path, int flags) {
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return MapErrno(errno);
+  if (fd < 0) {
+    last_errno_ = errno;
+    return MapErrno(errno);
+  }
+  last_errno_ = 0;
   fd_ = fd;
   return 0;
 }
 
-int File::Create(const std::string& path) { return OpenWith(path, O_RDWR | O_CREAT | O_TRUNC); }
+int File::Create(const std::string& path) {
+  bool removed = false;
+  const int rc = RemoveLeftover(path, &removed);
+  if (rc != 0) {
+    Close();
+    last_errno_ = EEXIST;
+    return rc;
+  }
+  return CreateExclusive(path);
+}
+
+int File::CreateExclusive(const std::string& path) {
+  return OpenWith(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+}
 
 int File::Open(const std::string& path) { return OpenWith(path, O_RDWR); }
 
 int File::OpenReadOnly(const std::string& path) { return OpenWith(path, O_RDONLY); }
+
+int File::OpenReadOnlyNoFollow(const std::string& path) {
+  return OpenWith(path, O_RDONLY | O_NOFOLLOW);
+}
 
 int File::Close() {
   if (fd_ < 0) return 0;
@@ -257,6 +290,7 @@ int File::WriteAt(int64_t offset, const void* buffer, size_t n) {
     ssize_t put = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
     if (put < 0) {
       if (errno == EINTR) continue;
+      last_errno_ = errno;
       return errno == EIO ? kErrWriteFault : MapErrno(errno);
     }
     if (put == 0) return kErrWriteFault;
@@ -395,6 +429,58 @@ int RemoveFile(const std::string& path) {
 
 int RenameFile(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return MapErrno(errno);
+  return 0;
+}
+
+int RemoveLeftover(const std::string& path, bool* removed) {
+  *removed = false;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : MapErrno(errno);
+  if (!S_ISREG(st.st_mode)) return kErrAccessDenied;
+  if (::unlink(path.c_str()) != 0) return errno == ENOENT ? 0 : MapErrno(errno);
+  *removed = true;
+  return 0;
+}
+
+int SyncDirectory(const std::string& dir) {
+  const std::string name = dir.empty() ? "." : dir;
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return MapErrno(errno);
+  int rc = ::fsync(fd) == 0 ? 0 : errno;
+  // Some file systems cannot commit a directory; that is not a failure.
+  if (rc == EINVAL || rc == EROFS) rc = 0;
+  ::close(fd);
+  return rc == 0 ? 0 : MapErrno(rc);
+}
+
+int CopyModeAndOwner(const std::string& model, const std::string& path) {
+  struct stat st;
+  if (::stat(model.c_str(), &st) != 0) return errno == ENOENT ? 0 : MapErrno(errno);
+  if (::geteuid() == 0 && ::lchown(path.c_str(), st.st_uid, st.st_gid) != 0) return MapErrno(errno);
+  if (::chmod(path.c_str(), st.st_mode & 07777) != 0) return MapErrno(errno);
+  return 0;
+}
+
+std::string ErrnoText(int err) {
+  char buffer[256];
+  // The GNU form returns the text (which may not be in buffer).
+  const char* text = ::strerror_r(err, buffer, sizeof buffer);
+  return text != nullptr ? std::string(text) : std::string("error ") + std::to_string(err);
+}
+
+int ProbeReadable(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  ::close(fd);
   return 0;
 }
 

@@ -22,7 +22,9 @@ int32_t ClampRecordSize(int size) {
 // ---- One-record transfers ----
 
 uint8_t* Store::MappedRecord(DataFile& file, int32_t number) {
-  if (switches_.shared_mode || number < 0) return nullptr;
+  // A file opened for reading only has a view that cannot be written: its
+  // pages are copied into their slots.
+  if (switches_.shared_mode || number < 0 || file.read_only_) return nullptr;
   const int64_t offset = static_cast<int64_t>(number) * file.open_size_;
   if (!Covered(file, offset + file.open_size_)) return nullptr;
   return file.view_.mutable_data() + offset;
@@ -33,7 +35,7 @@ uint8_t* Store::MappedRecord(DataFile& file, int32_t number) {
 bool Store::Covered(DataFile& file, int64_t end) {
   if (!use_view_ || end > file.file_bytes_) return false;
   if (end <= file.view_.size()) return true;
-  return file.view_.Cover(file.file_, file.file_bytes_, true) == 0;
+  return file.view_.Cover(file.file_, file.file_bytes_, !file.read_only_) == 0;
 }
 
 void Store::GiveAppendBuffer(DataFile& file) {
@@ -93,8 +95,12 @@ bool Store::WriteRecord(DataFile& file, int32_t number, const void* buffer) {
 }
 
 bool Store::WriteRecordOnce(DataFile& file, int32_t number, const void* buffer) {
+  platform::CountWrite();
   const int32_t size = file.open_size_;
   int rc = kCodeWriteError;
+  // Nothing is written to a file opened for reading only (its view is not
+  // writable either).
+  if (file.read_only_) return Check(platform::kErrAccessDenied, &file, number);
   if (number >= 0) {
     const int64_t offset = static_cast<int64_t>(number) * size;
     const int64_t end = offset + size;
@@ -252,7 +258,8 @@ bool Store::OpenOnce(DataFile& file, std::string_view path, int32_t record_size,
   file.name_.assign(path.substr(0, kMaxNameLength));
   file.open_size_ = record_size;
   status_ = 0;
-  const int rc = file.file_.Open(file.path_);
+  file.read_only_ = switches_.read_only;
+  const int rc = file.read_only_ ? file.file_.OpenReadOnly(file.path_) : file.file_.Open(file.path_);
   if (rc != 0) {
     status_ = rc;
     success_ = false;
@@ -299,6 +306,11 @@ void Store::OpenDataFile(DataFile& file, std::string_view path, int record_size)
 }
 
 bool Store::CloseOnce(DataFile& file, const int32_t* spare) {
+  if (file.read_only_) {
+    // Nothing can have changed: the status record is left as it is.
+    file.view_.Reset();
+    return Check(file.file_.Close(), &file, 0);
+  }
   if (switches_.shared_mode && !StatusRead(file)) return false;
   if (spare != nullptr) file.status_.spare = *spare;
   if (!StatusWrite(file) || !WriteAppends(file)) return false;
@@ -307,6 +319,7 @@ bool Store::CloseOnce(DataFile& file, const int32_t* spare) {
 }
 
 bool Store::FlushOnce(DataFile& file, const int32_t* spare) {
+  if (file.read_only_) return true;
   if (switches_.shared_mode && !StatusRead(file)) return false;
   if (spare != nullptr) file.status_.spare = *spare;
   if (!StatusWrite(file) || !WriteAppends(file)) return false;

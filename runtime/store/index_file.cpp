@@ -92,6 +92,7 @@ bool Store::WritePage(IndexFile& index, int32_t page, const uint8_t* from) {
   }
   uint8_t* record = MappedRecord(index.data_, page);
   if (record != nullptr) {
+    platform::CountWrite();
     std::memcpy(record, from, size);
     index.data_.NoteUnsynced(this);
     status_ = 0;

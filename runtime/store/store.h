@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/platform/clock.h"
 #include "runtime/platform/file.h"
@@ -42,6 +43,9 @@ inline constexpr int kCodeRangeCheck = 201;  // a page or tree that is not well 
 inline constexpr int kCodeDifferentRecordSize = 1003;
 inline constexpr int kCodeDifferentKeySize = 1004;
 inline constexpr int kCodeStatusRecordAltered = 2000;
+
+// The name of the I/O error report.
+inline constexpr std::string_view kReportFileName = "ZRIOERR.OR";
 
 // The text of a status code ("ERROR UNRECOGNIZED ??" for unknown codes).
 std::string_view CodeText(int code);
@@ -76,6 +80,9 @@ struct Switches {
   bool index_flush = false;           // flush an index after each key change
   bool record_size_tolerance = false; // accept a different record size on open
   bool zero_terminated_keys = false;  // keys on disk end with a zero byte
+  // Files are opened for reading only (tools that only read, so that a user
+  // who may only read the catalogue can use them); any write then fails.
+  bool read_only = false;
   // Without shared mode: every change of a free chain writes the file's
   // records waiting to be appended and then its status record at once, so
   // that the file on disk is whole whenever the program is killed.
@@ -96,6 +103,7 @@ class DataFile {
   DataFile& operator=(const DataFile&) = delete;
 
   bool is_open() const { return file_.is_open(); }
+  bool read_only() const { return read_only_; }
   // The file's name as reported: its path cut to 66 characters.
   const std::string& name() const { return name_; }
   // The whole path the file was opened by.
@@ -148,6 +156,7 @@ class DataFile {
   std::string path_;
   std::string name_;
   int32_t open_size_ = 0;
+  bool read_only_ = false;
   StatusRecord status_;
   int32_t record_count_ = 0;
 };
@@ -219,6 +228,10 @@ class Store {
   // Clears the pending failure and the status code.
   void ClearPendingFailure();
 
+  // The exit code the fatal screen ends the program with (0 unless a program
+  // whose failures must show in its exit code says otherwise).
+  void set_fatal_exit_code(int code) { fatal_exit_code_ = code; }
+
   // The procedure to run, at most once, before the fatal screen.
   void RegisterFatalHook(std::function<void()> hook);
   bool fatal_hook_called() const { return hook_called_; }
@@ -238,6 +251,18 @@ class Store {
   // a test or program says otherwise.
   void set_report_path(std::string path) { report_path_ = std::move(path); }
   const std::string& report_path() const { return report_path_; }
+  // Programs name the directories instead (asked when a failure comes): the
+  // report goes into the first of them that takes it whole, as ZRIOERR.OR.
+  void set_report_directories(std::function<std::vector<std::string>()> dirs) {
+    report_dirs_ = std::move(dirs);
+  }
+  // The report file is written whole or not at all: under a work name
+  // (O_EXCL|O_NOFOLLOW), committed, then renamed over ZRIOERR.OR, so an
+  // earlier report is never emptied and a link planted under the name is
+  // replaced, never followed. The text of the last report written (or meant
+  // to be written) and where it went ("" when no place took it).
+  const std::string& report_text() const { return report_text_; }
+  const std::string& report_written_to() const { return report_written_to_; }
 
   // ---- Data files ----
   // Record sizes are brought into 20..4096; names are cut to 66 characters
@@ -349,6 +374,7 @@ class Store {
   bool Check(int code, const DataFile* file, int32_t record);
   void Raise(const DataFile* file, int32_t record);
   void WriteReport(const DataFile* file, int32_t record) const;
+  static bool WriteReportFile(const std::string& path, const std::string& text);
   // Sets the success flag false when a failure is pending; true when the
   // operation may go on.
   bool Ready(bool sets_success);
@@ -430,7 +456,11 @@ class Store {
   bool hook_called_ = false;
   bool ending_ = false;  // the fatal screen has ended the program
   bool use_view_ = true;
+  int fatal_exit_code_ = 0;
   std::string report_path_ = "ZRIOERR.OR";
+  std::function<std::vector<std::string>()> report_dirs_;
+  mutable std::string report_text_;
+  mutable std::string report_written_to_;
   std::unique_ptr<uint8_t[]> work_;      // 4096 bytes: status records, chain links
   std::unique_ptr<uint8_t[]> page_io_;   // one page record with zero-terminated keys
   std::unique_ptr<PageStack> pages_;

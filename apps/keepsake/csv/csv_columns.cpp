@@ -103,6 +103,8 @@ bool RowConverter::Convert(std::span<const std::string_view> row, ItemRecord* re
   record->Clear();
   record->set_status_word(0);
   memo->Clear();
+  lookalikes_ = 0;
+  int* lookalikes = strict_ ? nullptr : &lookalikes_;
   if (row.size() > columns_.column_count()) {
     *column = "row";
     *reason = std::to_string(row.size()) + " fields, the header has " +
@@ -116,7 +118,7 @@ bool RowConverter::Convert(std::span<const std::string_view> row, ItemRecord* re
       SplitLineViews(row[i], &line_views_);
       if (lines_.size() < line_views_.size()) lines_.resize(line_views_.size());
       for (size_t k = 0; k < line_views_.size(); ++k) {
-        if (!encoder_.Encode(line_views_[k], &lines_[k], reason)) {
+        if (!encoder_.Encode(line_views_[k], &lines_[k], reason, lookalikes)) {
           *column = "MEMO";
           return false;
         }
@@ -128,7 +130,8 @@ bool RowConverter::Convert(std::span<const std::string_view> row, ItemRecord* re
       }
       continue;
     }
-    if (!encoder_.Encode(row[i], &text_, reason) || !StoreFieldValue(f, text_, record, reason)) {
+    if (!encoder_.Encode(row[i], &text_, reason, lookalikes) ||
+        !StoreFieldValue(f, text_, record, reason)) {
       column->assign(InfoOf(f).name);
       return false;
     }

@@ -12,14 +12,17 @@
 #include "apps/keepsake/catalogue_files.h"
 #include "apps/keepsake/catalogue_lock.h"
 #include "apps/keepsake/csv/csv_columns.h"
+#include "apps/keepsake/csv/csv_header_checks.h"
 #include "apps/keepsake/csv/csv_reader.h"
 #include "apps/keepsake/csv/key_sorter.h"
 #include "apps/keepsake/csv/row_pipeline.h"
 #include "apps/keepsake/keys.h"
 #include "apps/keepsake/memo_chain.h"
 #include "runtime/platform/file.h"
+#include "runtime/platform/kill_point.h"
 #include "runtime/platform/path.h"
 #include "runtime/store/index_builder.h"
+#include "runtime/store/replacement.h"
 
 namespace zr::keepsake {
 
@@ -151,26 +154,35 @@ class WorkCopies {
     }
     syncs_.clear();
     if (observer.Interrupted()) return false;
-    // From here on the import completes: the data file goes first, so that a
-    // machine that stops half-way leaves new items that the recovery program
-    // can index.
-    const std::array<std::pair<const std::string*, const std::string*>, 1 + kKeyCount> moves = {
-        {{&work_.data, &live_.data},
-         {&work_.index[0], &live_.index[0]},
-         {&work_.index[1], &live_.index[1]}}};
-    for (size_t i = 0; i < moves.size(); ++i) {
-      const int code = platform::RenameFile(*moves[i].first, *moves[i].second);
-      if (code != 0) {
-        *error = *moves[i].second + ": cannot replace: " + CodeMessage(code);
-        if (i > 0)
-          *error += "; the catalogue's index files must be rebuilt with the recovery program";
-        return false;
-      }
+    platform::KillPoint("import: copies on disk");
+    // The copies replace the catalogue's files as one step, with their modes.
+    store::Replacement replacement(dir_);
+    replacement.Add(WorkName(kDataFileName), std::string(kDataFileName));
+    for (int k = 0; k < kKeyCount; ++k) {
+      replacement.Add(WorkName(kIndexFileNames[k]), std::string(kIndexFileNames[k]));
+    }
+    if (!replacement.Commit(error)) {
+      // Once decided, the work files are the catalogue: they stay for the
+      // next program to put in place.
+      if (replacement.decided()) made_ = false;
+      return false;
     }
     made_ = false;
-    platform::File dir;
-    if (dir.OpenReadOnly(dir_) == 0) dir.Sync();
     return true;
+  }
+
+  // Removes work files that an import stopped half-way left behind (never
+  // through a link); their names go to removed.
+  void RemoveLeftovers(std::vector<std::string>* removed, std::vector<std::string>* refused) {
+    for (const std::string* path :
+         {&work_.data, &work_.index[0], &work_.index[1], &spill_[0], &spill_[1]}) {
+      bool gone = false;
+      if (platform::RemoveLeftover(*path, &gone) != 0) {
+        refused->push_back(*path);
+      } else if (gone) {
+        removed->push_back(*path);
+      }
+    }
   }
 
   // Removes the copies (unless they were renamed into place).
@@ -307,6 +319,11 @@ class Importer {
       Report(csv_path_ + ": cannot open: " + CodeMessage(source.error()));
       return;
     }
+    std::string refusal;
+    if (!CheckFileEncoding(csv_path_, &refusal)) {
+      Report(At(1) + refusal);
+      return;
+    }
     CsvReader reader(&source);
     std::vector<std::string> row;
     switch (reader.Next(&row)) {
@@ -321,7 +338,7 @@ class Importer {
     }
     ColumnMap columns;
     std::string reason;
-    if (!columns.Read(row, &reason)) {
+    if (!columns.Read(row, &reason) || !CheckHeader(row, columns, &reason)) {
       Report(At(1) + reason);
       return;
     }
@@ -330,6 +347,21 @@ class Importer {
     }
 
     if (!options_.dry_run) {
+      // What a killed program left: a decided replacement is finished, work
+      // files of a stopped import are removed.
+      const store::ReplacementOutcome finished = store::FinishInterruptedReplacement(data_dir_);
+      if (!finished.message.empty()) Report(finished.message);
+      if (finished.kind == store::ReplacementOutcome::Kind::kFailed) return;
+      std::vector<std::string> removed, refused;
+      work_.RemoveLeftovers(&removed, &refused);
+      for (const std::string& path : removed) {
+        Report(path + ": removed, left by an import that was stopped");
+      }
+      if (!refused.empty()) {
+        Report(refused.front() + ": in the way of the import's work files and not one of them "
+               "(a link or a directory?); nothing was changed");
+        return;
+      }
       std::string error;
       if (!work_.Prepare(files_, observer_, &error)) {
         if (!error.empty()) Report(error);
@@ -349,7 +381,7 @@ class Importer {
       std::unique_ptr<WriteBehind> behind;
       if (!options_.dry_run) behind = std::make_unique<WriteBehind>(work_.work().data);
       int32_t kicked_at = 0;
-      RowPipeline pipeline(reader, columns);
+      RowPipeline pipeline(reader, columns, options_.strict);
       while (!finished) {
         RowBatch* batch = pipeline.Take();
         const bool ok = StoreBatch(*batch, source.size());
@@ -386,6 +418,7 @@ class Importer {
   // Stores the rows of a batch; false when the import must stop.
   bool StoreBatch(RowBatch& batch, int64_t file_size) {
     for (size_t i = 0; i < batch.count; ++i) {
+      platform::KillPoint("import: row");
       ConvertedRow& row = batch.rows[i];
       ++summary_.rows_read;
       if (summary_.rows_read % kCheckEvery == 0) {
@@ -400,6 +433,7 @@ class Importer {
       }
       if (!options_.dry_run && !Add(row)) return false;
       ++summary_.items_added;
+      summary_.lookalikes += row.lookalikes;
     }
     return true;
   }
@@ -505,6 +539,7 @@ class Importer {
       if (++done % kWriteBehindKeys == 0) file.StartWriteBack();
       if (done % kCheckEvery == 0) {
         if (talks) {
+          platform::KillPoint("import: keys");
           if (Stopped()) {
             stop_ = true;
             return false;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 
 namespace zr::keepsake {
 
@@ -24,6 +24,33 @@ Cp437Encoder::Cp437Encoder() {
     table_.emplace_back(platform::Cp437ToUnicode(static_cast<uint8_t>(b)), static_cast<uint8_t>(b));
   }
   std::sort(table_.begin(), table_.end());
+}
+
+const char* PlainLookAlike(char32_t ch) {
+  switch (ch) {
+    case 0x2018:  // ‘
+    case 0x2019:  // ’
+    case 0x201A:  // ‚
+    case 0x201B:  // ‛
+    case 0x2032:  // ′
+      return "'";
+    case 0x201C:  // “
+    case 0x201D:  // ”
+    case 0x201E:  // „
+    case 0x2033:  // ″
+      return "\"";
+    case 0x2010:  // ‐
+    case 0x2011:  // non-breaking hyphen
+    case 0x2012:  // ‒
+    case 0x2013:  // –
+    case 0x2014:  // —
+    case 0x2212:  // −
+      return "-";
+    case 0x2026:  // …
+      return "...";
+    default:
+      return nullptr;
+  }
 }
 
 namespace {
@@ -50,7 +77,8 @@ size_t PrintableAsciiRun(std::string_view text) {
 
 }  // namespace
 
-bool Cp437Encoder::Encode(std::string_view utf8, std::string* out, std::string* reason) const {
+bool Cp437Encoder::Encode(std::string_view utf8, std::string* out, std::string* reason,
+                          int* lookalikes) const {
   // Most values are plain ASCII: they are copied as they stand.
   size_t i = PrintableAsciiRun(utf8);
   out->assign(utf8.data(), i);
@@ -78,7 +106,15 @@ bool Cp437Encoder::Encode(std::string_view utf8, std::string* out, std::string* 
     }
     const auto it = std::lower_bound(table_.begin(), table_.end(), std::make_pair(ch, uint8_t{0}));
     if (it == table_.end() || it->first != ch) {
+      const char* plain = PlainLookAlike(ch);
+      if (plain != nullptr && lookalikes != nullptr) {
+        out->append(plain);
+        ++*lookalikes;
+        i += static_cast<size_t>(n);
+        continue;
+      }
       *reason = "character " + CodePointName(ch) + " has no code page 437 form";
+      if (plain != nullptr) *reason += " (a typographic character; refused with --strict)";
       return false;
     }
     out->push_back(static_cast<char>(it->second));

@@ -23,8 +23,9 @@ int RowPipeline::DefaultConverters() {
   return std::clamp(processors - 2, 1, 3);
 }
 
-RowPipeline::RowPipeline(CsvReader& reader, const ColumnMap& columns, int converters)
-    : reader_(reader), columns_(columns) {
+RowPipeline::RowPipeline(CsvReader& reader, const ColumnMap& columns, bool strict,
+                         int converters)
+    : reader_(reader), columns_(columns), strict_(strict) {
   converters = std::max(converters, 1);
   const size_t batches = 2 * static_cast<size_t>(converters) + 4;
   for (size_t i = 0; i < batches; ++i) {
@@ -105,6 +106,7 @@ void RowPipeline::ConvertBatch(RowBatch* batch, RowConverter* converter,
     row.line = raw.line;
     row.ok = converter->Convert(std::span<const std::string_view>(*fields), &row.record, &row.memo,
                                 &row.column, &row.reason);
+    row.lookalikes = converter->lookalikes();
     if (row.ok) {
       for (int k = 0; k < kKeyCount; ++k) KeyInto(row.record, k, &row.keys[k]);
     }
@@ -134,7 +136,7 @@ void RowPipeline::Read() {
 }
 
 void RowPipeline::Convert() {
-  RowConverter converter(columns_);
+  RowConverter converter(columns_, strict_);
   std::vector<std::string_view> fields;
   while (true) {
     RowBatch* batch = nullptr;

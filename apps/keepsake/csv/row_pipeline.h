@@ -38,6 +38,7 @@ struct ConvertedRow {
   ItemRecord record;
   MemoText memo;
   std::array<std::string, kKeyCount> keys;  // BuildKey of the record, when ok
+  int lookalikes = 0;  // typographic characters written as look-alikes
 };
 
 // A run of rows, in file order. The last batch has end set, and failed when
@@ -73,9 +74,10 @@ class RowPipeline {
   static int DefaultConverters();
 
   // Starts reading rows from reader (its header already read) on a helper
-  // thread, and converting them on `converters` more. reader and columns
-  // must outlive the pipeline.
-  RowPipeline(CsvReader& reader, const ColumnMap& columns, int converters = DefaultConverters());
+  // thread, and converting them on `converters` more (strict as for
+  // RowConverter). reader and columns must outlive the pipeline.
+  RowPipeline(CsvReader& reader, const ColumnMap& columns, bool strict = false,
+              int converters = DefaultConverters());
   // Stops the helpers and waits for them.
   ~RowPipeline();
   RowPipeline(const RowPipeline&) = delete;
@@ -97,6 +99,7 @@ class RowPipeline {
 
   CsvReader& reader_;
   const ColumnMap& columns_;
+  bool strict_ = false;
   std::vector<std::unique_ptr<RowBatch>> pool_;
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -44,7 +44,7 @@ TEST(RowPipeline, RowsComeInFileOrderFromSeveralConverters) {
     ColumnMap columns;
     std::string reason;
     ASSERT_TRUE(columns.Read(header, &reason));
-    RowPipeline pipeline(reader, columns, converters);
+    RowPipeline pipeline(reader, columns, false, converters);
     size_t n = 0;
     bool failed = false;
     int64_t error_line = 0;

@@ -84,6 +84,14 @@ struct ProgramLayers {
 // The menu must not be drawn.
 void StepMenuPlacement(menus::MenuRecord* menu, int columns, int rows);
 
+// Puts each pull-down that an "M" item of the main menu opens next to the
+// main menu as it stands: under a bar on the top row, over a bar on the
+// bottom row (its shadow on the row between), left of a column at the
+// right, right of a column at the left; lined up with its item and kept on
+// the screen with its frame and shadow. The pull-downs must not be drawn.
+void PlacePullDowns(const menus::MenuSet& set, const menus::MenuRecord& main, int columns,
+                    int rows);
+
 class Program {
  public:
   explicit Program(const ProgramLayers& layers);

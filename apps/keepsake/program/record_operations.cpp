@@ -133,7 +133,8 @@ void RecordOperations::Delete() {
   for (;;) {
     fields::MessageBox(context, kWarningTitle, kConfirmDeleteText, 0);
     const uint8_t k = context.keyboard.KeyUpper(context.keyboard.KbdRead());
-    if (k == key::kEsc && context.keyboard.extended() == 0) {
+    // N keeps the record as Esc does (a user answering a Y/N question).
+    if ((k == key::kEsc || k == 'N') && context.keyboard.extended() == 0) {
       state_.operation = 0;
       return;
     }

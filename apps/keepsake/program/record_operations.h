@@ -29,7 +29,7 @@ namespace zr::keepsake {
 inline constexpr std::string_view kDataFileFullText =
     "Maximum Number of Records Reached, Cannot Add Any More ...";
 inline constexpr std::string_view kKeyExistsText = "Key Already Exists. Please Re-Edit(";
-inline constexpr std::string_view kConfirmDeleteText = "Confirm Deletion of This Record [Y/Esc]";
+inline constexpr std::string_view kConfirmDeleteText = "Confirm Deletion of This Record [Y/Esc]";  // N as Esc
 inline constexpr std::string_view kBadIndexText = "Bad Index File, Cannot Delete Record";
 inline constexpr std::string_view kDeletingHint = "Deletion in progress...";
 inline constexpr std::string_view kWarningTitle = "Warning !!";

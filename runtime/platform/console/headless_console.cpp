@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "runtime/platform/clock.h"
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 
 namespace zr::platform {
 namespace {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 #include "runtime/platform/console/key_codes.h"
 
 namespace zr::platform {
