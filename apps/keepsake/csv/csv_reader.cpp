@@ -28,11 +28,12 @@ int64_t StringSource::Read(char* buffer, size_t n) {
   return static_cast<int64_t>(take);
 }
 
-CsvReader::CsvReader(ByteSource* source, size_t field_limit, size_t field_count_limit)
+CsvReader::CsvReader(ByteSource* source, size_t field_limit, size_t field_count_limit,
+                     size_t buffer_bytes)
     : source_(source),
       field_limit_(field_limit),
       field_count_limit_(field_count_limit),
-      buffer_(1 << 20) {}
+      buffer_(std::max<size_t>(buffer_bytes, 4)) {}
 
 namespace {
 

@@ -71,8 +71,12 @@ class CsvReader {
   static constexpr size_t kDefaultFieldLimit = 64 * 1024;
   static constexpr size_t kDefaultFieldCountLimit = 1024;
 
+  static constexpr size_t kDefaultBufferBytes = size_t{1} << 20;
+
+  // buffer_bytes: the buffer's first size (it grows for a larger record).
   explicit CsvReader(ByteSource* source, size_t field_limit = kDefaultFieldLimit,
-                     size_t field_count_limit = kDefaultFieldCountLimit);
+                     size_t field_count_limit = kDefaultFieldCountLimit,
+                     size_t buffer_bytes = kDefaultBufferBytes);
 
   // Reads the next record into *fields (resized to its field count; an empty
   // line gives one empty field). kEnd after the last record; kError with

@@ -1,7 +1,9 @@
 // Any bytes read as a CSV file: the reader never reads outside its buffer,
 // keeps within its limits, and reads the same records, lines and errors
-// whether the bytes come at once or a few at a time (the first byte of the
-// input sets how few), so that records split across refills read alike.
+// whether the bytes come at once into a buffer that holds them all or a few
+// at a time into a small buffer that must grow (the first byte of the input
+// sets how few and how small), so that records split across refills and
+// growth read alike.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -41,9 +43,9 @@ struct Outcome {
   int64_t bytes = 0;
 };
 
-Outcome ReadAll(std::string_view text, size_t step) {
+Outcome ReadAll(std::string_view text, size_t step, size_t buffer) {
   ChunkSource source(text, step);
-  CsvReader reader(&source, 300, 16);  // small limits, so that inputs reach them
+  CsvReader reader(&source, 300, 16, buffer);  // small limits, so that inputs reach them
   Outcome out;
   std::vector<std::string_view> fields;
   for (int n = 0; n < 100000; ++n) {
@@ -71,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const size_t step = 1 + data[0] % 13;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-  const Outcome whole = ReadAll(text, text.size() + 1);
-  const Outcome chunked = ReadAll(text, step);
+  const Outcome whole = ReadAll(text, text.size() + 1, text.size() + 4);
+  // A small buffer that has to grow for longer records.
+  const Outcome chunked = ReadAll(text, step, 4 + data[0] % 29);
   if (whole.records != chunked.records || whole.lines != chunked.lines ||
       whole.error != chunked.error || whole.error_line != chunked.error_line) {
     std::abort();

@@ -111,7 +111,9 @@ TEST(CsvReader, RecordsSplitAcrossReadsReadTheSame) {
     const auto whole = ReadAll(text, &whole_lines, &whole_error);
     for (size_t step : {1, 2, 3, 5, 8}) {
       TrickleSource source(text, step);
-      CsvReader reader(&source);
+      // A buffer of a few bytes grows for the records that do not fit it.
+      CsvReader reader(&source, CsvReader::kDefaultFieldLimit,
+                       CsvReader::kDefaultFieldCountLimit, 4 + step);
       std::vector<std::vector<std::string>> records;
       std::vector<int64_t> lines;
       std::string error;
