@@ -412,6 +412,17 @@ int FileView::Cover(const File& file, int64_t size, bool writable) {
   return 0;
 }
 
+void FileView::Release(int64_t offset, int64_t length) const {
+  if (data_ == nullptr || length <= 0 || offset < 0) return;
+  const int64_t page = ::sysconf(_SC_PAGESIZE);
+  const int64_t first = (offset + page - 1) / page * page;
+  int64_t end = offset + length;
+  if (end > mapped_) end = mapped_;
+  end = end / page * page;
+  if (end <= first) return;
+  ::madvise(data_ + first, static_cast<size_t>(end - first), MADV_DONTNEED);
+}
+
 void FileView::Reset() {
   if (data_ != nullptr) {
     ForgetView(reinterpret_cast<uintptr_t>(data_));

@@ -132,6 +132,12 @@ class FileView {
   int Cover(const File& file, int64_t size, bool writable);
   // Unmaps the view.
   void Reset();
+  // Says that bytes [offset, offset + length) of the view will not be read
+  // again soon (a reader walking the file once): the whole pages inside the
+  // range leave the process's resident memory. The file is shared, so
+  // nothing is lost: the pages stay in the system's cache, written ones
+  // included, and reading them again brings them back.
+  void Release(int64_t offset, int64_t length) const;
   const uint8_t* data() const { return data_; }
   uint8_t* mutable_data() const { return writable_ ? data_ : nullptr; }
   // Bytes that may be read (the size last covered).

@@ -172,6 +172,28 @@ TEST_F(FileTest, AWritableViewThatGrowsKeepsItsContentAndWrites) {
   EXPECT_EQ(first, 'A');
 }
 
+TEST_F(FileTest, ReleasedPagesOfAViewLoseNothing) {
+  File f;
+  ASSERT_EQ(f.Create(Path("R.DAT")), 0);
+  const std::string bytes(1 << 20, 'r');
+  ASSERT_EQ(f.WriteAt(0, bytes.data(), bytes.size()), 0);
+  FileView view;
+  ASSERT_EQ(view.Cover(f, static_cast<int64_t>(bytes.size()), true), 0);
+  // Written through the view, not yet committed, then released.
+  view.mutable_data()[5000] = 'W';
+  view.mutable_data()[700000] = 'X';
+  view.Release(0, 800000);
+  view.Release(3, 1);               // less than a page: nothing
+  view.Release(900000, 1 << 30);    // past the mapping: held to it
+  view.Release(-5, 10);             // refused
+  EXPECT_EQ(view.data()[5000], 'W');
+  EXPECT_EQ(view.data()[700000], 'X');
+  EXPECT_EQ(view.data()[4999], 'r');
+  char back = 0;
+  ASSERT_EQ(f.ReadAt(700000, &back, 1), 0);
+  EXPECT_EQ(back, 'X');
+}
+
 TEST_F(FileTest, RemoveAndRename) {
   File f;
   ASSERT_EQ(f.Create(Path("D.DAT")), 0);

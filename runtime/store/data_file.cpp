@@ -38,6 +38,12 @@ bool Store::Covered(DataFile& file, int64_t end) {
   return file.view_.Cover(file.file_, file.file_bytes_, !file.read_only_) == 0;
 }
 
+void Store::ReleaseRecords(DataFile& file, int32_t first, int32_t count) {
+  if (switches_.shared_mode || first < 0 || count <= 0) return;
+  file.view_.Release(static_cast<int64_t>(first) * file.open_size_,
+                     static_cast<int64_t>(count) * file.open_size_);
+}
+
 void Store::GiveAppendBuffer(DataFile& file) {
   if (!file.appends_) file.appends_.reset(new uint8_t[kAppendBytes]);
 }

@@ -290,6 +290,11 @@ class Store {
   void PutRecord(DataFile& file, int32_t number, const void* record);
   // Puts a record on the free chain. Record 0: failure 2000.
   void DeleteRecord(DataFile& file, int32_t number);
+  // A reader that walks the file once is done with count records from
+  // first: without shared mode, their pages of the mapped view leave the
+  // process's resident memory (they stay in the system's cache). Nothing is
+  // read or written, and nothing is reported.
+  void ReleaseRecords(DataFile& file, int32_t first, int32_t count);
   // Record count - deleted count - 1.
   int32_t UsedRecords(DataFile& file);
   // Records in the file, record 0 included.

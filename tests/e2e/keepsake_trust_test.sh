@@ -160,7 +160,6 @@ crash_script+=$quit
 confirmed_total=0
 lost=0
 kill_cases=0
-window_faults=0
 # Every crash case starts from a copy of one seeded catalogue.
 new_case crash_seed
 seed <<'CSV'
@@ -179,10 +178,6 @@ seed_crash_case() {
 # After the kill: the operations confirmed (their snapshots were written)
 # must all be there, the one in flight done or not, the earlier items as
 # they were; the next session offers the rebuild and adds one more item.
-# A kill between a record's free-chain link and the status record naming
-# it (two writes, the second right after the first) leaves one record off
-# the chain, which only the recovery program's own repair of the free chain
-# sets right: such faults of the data file are counted, any other fails.
 verify_after_kill() {
   local done_ops actual
   kill_cases=$((kill_cases + 1))
@@ -197,14 +192,10 @@ verify_after_kill() {
   expect_snap ask "the catalogue was not closed properly"
   expect_snap done "Process Completed"
   expect_snap form "Item Record"
-  if ! "$zrdump" --check "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.K1" 173 "$dir/KEEPSK1.K2" 132 >"$dir/check" 2>&1; then
-    if grep -v -E 'KEEPSK1\.DAT: (status record says|free chain|record [0-9]+ has status word)|^[0-9]+ faults?$' \
-      "$dir/check" | grep -q .; then
-      fail "zrdump --check: $(cat "$dir/check")"
-    else
-      window_faults=$((window_faults + 1))
-    fi
-  fi
+  # The offered rebuild also mends the data file's upkeep (a record a kill
+  # left off the free chain between two writes), so the check is clean.
+  "$zrdump" --check "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.K1" 173 "$dir/KEEPSK1.K2" 132 >"$dir/check" 2>&1 ||
+    fail "zrdump --check after the rebuild: $(cat "$dir/check")"
   [[ ! -e $dir/KEEPSK1.LCK ]] || fail "lock file left after a clean end"
   local all
   all=$(items)
@@ -248,8 +239,7 @@ for ((c = 1; c <= crash_cases / 3; c++)); do
   [[ $killed -eq 137 ]] || { fail "not killed at write $writes (exit $killed)"; continue; }
   verify_after_kill
 done
-echo "crash test: cases $kill_cases, confirmed operations $confirmed_total, lost $lost," \
-  "records left off the free chain by a kill between two writes $window_faults"
+echo "crash test: cases $kill_cases, confirmed operations $confirmed_total, lost $lost"
 
 if ((failures > 0)); then
   echo "$failures failure(s); work directory: $work"

@@ -93,8 +93,8 @@ expect_eq "the bar" "$(snap_row records 25 | sed 's/ *$//')" " Browse↑ Records
 # Records: its frame from row 18 to row 23, the shadow on 24, under "Records".
 expect_eq "Records frame top" "$(snap_row records 18 | columns 9 15)" "┌── Records ──┐"
 expect_eq "Records frame bottom" "$(snap_row records 23 | columns 9 15)" "└─────────────┘"
-expect_eq "Browse frame bottom" "$(snap_row browse 23 | columns 1 17)" "└───────────────┘"
-expect_snap browse "│ Find Item     │"
+expect_eq "Browse frame bottom" "$(snap_row browse 23 | columns 1 18)" "└────────────────┘"
+expect_snap browse "│ Find Item      │"
 # Moved to the left column: Options opens to its right.
 expect_eq "Options right of the left column" "$(snap_row left 19 | columns 12 17)" "┌─── Options ───┐"
 expect_eq "the left column" "$(snap_row left 23 | columns 1 11)" "│ Options►│"

@@ -328,8 +328,18 @@ TEST(DeliveredFiles, CustomMenuReachesEveryProcedureAndQuit) {
           << int{menu.record.window.id};
     }
   }
+  // Hot keys (Alt and the character) lead to one item each, in the whole file.
+  std::set<std::string> hot_keys;
+  for (const auto& menu : image.menus) {
+    for (const auto& item : menu.items) {
+      const std::string hot(item.hot_key.begin(), item.hot_key.end());
+      if (hot == "   ") continue;
+      EXPECT_TRUE(hot_keys.insert(hot).second) << "hot key " << hot << " twice";
+    }
+  }
+  EXPECT_EQ(hot_keys.count("W  "), 1u) << "Alt-W: the search by word";
   std::set<int> all;
-  for (int n = 1; n <= 13; ++n) all.insert(n);
+  for (int n = 1; n <= 15; ++n) all.insert(n);
   EXPECT_EQ(procedures, all);
   EXPECT_TRUE(quit);
   // The data-entry program shows no title or status window of its own menu.

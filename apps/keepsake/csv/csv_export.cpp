@@ -6,6 +6,7 @@
 #include "apps/keepsake/catalogue_files.h"
 #include "apps/keepsake/catalogue_lock.h"
 #include "apps/keepsake/csv/csv_columns.h"
+#include "apps/keepsake/csv/csv_row.h"
 #include "apps/keepsake/csv/csv_text.h"
 #include "apps/keepsake/field_values.h"
 #include "apps/keepsake/keys.h"
@@ -155,20 +156,8 @@ ExportSummary ExportCsv(store::Store& store, const std::string& data_dir, int ke
     }
     store.GetRecord(files.data(), number, record.bytes().data());
     if (store.pending_failure() != 0) break;
-    for (size_t c = 0; c < kCsvColumnNames.size(); ++c) {
-      row[c].clear();
-      const Field f = kEditOrder[c];
-      if (f == Field::kMemos) {
-        chains.Read(record.memo_link(), &memo);
-        const std::vector<std::string> lines = PlainMemoLines(memo);
-        for (size_t i = 0; i < lines.size(); ++i) {
-          if (i > 0) row[c].push_back('\n');
-          AppendCp437AsUtf8(lines[i], &row[c]);
-        }
-      } else {
-        AppendCp437AsUtf8(PlainFieldValue(record, f), &row[c]);
-      }
-    }
+    chains.Read(record.memo_link(), &memo);
+    ItemCsvRow(record, memo, &row);
     writer.WriteRecord(row);
     ++summary.items;
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "apps/keepsake/program/statistics_window.h"
 #include "apps/salvo/file_table.h"
 #include "apps/salvo/recovery.h"
 #include "runtime/fields/dialogs.h"
@@ -102,7 +103,10 @@ Program::Program(const ProgramLayers& layers)
                    *layout = BrowseLayout{shown.column, shown.row, shown.width, shown.height};
                    return chosen;
                  }),
-      operations_(form_, sequences_, layers.store, files_, state_) {}
+      operations_(form_, sequences_, layers.store, files_, state_),
+      collection_view_{layers.context, layers.store, files_, layers.screen.clock(), layers.manual,
+                       help_file_},
+      word_search_(collection_view_) {}
 
 int Program::OperatorLevel() const {
   return layers_.runtime.global_block() != nullptr
@@ -422,10 +426,20 @@ void Program::HandleKey(uint8_t k, bool extended) {
         if (item != nullptr && item->help_window != nullptr) {
           layers_.screen.WinToFront(item->help_window);
         }
+        // From the help of the collection items, F1 opens the manual at
+        // their page.
+        if (item != nullptr && item->kind() == 'P') {
+          const int procedure = screen::StrToInt(item->argument);
+          if (procedure == 14 || procedure == 15) PointManualAtCollection(layers_.manual);
+        }
         engine.MenuHelp(&menu_set_);
         return;
       default:
         if (engine.MenuMoveKey(k, &menu_set_)) return;
+        if (menu_set_.hot_key_set.test(k)) {
+          engine.MenuHotKey(k, &menu_set_, [this](menus::MenuItem& chosen) { CarryOut(chosen); });
+          return;
+        }
         break;
     }
   }
@@ -507,6 +521,14 @@ void Program::Reposition() {
   }
 }
 
+void Program::ShowChosen(int32_t record) {
+  if (record > 0) {
+    sequences_.GoToRecord(record);
+  } else {
+    Reposition();
+  }
+}
+
 void Program::RunProcedure(int n) {
   const bool empty = form_.UsedRecords() == 0;
   if (empty && ((n >= 1 && n <= 6) || n == 8 || n == 9)) {
@@ -566,6 +588,12 @@ void Program::RunProcedure(int n) {
       break;
     case 13:
       PlaceMenu();
+      break;
+    case 14:
+      ShowChosen(ShowStatistics(collection_view_));
+      break;
+    case 15:
+      ShowChosen(word_search_.Run());
       break;
     default:
       break;

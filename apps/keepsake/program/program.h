@@ -15,7 +15,10 @@
 // Procedures (the menu file's P items): 1 next, 2 previous, 3 find, 4 first,
 // 5 last, 6 edit, 7 add, 8 copy, 9 delete, 10 and 11 next and previous
 // linked file (tone 2: there is one file), 12 nothing, 13 the next menu
-// placement. 1 to 6, 8 and 9 sound tone 2 on an empty data file.
+// placement, 14 the statistics window, 15 the search by any word (also on
+// Alt-W, the hot key of its menu item). 1 to 6, 8 and 9 sound tone 2 on an
+// empty data file. An extended key that is the hot key of a menu item
+// carries that item out.
 //
 // The settings (menu placement count, screen-save delay) are written at the
 // end only when one of them changed.
@@ -28,9 +31,11 @@
 #include "apps/keepsake/catalogue_files.h"
 #include "apps/keepsake/catalogue_lock.h"
 #include "apps/keepsake/program/catalogue_state.h"
+#include "apps/keepsake/program/collection_view.h"
 #include "apps/keepsake/program/record_form.h"
 #include "apps/keepsake/program/record_operations.h"
 #include "apps/keepsake/program/sequences.h"
+#include "apps/keepsake/program/word_search_window.h"
 #include "runtime/fields/editor.h"
 #include "runtime/foundation/runtime.h"
 #include "runtime/foundation/settings_record.h"
@@ -144,6 +149,9 @@ class Program {
   int OperatorLevel() const;
   // The main index back on the current record after an add or edit.
   void Reposition();
+  // After the statistics or the word search: the chosen item on the form,
+  // or the main index back on the current record.
+  void ShowChosen(int32_t record);
 
   ProgramLayers layers_;
   CatalogueLock lock_{"keepsake"};
@@ -163,6 +171,8 @@ class Program {
   menus::MenuRecord* main_menu_ = nullptr;
   screen::ScreenFile screen_file_;
   screen::ScreenFile help_file_;
+  CollectionView collection_view_;
+  WordSearch word_search_;
   std::string shown_clock_;
   std::string shown_lock_;
 };
