@@ -516,7 +516,8 @@ class Importer {
   // reports progress as it goes.
   void BuildIndex(int k, Build* build, int64_t total = -1) {
     const bool talks = total >= 0;
-    const store::IndexFile& index = files_.index(k + 1);
+    // The key's own definition (the index file is closed by now).
+    const KeyDef& key = KeyOf(k + 1);
     const std::string& path = work_.work().index[k];
     const std::string name(kIndexFileNames[k]);
     platform::File file;
@@ -526,14 +527,14 @@ class Importer {
       stop_ = true;
       return;
     }
-    store::IndexBuilder builder(file, index.key_length(), index.duplicates(),
+    store::IndexBuilder builder(file, key.key_length, key.duplicates,
                                 sorters_[k]->size());
     int64_t done = 0;
     store::IndexBuilder::Result result = store::IndexBuilder::Result::kOk;
     int32_t last_number = 0;
     const bool drained = sorters_[k]->Drain([&](std::string_view text, int32_t number) {
       last_number = number;
-      result = builder.Add(text.substr(0, static_cast<size_t>(index.key_length())), number);
+      result = builder.Add(text.substr(0, static_cast<size_t>(key.key_length)), number);
       if (result != store::IndexBuilder::Result::kOk) return false;
       keys_done_.fetch_add(1, std::memory_order_relaxed);
       if (++done % kWriteBehindKeys == 0) file.StartWriteBack();
