@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "runtime/foundation/shared_mode.h"
+#include "runtime/platform/env.h"
 #include "runtime/platform/path.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/signals.h"
@@ -23,7 +25,12 @@ bool ReadOnlyCatalogue::Open(const std::string& data_dir, std::string* reason) {
               " not found)";
     return false;
   }
-  switch (lock_.Take(data_dir, platform::LockMode::kShared)) {
+  // With ZRSHARED=1 the catalogue is read beside stations started with
+  // -SHARED (shared mode); without it the reader has it to itself.
+  const bool shared = foundation::SharedModeAsked({}, platform::Environment::FromProcess());
+  store_.switches().shared_mode = shared;
+  store_.switches().wait_for_locks = shared;
+  switch (lock_.TakeToRead(data_dir, shared)) {
     case keepsake::CatalogueLock::Outcome::kTaken:
       break;
     case keepsake::CatalogueLock::Outcome::kInUse:

@@ -21,6 +21,7 @@
 #include "runtime/platform/process.h"
 #include "runtime/platform/signals.h"
 #include "runtime/platform/standard_options.h"
+#include "runtime/foundation/shared_mode.h"
 #include "runtime/store/store.h"
 
 namespace {
@@ -28,7 +29,7 @@ namespace {
 using namespace zr;
 
 constexpr const char* kUsage =
-    "usage: keepsake-csv export DATADIR [FILE] [--by type|maker]\n"
+    "usage: keepsake-csv export DATADIR [FILE] [--by type|maker] [-SHARED]\n"
     "       keepsake-csv import DATADIR FILE [--skip-bad] [--dry-run] [--strict]\n"
     "Export writes every item as CSV (UTF-8) to FILE or the standard output,\n"
     "in TYPE_OF_ITEM order or, with --by maker, in SOURCE_MFR order.\n"
@@ -37,7 +38,10 @@ constexpr const char* kUsage =
     "Typographic characters without a code page 437 form (’ “ ” – — …) are\n"
     "stored as their plain look-alikes (' \" - ...); --strict refuses them.\n"
     "FILE may be a device, a pipe or /dev/stdout: it is written into, never\n"
-    "replaced; a regular FILE is replaced only once the export is complete.\n";
+    "replaced; a regular FILE is replaced only once the export is complete.\n"
+    "-SHARED (or ZRSHARED=1 in the environment) lets export read a catalogue\n"
+    "that stations started with -SHARED are changing; import always needs the\n"
+    "catalogue to itself.\n";
 
 int Usage(const std::string& problem) {
   return platform::UsageError("keepsake-csv", problem, std::cerr);
@@ -48,6 +52,7 @@ struct Arguments {
   std::vector<std::string> positional;
   bool skip_bad = false;
   bool dry_run = false;
+  bool shared = false;  // -SHARED
   bool strict = false;
   int key = 1;
   bool help = false;  // -h
@@ -83,6 +88,8 @@ bool Parse(int argc, char** argv, Arguments* a, std::string* problem) {
       }
     } else if (arg == "-h") {
       a->help = true;
+    } else if (foundation::SharedModeAsked({arg}, platform::Environment())) {
+      a->shared = true;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
       *problem = "unknown option " + arg;
       return false;
@@ -111,6 +118,10 @@ int RunExport(store::Store& store, const Arguments& a, keepsake::ConsoleImportOb
   if (a.positional.empty() || a.positional.size() > 2) return Usage("export needs DATADIR [FILE]");
   if (a.skip_bad || a.dry_run || a.strict) {
     return Usage("--skip-bad, --dry-run and --strict belong to import");
+  }
+  if (a.shared || foundation::SharedModeAsked({}, platform::Environment::FromProcess())) {
+    store.switches().shared_mode = true;
+    store.switches().wait_for_locks = true;
   }
   const std::string& dir = a.positional[0];
   keepsake::ExportSummary summary;

@@ -9,6 +9,7 @@
 #include "apps/keepsake/memo_text.h"
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/picture.h"
+#include "runtime/foundation/shared_mode.h"
 #include "runtime/program/program_frame.h"
 #include "runtime/screen/text.h"
 
@@ -17,14 +18,17 @@ namespace zr::reports {
 namespace {
 
 constexpr std::string_view kUsageLine =
-    "usage: %s [DATADIR] [ZRGVxxxxxxxx] [-LCD] [-CS] [-K] [-NOIDLE]\n\n";
+    "usage: %s [DATADIR] [ZRGVxxxxxxxx] [-LCD] [-CS] [-K] [-NOIDLE] [-SHARED]\n\n";
 constexpr std::string_view kUsageText =
     "The items are printed in order of type of item to the screen (CON) or a\n"
     "printer (PRN, LPT1, LPT2), chosen in the options window with the page\n"
     "length. DATADIR holds KEEPSK1.DAT, KEEPSK1.K1 and KEEPSK1.K2 (the current\n"
     "directory when none is given); the temporary index TEMP1.IDX is made in\n"
     "the current directory and deleted at the end. The printers go to the\n"
-    "destinations in ZRPRN, ZRLPT1 and ZRLPT2 (a file, or |command).\n";
+    "destinations in ZRPRN, ZRLPT1 and ZRLPT2 (a file, or |command). -SHARED\n"
+    "(or ZRSHARED=1 in the environment) reads a catalogue that stations started\n"
+    "with -SHARED are changing; without it the report needs the catalogue to\n"
+    "itself.\n";
 
 std::string Usage(LayoutKind kind) {
   const bool sheet = kind == LayoutKind::kRecordSheet;
@@ -227,7 +231,12 @@ int ReportRun::Run() {
   store::Store& store = layers_.store;
   screen::Screen& screen = layers_.context.screen;
   const fields::FieldContext& context = layers_.context;
-  store.switches().shared_mode = false;
+  // With the switch a report reads beside the stations at work (shared
+  // mode, the lock file held with them); without it the catalogue is its
+  // alone while it reads.
+  const bool shared = foundation::SharedModeAsked(rt.args(), rt.environment());
+  store.switches().shared_mode = shared;
+  store.switches().wait_for_locks = shared;
   ClearScreen();
 
   // 1 and 2: the data path, then the files under the "Initializing" box.
@@ -238,7 +247,7 @@ int ReportRun::Run() {
   // A catalogue that another program changes, or that was left half
   // written, is not reported on.
   const std::string dir = screen::StrTrimLeft(screen::StrTrimRight(rt.data_path()));
-  const keepsake::CatalogueLock::Outcome taken = lock_.Take(dir, platform::LockMode::kShared);
+  const keepsake::CatalogueLock::Outcome taken = lock_.TakeToRead(dir, shared);
   if (taken != keepsake::CatalogueLock::Outcome::kTaken || lock_.not_closed_properly()) {
     ErrorBox(taken == keepsake::CatalogueLock::Outcome::kInUse ? lock_.InUseText()
              : taken == keepsake::CatalogueLock::Outcome::kFailed

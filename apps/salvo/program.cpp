@@ -30,7 +30,8 @@ constexpr std::string_view kUsage =
     "replacement that a killed program left half done is finished first, and\n"
     "work files left behind are removed; both are reported.\n"
     "Ends with exit code 0, or 1 after any failure (also when another program\n"
-    "has the catalogue open: KEEPSK1.LCK).\n";
+    "has the catalogue open: KEEPSK1.LCK). It always needs the catalogue to\n"
+    "itself: stations started with -SHARED must end first.\n";
 
 }  // namespace
 

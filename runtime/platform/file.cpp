@@ -359,6 +359,25 @@ int File::Unlock(int64_t offset, int64_t length) {
   return LockCall(fd_, F_OFD_SETLK, F_UNLCK, offset, length, nullptr);
 }
 
+int File::WaitUnlocked(int64_t offset, int64_t length) const {
+  if (fd_ < 0) return kErrInvalidHandle;
+  struct flock fl = {};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = length;
+  int rc;
+  do {
+    rc = fcntl(fd_, F_OFD_SETLKW, &fl);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int err = errno;
+    if (err == ENOLCK || err == ENOSYS || err == EOPNOTSUPP) return kErrInvalidFunction;
+    return MapErrno(err);
+  }
+  return LockCall(fd_, F_OFD_SETLK, F_UNLCK, offset, length, nullptr);
+}
+
 int File::TestLock(int64_t offset, int64_t length, bool* locked) const {
   *locked = false;
   if (fd_ < 0) return kErrInvalidHandle;

@@ -101,6 +101,11 @@ class File {
   int Unlock(int64_t offset, int64_t length);
   // Sets *locked when another open file holds a lock overlapping the range.
   int TestLock(int64_t offset, int64_t length, bool* locked) const;
+  // Waits in the kernel until no other open file holds a lock overlapping
+  // the range (a read lock is taken with waiting and let go at once), so
+  // that a station that met another station's lock waits for exactly as
+  // long as it is held, without polling or sleeping.
+  int WaitUnlocked(int64_t offset, int64_t length) const;
 
  private:
   friend class FileView;

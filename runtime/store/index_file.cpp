@@ -652,7 +652,7 @@ void Store::CreateIndex(IndexFile& index, std::string_view path, int key_length,
                         bool duplicates) {
   if (!Ready(true)) return;
   const int length = ClampKeyLength(key_length);
-  Run(RetryKind::kData, [&] {
+  RunWaitingForLocks([&] {
     DropPages(index);
     index.duplicates_ = duplicates;
     index.key_length_ = length;
@@ -678,7 +678,7 @@ void Store::CreateIndex(IndexFile& index, std::string_view path, int key_length,
 void Store::OpenIndex(IndexFile& index, std::string_view path, int key_length, bool duplicates) {
   if (!Ready(true)) return;
   const int length = ClampKeyLength(key_length);
-  Run(RetryKind::kData, [&] {
+  RunWaitingForLocks([&] {
     DropPages(index);
     index.duplicates_ = duplicates;
     index.key_length_ = length;

@@ -87,6 +87,11 @@ struct Switches {
   // records waiting to be appended and then its status record at once, so
   // that the file on disk is whole whenever the program is killed.
   bool status_write_through = false;
+  // Shared mode: a key operation's retry, and a count of records asked for,
+  // that met another station's lock first waits until that lock is let go
+  // (in the kernel, for exactly as long as it is held). Off, the retries
+  // follow each other at once, as two stores in one thread need.
+  bool wait_for_locks = false;
 };
 
 class Store;
@@ -295,7 +300,9 @@ class Store {
   // process's resident memory (they stay in the system's cache). Nothing is
   // read or written, and nothing is reported.
   void ReleaseRecords(DataFile& file, int32_t first, int32_t count);
-  // Record count - deleted count - 1.
+  // Record count - deleted count - 1. In shared mode the status record is
+  // read first; while another station holds it, this waits until it is let
+  // go when wait_for_locks is on (else the failure stays pending).
   int32_t UsedRecords(DataFile& file);
   // Records in the file, record 0 included.
   int32_t FileLength(DataFile& file);
@@ -323,8 +330,15 @@ class Store {
   // unlock releases) the first 4 bytes of record number, or the whole status
   // record for a negative number. 0 done; the system's error number when
   // another station holds the region; -1 when the record could not be read
-  // after locking (the lock is released again).
+  // after locking (the lock is released again). Unlike every other
+  // operation it works while a failure is pending, and leaves that failure
+  // pending as it found it.
   int16_t LockRecord(DataFile& file, int32_t number, bool unlock);
+  // Shared mode only: waits until no other station holds a lock over the
+  // region LockRecord(file, number) takes, for a station that was refused
+  // it and would otherwise try again and again. Never for a region this
+  // station holds itself.
+  void WaitForRecordLock(DataFile& file, int32_t number);
 
   // ---- Index files ----
   // Key lengths above 41 become 41; the record size is 36 * L + 329.
@@ -372,6 +386,8 @@ class Store {
   // The retry loop around one public operation.
   template <typename Op>
   void Run(RetryKind kind, Op&& op);
+  template <typename Op>
+  void RunWaitingForLocks(Op&& op);
   // The failure handler; true when no failure is pending.
   bool Handle(int* counter, int delay_ms, bool ask);
   void Fatal(int code);
@@ -383,6 +399,12 @@ class Store {
   // Sets the success flag false when a failure is pending; true when the
   // operation may go on.
   bool Ready(bool sets_success);
+
+  // Shared mode: true when another station holds a lock overlapping the
+  // range (remembered as the lock met).
+  bool HeldElsewhere(DataFile& file, int64_t offset, int64_t length);
+  // Waits until the lock met last is let go; false when there was none.
+  bool WaitForMetLock();
 
   // One-record transfers with the locked-region test of shared mode.
   bool Covered(DataFile& file, int64_t end);
@@ -469,6 +491,13 @@ class Store {
   std::unique_ptr<uint8_t[]> work_;      // 4096 bytes: status records, chain links
   std::unique_ptr<uint8_t[]> page_io_;   // one page record with zero-terminated keys
   std::unique_ptr<PageStack> pages_;
+  // The region of another station's lock that the last transfer met.
+  struct MetLock {
+    DataFile* file = nullptr;
+    int64_t offset = 0;
+    int64_t length = 0;
+  };
+  MetLock met_lock_;
   DataFile* waiting_ = nullptr;  // files whose appended records wait, newest first
   DataFile* unsynced_ = nullptr; // files changed since they were last made durable
 };

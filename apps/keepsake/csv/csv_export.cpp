@@ -107,7 +107,9 @@ ExportSummary ExportCsv(store::Store& store, const std::string& data_dir, int ke
     return summary;
   }
   CatalogueLock lock("keepsake-csv");
-  switch (lock.Take(data_dir, platform::LockMode::kShared)) {
+  // In shared mode the export reads beside stations at work; without it the
+  // catalogue is its alone while it reads.
+  switch (lock.TakeToRead(data_dir, store.switches().shared_mode)) {
     case CatalogueLock::Outcome::kTaken:
       break;
     case CatalogueLock::Outcome::kInUse:

@@ -594,13 +594,15 @@ class Importer {
 ImportSummary ImportCsv(store::Store& store, const std::string& data_dir,
                         const std::string& csv_path, const ImportOptions& options,
                         ImportObserver& observer) {
-  // One program at a time changes the catalogue (a dry run only reads it).
+  // One program at a time changes the catalogue, and an import always needs
+  // it to itself: also a dry run, which reads without shared mode.
   CatalogueLock lock("keepsake-csv");
-  const platform::LockMode mode =
-      options.dry_run ? platform::LockMode::kShared : platform::LockMode::kExclusive;
   // (Without the directory there is nothing to lock: the import says so.)
-  switch (platform::IsDirectory(data_dir) ? lock.Take(data_dir, mode)
-                                          : CatalogueLock::Outcome::kTaken) {
+  const auto take = [&] {
+    return options.dry_run ? lock.TakeToRead(data_dir, false)
+                           : lock.Take(data_dir, platform::LockMode::kExclusive);
+  };
+  switch (platform::IsDirectory(data_dir) ? take() : CatalogueLock::Outcome::kTaken) {
     case CatalogueLock::Outcome::kTaken:
       break;
     case CatalogueLock::Outcome::kInUse:

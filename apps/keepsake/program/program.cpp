@@ -9,6 +9,7 @@
 #include "apps/salvo/recovery.h"
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/picture.h"
+#include "runtime/foundation/shared_mode.h"
 #include "runtime/platform/cp437.h"
 #include "runtime/program/program_frame.h"
 #include "runtime/screen/text.h"
@@ -130,7 +131,9 @@ std::string Program::DataDirectory() const {
 
 bool Program::TakeCatalogue(const std::string& dir) {
   const fields::FieldContext& context = layers_.context;
-  switch (lock_.Take(dir, platform::LockMode::kExclusive)) {
+  // Stations of a shared catalogue hold the lock file together; without
+  // the switch the program has the catalogue to itself.
+  switch (lock_.Take(dir, shared_ ? platform::LockMode::kShared : platform::LockMode::kExclusive)) {
     case CatalogueLock::Outcome::kTaken:
       break;
     case CatalogueLock::Outcome::kInUse:
@@ -145,7 +148,17 @@ bool Program::TakeCatalogue(const std::string& dir) {
                          5);
       return false;
   }
-  if (lock_.not_closed_properly()) OfferRebuild(dir);
+  if (lock_.not_closed_properly()) {
+    // The rebuild needs the catalogue to itself; a station leaves it to the
+    // recovery program.
+    if (shared_) {
+      layers_.keyboard.Beep(1);
+      fields::MessageBox(context, "ERROR", kNeedsRecoveryText, 5);
+      lock_.Release();
+      return false;
+    }
+    OfferRebuild(dir);
+  }
   return true;
 }
 
@@ -202,7 +215,9 @@ int Program::Run() {
   foundation::Runtime& rt = layers_.runtime;
   store::Store& store = layers_.store;
   screen::Screen& screen = layers_.screen;
-  store.switches().shared_mode = false;
+  shared_ = foundation::SharedModeAsked(rt.args(), rt.environment());
+  store.switches().shared_mode = shared_;
+  store.switches().wait_for_locks = shared_;
   // Typed search in the List of Records: both keys are upper-cased, so
   // what is typed is upper-cased too (through the case tables).
   layers_.browser.SetKeyHook([this](int file, int key_number, std::string_view text) {
@@ -620,7 +635,7 @@ void Program::RaiseMenus() {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: keepsake [DATADIR] [ZRGVxxxxxxxx] [-LCD] [-CS] [-K] [-NOIDLE]\n"
+    "usage: keepsake [DATADIR] [ZRGVxxxxxxxx] [-LCD] [-CS] [-K] [-NOIDLE] [-SHARED]\n"
     "\n"
     "The data-entry program of the catalogue: add, copy, find, browse, edit and\n"
     "delete items through a full-screen form in the terminal.\n"
@@ -629,7 +644,9 @@ constexpr std::string_view kUsage =
     "when none is given); a directory without a data file gets a new, empty\n"
     "catalogue. ZRGVxxxxxxxx names the shared logon block of the menu program.\n"
     "Switches: -LCD a display without colours, -CS snow checking (no effect\n"
-    "here), -K no enhanced keyboard, -NOIDLE no idle call while waiting for keys.\n"
+    "here), -K no enhanced keyboard, -NOIDLE no idle call while waiting for keys,\n"
+    "-SHARED (or ZRSHARED=1 in the environment) one of several stations working\n"
+    "on the catalogue at once (every program on it needs the switch then).\n"
     "The menu file CUSMENU.DMU is looked for in the current directory, its\n"
     "parent, then among the delivered support files.\n";
 

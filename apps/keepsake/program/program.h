@@ -155,6 +155,8 @@ class Program {
 
   ProgramLayers layers_;
   CatalogueLock lock_{"keepsake"};
+  // Started with -SHARED or ZRSHARED=1: one of several stations.
+  bool shared_ = false;
   bool told_stale_chain_ = false;
   CatalogueFiles files_;
   CatalogueState state_;

@@ -81,6 +81,16 @@ bool ParseItem(std::string_view body, std::vector<ScriptItem>* items,
     items->push_back(std::move(item));
     return true;
   }
+  if (SameIgnoringCase(word, "sync")) {
+    if (arg.empty()) {
+      *why = "a sync needs the path of a named pipe";
+      return false;
+    }
+    item.kind = ScriptItem::Kind::kSync;
+    item.label = std::string(arg);
+    items->push_back(std::move(item));
+    return true;
+  }
   if (SameIgnoringCase(word, "shift")) {
     int64_t value = 0;
     const bool hex = arg.size() > 2 && arg[0] == '0' && (arg[1] == 'x' || arg[1] == 'X');
