@@ -326,6 +326,12 @@ int File::DataSync() {
   return 0;
 }
 
+int File::StartWriteBack() {
+  if (fd_ < 0) return kErrInvalidHandle;
+  if (::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) return MapErrno(errno);
+  return 0;
+}
+
 int File::Reserve(int64_t offset, int64_t length) {
   if (fd_ < 0) return kErrInvalidHandle;
   if (offset < 0 || length <= 0) return 0;

@@ -84,6 +84,10 @@ class File {
   int Sync();
   // Commits the file's data (and the size), not its other attributes.
   int DataSync();
+  // Starts writing the file's changed bytes to the disk and returns without
+  // waiting for them, so that a Sync later has less left to do (nothing is
+  // durable until then).
+  int StartWriteBack();
   // Makes sure that bytes [offset, offset + length) can be written without
   // the disk running full, without changing the file's size (the blocks
   // are allocated beyond its end). 0; kErrDiskFull when there is no room
