@@ -254,6 +254,8 @@ int File::OpenReadOnlyNoFollow(const std::string& path) {
   return OpenWith(path, O_RDONLY | O_NOFOLLOW);
 }
 
+int File::OpenNoFollow(const std::string& path) { return OpenWith(path, O_RDWR | O_NOFOLLOW); }
+
 int File::Close() {
   if (fd_ < 0) return 0;
   int rc = ::close(fd_);

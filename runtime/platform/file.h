@@ -69,6 +69,9 @@ class File {
   int OpenReadOnly(const std::string& path);
   // The same, but a symbolic link under the name is not followed (5).
   int OpenReadOnlyNoFollow(const std::string& path);
+  // Opens an existing work file for reading and writing; a symbolic link
+  // under the name is not followed (5).
+  int OpenNoFollow(const std::string& path);
   // Closes the file (also when already closed: returns 0 then).
   int Close();
   bool is_open() const { return fd_ >= 0; }

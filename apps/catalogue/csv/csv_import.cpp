@@ -516,12 +516,13 @@ class Importer {
   // reports progress as it goes.
   void BuildIndex(int k, Build* build, int64_t total = -1) {
     const bool talks = total >= 0;
-    // The key's own definition (the index file is closed by now).
+    // The key's own definition (the index file is closed by now). The work
+    // file is opened again without following a link planted in its place.
     const KeyDef& key = KeyOf(k + 1);
     const std::string& path = work_.work().index[k];
     const std::string name(kIndexFileNames[k]);
     platform::File file;
-    int code = file.Open(path);
+    int code = file.OpenNoFollow(path);
     if (code != 0) {
       build->failure = path + ": cannot open: " + CodeMessage(code);
       stop_ = true;
