@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "apps/keepsake/csv/csv_reader.h"
+#include "apps/catalogue/csv/csv_reader.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "apps/keepsake/csv/row_pipeline.h"
+#include "apps/catalogue/csv/row_pipeline.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "apps/keepsake/keys.h"
+#include "apps/catalogue/keys.h"
 
 namespace zr::keepsake {
 namespace {
