@@ -479,39 +479,39 @@ Viewer::Viewer(Manual& manual)
     : manual_(manual), context_(manual.context()), screen_(context_.fields.screen) {}
 
 Viewer::~Viewer() {
-  screen_.WinDispose(status_);
-  screen_.WinDispose(page_);
+  status_.reset();
+  page_.reset();
 }
 
 bool Viewer::Open() {
   const Geometry geometry = manual_.WindowGeometry();
   width_ = geometry.width;
   height_ = geometry.height;
-  page_ = screen_.WinCreate({.column = 2,
-                             .row = 2,
+  page_ = screen_.WinMake({.column = 2,
+                           .row = 2,
+                           .width = width_,
+                           .height = height_,
+                           .fill_attribute = kWindowColour,
+                           .border_attribute = kWindowColour,
+                           .border = kPageFrame,
+                           .title_position = 1,
+                           .title = manual_.tables().title});
+  status_ = screen_.WinMake({.column = 2,
+                             .row = screen_.rows() - 2,
                              .width = width_,
-                             .height = height_,
+                             .height = 2,
                              .fill_attribute = kWindowColour,
                              .border_attribute = kWindowColour,
-                             .border = kPageFrame,
-                             .title_position = 1,
-                             .title = manual_.tables().title});
-  status_ = screen_.WinCreate({.column = 2,
-                               .row = screen_.rows() - 2,
-                               .width = width_,
-                               .height = 2,
-                               .fill_attribute = kWindowColour,
-                               .border_attribute = kWindowColour,
-                               .shadow_attribute = kStatusShadow,
-                               .border = kStatusFrame,
-                               .title_position = 1});
-  if (page_ == nullptr || status_ == nullptr) {
-    screen_.WinDispose(status_);
-    screen_.WinDispose(page_);
+                             .shadow_attribute = kStatusShadow,
+                             .border = kStatusFrame,
+                             .title_position = 1});
+  if (!page_ || !status_) {
+    status_.reset();
+    page_.reset();
     return false;
   }
-  screen_.WinSetOpen(page_, true);
-  screen_.WinSetOpen(status_, true);
+  screen_.WinSetOpen(page_.get(), true);
+  screen_.WinSetOpen(status_.get(), true);
   ShowKeyHelp(kPageKeyHelp);
   ShowPage(manual_.view().page, 1);
   if (!CheckFile()) return false;
@@ -520,7 +520,7 @@ bool Viewer::Open() {
 }
 
 void Viewer::Run() {
-  if (page_ == nullptr || failed_) return;
+  if (!page_ || failed_) return;
   screen::Keyboard& keyboard = context_.fields.keyboard;
   while (true) {
     const uint8_t code = keyboard.KbdRead();
@@ -570,14 +570,15 @@ void Viewer::Scroll(bool up) {
   }
 }
 
-void Viewer::Show() { screen_.WinShow(page_); }
+void Viewer::Show() { screen_.WinShow(page_.get()); }
 
 void Viewer::ShowKeyHelp(std::string_view help) {
-  screen_.WinWrite(screen::StrCentre(help, width_), kKeyHelpColour, 1, 2, status_);
+  screen_.WinWrite(screen::StrCentre(help, width_), kKeyHelpColour, 1, 2, status_.get());
 }
 
 void Viewer::ClearStatusRow() {
-  screen_.WinWrite(std::string(static_cast<size_t>(width_), ' '), kStatusColour, 1, 1, status_);
+  screen_.WinWrite(std::string(static_cast<size_t>(width_), ' '), kStatusColour, 1, 1,
+                   status_.get());
 }
 
 void Viewer::ShowLine(const std::string& line, int row) {
@@ -630,7 +631,7 @@ void Viewer::ShowStatus() {
   const std::string page = "Page" + screen::IntToStr(view.page, 4) + ", [" +
                            screen::IntToStr(tables.page_count(), 0) + "]";
   Place(&row, width_ - 2 - static_cast<int>(page.size()) + 1, page);
-  screen_.WinWrite(row, kStatusColour, 1, 1, status_);
+  screen_.WinWrite(row, kStatusColour, 1, 1, status_.get());
 }
 
 void Viewer::GoToChosen(int page) {
@@ -645,7 +646,7 @@ void Viewer::GoToChosen(int page) {
 }
 
 bool Viewer::HandleKey(uint8_t code, bool extended) {
-  if (failed_ || page_ == nullptr) return false;
+  if (failed_ || !page_) return false;
   ManualView& view = manual_.view();
   const ManualTables& tables = manual_.tables();
   const fields::FieldContext& fc = context_.fields;
@@ -670,7 +671,7 @@ bool Viewer::HandleKey(uint8_t code, bool extended) {
         break;
       }
       case key::kCtrlP:
-        RunPrinting(manual_, status_);
+        RunPrinting(manual_, status_.get());
         break;
       default:
         break;
@@ -939,7 +940,7 @@ int Viewer::RunIndex(std::string search) {
   const auto show_search = [&] {
     ClearStatusRow();
     if (searching) {
-      screen_.WinWrite("Search For\"" + search + "\" ", kStatusColour, 2, 1, status_);
+      screen_.WinWrite("Search For\"" + search + "\" ", kStatusColour, 2, 1, status_.get());
     }
   };
   // Moves the selection to the first line that sorts at or after the search

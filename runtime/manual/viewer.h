@@ -168,8 +168,8 @@ class Viewer {
   void CrossReferences();
 
   // The windows, for the printing run and tests.
-  screen::Window* page_window() const { return page_; }
-  screen::Window* status_window() const { return status_; }
+  screen::Window* page_window() const { return page_.get(); }
+  screen::Window* status_window() const { return status_.get(); }
   // Rows of the current page and whether the viewer gave up after a read
   // failure.
   int line_count() const { return static_cast<int>(manual_.view().line_offsets.size()); }
@@ -196,8 +196,8 @@ class Viewer {
   Manual& manual_;
   const ManualContext& context_;
   screen::Screen& screen_;
-  screen::Window* page_ = nullptr;
-  screen::Window* status_ = nullptr;
+  screen::WindowHandle page_;
+  screen::WindowHandle status_;
   int width_ = 0;
   int height_ = 0;
   bool failed_ = false;
