@@ -71,15 +71,4 @@ void StderrProgress::End() {
   shown_ = false;
 }
 
-int FinishBySignal(int code) {
-  const int signal = platform::SignalPending();
-  if (signal != 0) {
-    platform::BeginSignalEnd();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    platform::EndBySignal(signal);
-  }
-  return code;
-}
-
 }  // namespace zr::collection

@@ -70,7 +70,5 @@ class StderrProgress final : public PassObserver {
   bool shown_ = false;
 };
 
-// Ends the process by the signal that arrived, if one did; else gives code.
-int FinishBySignal(int code);
 
 }  // namespace zr::collection

@@ -110,12 +110,12 @@ int main(int argc, char** argv) {
   }
   if (pass.interrupted) {
     std::fputs("keepsake-find: interrupted\n", stderr);
-    return collection::FinishBySignal(1);
+    return platform::FinishBySignal(1);
   }
   if (pass.failed) {
     std::fputs("keepsake-find: the catalogue could not be read\n", stderr);
     return 1;
   }
   std::fprintf(stderr, "items found: %lld\n", static_cast<long long>(found));
-  return collection::FinishBySignal(0);
+  return platform::FinishBySignal(0);
 }

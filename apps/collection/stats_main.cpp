@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   progress.End();
   if (pass.interrupted) {
     std::fputs("keepsake-stats: interrupted\n", stderr);
-    return collection::FinishBySignal(1);
+    return platform::FinishBySignal(1);
   }
   if (pass.failed) {
     std::fputs("keepsake-stats: the catalogue could not be read\n", stderr);
@@ -126,5 +126,5 @@ int main(int argc, char** argv) {
     std::fputs("keepsake-stats: cannot write the standard output\n", stderr);
     return 1;
   }
-  return collection::FinishBySignal(0);
+  return platform::FinishBySignal(0);
 }

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "runtime/platform/process.h"
 
 namespace zr::platform {
 namespace {
@@ -286,5 +289,16 @@ void SetEmergencyTerminal(int fd, const termios& saved, std::string_view reset) 
 }
 
 void ClearEmergencyTerminal() { g_state.terminal_ready = 0; }
+
+int FinishBySignal(int code) {
+  const int signal = platform::SignalPending();
+  if (signal != 0) {
+    platform::BeginSignalEnd();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    platform::EndBySignal(signal);
+  }
+  return code;
+}
 
 }  // namespace zr::platform

@@ -85,6 +85,11 @@ bool TakeResized();
 // safety time.
 void BeginSignalEnd();
 
+// The last step of a command-line program: when an ending signal arrived,
+// flushes standard output and error and ends the process by that signal
+// (BeginSignalEnd, EndBySignal); otherwise gives code back.
+int FinishBySignal(int code);
+
 // What the handler restores when it must end the process itself: the
 // terminal fd is set back to saved (tcsetattr) after reset (at most 512
 // bytes of control sequences: leave the alternate screen, show the cursor,

@@ -102,18 +102,6 @@ bool Parse(int argc, char** argv, Arguments* a, std::string* problem) {
   return true;
 }
 
-// Ends by the signal when one arrived, else returns code.
-int Finish(int code) {
-  const int signal = platform::SignalPending();
-  if (signal != 0) {
-    platform::BeginSignalEnd();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    platform::EndBySignal(signal);
-  }
-  return code;
-}
-
 int RunExport(store::Store& store, const Arguments& a, keepsake::ConsoleImportObserver& observer) {
   if (a.positional.empty() || a.positional.size() > 2) return Usage("export needs DATADIR [FILE]");
   if (a.skip_bad || a.dry_run || a.strict) {
@@ -227,5 +215,5 @@ int main(int argc, char** argv) {
   keepsake::ConsoleImportObserver observer(clock, keepsake::StandardErrorIsTerminal());
   const int code = args.command == "import" ? RunImport(store, args, observer)
                                             : RunExport(store, args, observer);
-  return Finish(code);
+  return platform::FinishBySignal(code);
 }
