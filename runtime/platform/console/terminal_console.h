@@ -25,6 +25,7 @@
 #include <string>
 
 #include "runtime/platform/console.h"
+#include "runtime/platform/console/image_output.h"
 #include "runtime/platform/console/key_decoder.h"
 #include "runtime/platform/console/screen_writer.h"
 #include "runtime/platform/console/terminfo.h"
@@ -40,6 +41,7 @@ struct TerminalSettings {
   bool no_color = false;      // NO_COLOR set and not empty
   bool blink_as_bright = false;  // ZRBLINK=bright
   SoundSetting sound = SoundSetting::kLongTones;  // ZRSOUND
+  const char* images = nullptr;  // ZRIMAGES (image_output.h)
 };
 
 TerminalSettings TerminalSettingsFromEnvironment();
@@ -77,6 +79,9 @@ class TerminalConsole final : public Console {
   uint8_t ShiftState() override;
   void Tone(int frequency_hz, int duration_ms) override;
   void Restore() override;
+  void ShowImage(const ImagePixels& pixels, const ImageArea& area,
+                 std::string_view label) override;
+  void ClearImage() override;
   void SetInterruptCheck(std::function<bool()> check) override {
     interrupted_ = std::move(check);
   }
@@ -135,6 +140,17 @@ class TerminalConsole final : public Console {
   bool too_small_ = false;
   bool too_small_shown_ = false;
   int asked_rows_ = 0;  // the rows the terminal was last asked to resize to
+  int cell_width_px_ = 0;   // a cell's size in pixels, where the terminal tells
+  int cell_height_px_ = 0;
+
+  // The picture over the cells: sent after the cells whenever it is new or
+  // the screen was redrawn.
+  ImageMode image_mode_ = ImageMode::kSymbols;
+  bool image_mode_known_ = false;
+  ImagePixels image_;
+  ImageArea image_area_;
+  bool image_on_ = false;
+  bool image_pending_ = false;
 
   KeyDecoder decoder_;
   int64_t last_input_ms_ = 0;
