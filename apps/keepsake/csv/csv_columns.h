@@ -8,6 +8,12 @@
 // Values are UTF-8 and must have a code page 437 form; each then follows the
 // dictionary's value rules (field_values.h). A memo's lines are separated by
 // line breaks.
+//
+// The column PHOTOS (any case) holds the item's photo files, paths
+// separated by ";" (a relative path is taken from the CSV file's folder);
+// the import copies them into the catalogue (apps/photos) and export writes
+// the paths of the memo's photos back, whenever the data directory has a
+// PHOTOS folder.
 #pragma once
 
 #include <array>
@@ -30,6 +36,11 @@ inline constexpr std::array<std::string_view, kFieldCount> kCsvColumnNames = {
 // false for an unknown name.
 bool FieldOfColumn(std::string_view name, Field* field);
 
+inline constexpr std::string_view kPhotosColumnName = "PHOTOS";
+// The paths of a PHOTOS value: split at ";", spaces around each dropped,
+// empty ones left out.
+std::vector<std::string> SplitPhotoPaths(std::string_view value);
+
 class ColumnMap {
  public:
   // Reads the header row. False, with the reason, when a field's column is
@@ -42,8 +53,11 @@ class ColumnMap {
   // The header's name of column i, as written.
   const std::string& NameAt(size_t i) const { return names_[i]; }
   const std::vector<std::string>& unknown() const { return unknown_; }
+  // The row's photo paths (none without a PHOTOS column).
+  std::vector<std::string> PhotoPaths(const std::vector<std::string>& row) const;
 
  private:
+  size_t photos_column_ = SIZE_MAX;
   std::vector<int> columns_;  // field number, or 0 for an ignored column
   std::vector<std::string> names_;
   std::vector<std::string> unknown_;

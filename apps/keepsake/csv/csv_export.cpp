@@ -4,6 +4,7 @@
 
 #include "apps/keepsake/catalogue_files.h"
 #include "apps/keepsake/csv/csv_columns.h"
+#include "apps/keepsake/csv/csv_photos.h"
 #include "apps/keepsake/csv/csv_text.h"
 #include "apps/keepsake/field_values.h"
 #include "apps/keepsake/keys.h"
@@ -29,6 +30,10 @@ ExportSummary ExportCsv(store::Store& store, const std::string& data_dir, int ke
   MemoChains chains(store, files.data());
   CsvWriter writer(&sink);
   std::vector<std::string> row(kCsvColumnNames.begin(), kCsvColumnNames.end());
+  // The PHOTOS column follows the fields when the catalogue keeps photos.
+  const bool photos = ExportsPhotos(data_dir);
+  const std::string full_dir = platform::FullPath(data_dir, platform::CurrentDirectory());
+  if (photos) row.emplace_back(kPhotosColumnName);
   writer.WriteRecord(row);
 
   store::IndexFile& index = files.index(key_number);
@@ -75,6 +80,7 @@ ExportSummary ExportCsv(store::Store& store, const std::string& data_dir, int ke
         AppendCp437AsUtf8(PlainFieldValue(record, f), &row[c]);
       }
     }
+    if (photos) row.back() = PhotosValue(full_dir, memo);
     writer.WriteRecord(row);
     ++summary.items;
   }

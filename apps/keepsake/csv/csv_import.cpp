@@ -7,6 +7,7 @@
 
 #include "apps/keepsake/catalogue_files.h"
 #include "apps/keepsake/csv/csv_columns.h"
+#include "apps/keepsake/csv/csv_photos.h"
 #include "apps/keepsake/csv/csv_reader.h"
 #include "apps/keepsake/csv/key_sorter.h"
 #include "apps/keepsake/csv/row_pipeline.h"
@@ -330,10 +331,26 @@ class Importer {
         ++summary_.rows_skipped;
         continue;
       }
+      if (!row.photos.empty() && !LinkPhotos(row)) {
+        if (!options_.skip_bad) return false;
+        ++summary_.rows_skipped;
+        continue;
+      }
       if (!options_.dry_run && !Add(row)) return false;
       ++summary_.items_added;
     }
     return true;
+  }
+
+  // The PHOTOS column: the files copied in and named in the row's memo.
+  bool LinkPhotos(ConvertedRow& row) {
+    std::string reason;
+    if (LinkImportedPhotos(data_dir_, platform::DirectoryPart(csv_path_), row.photos, &row.memo,
+                           options_.dry_run, &reason)) {
+      return true;
+    }
+    Report(At(row.line) + std::string(kPhotosColumnName) + ": " + reason);
+    return false;
   }
 
   bool Add(ConvertedRow& row) {

@@ -59,6 +59,7 @@ bool RowPipeline::Fill(RowBatch* batch, RowConverter* converter) {
     row.ok = converter->Convert(fields, &row.record, &row.memo, &row.column, &row.reason);
     if (row.ok) {
       for (int k = 0; k < kKeyCount; ++k) row.keys[k] = BuildKey(row.record, k + 1);
+      row.photos = columns_.PhotoPaths(fields);
     }
   }
   batch->bytes_read = reader_.bytes_read();

@@ -34,6 +34,7 @@ struct ConvertedRow {
   ItemRecord record;
   MemoText memo;
   std::array<std::string, kKeyCount> keys;  // BuildKey of the record, when ok
+  std::vector<std::string> photos;          // the PHOTOS column's paths
 };
 
 // A run of rows, in file order. The last batch has end set, and failed when

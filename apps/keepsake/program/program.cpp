@@ -299,6 +299,9 @@ void Program::HandleKey(uint8_t k, bool extended) {
       case key::kAltV:
         layers_.saver.AskScreenSaveDelay(fields::MakeDelayPrompt(layers_.context));
         return;
+      case key::kAltP:
+        RunProcedure(kPhotosProcedure);
+        return;
       case key::kF1:
         // A help window read with the menu file was made before the screen
         // file's windows; it comes to the front so the form does not hide it.
@@ -383,7 +386,7 @@ void Program::Reposition() {
 
 void Program::RunProcedure(int n) {
   const bool empty = form_.UsedRecords() == 0;
-  if (empty && ((n >= 1 && n <= 6) || n == 8 || n == 9)) {
+  if (empty && ((n >= 1 && n <= 6) || n == 8 || n == 9 || n == kPhotosProcedure)) {
     layers_.keyboard.Beep(2);
     return;
   }
@@ -430,10 +433,25 @@ void Program::RunProcedure(int n) {
     case 13:
       PlaceMenu();
       break;
+    case kPhotosProcedure:
+      ShowPhotos();
+      break;
     default:
       break;
   }
   if (edits) RaiseMenus();
+}
+
+void Program::ShowPhotos() {
+  if (!state_.has_current) {
+    layers_.keyboard.Beep(2);
+    return;
+  }
+  MemoText memo;
+  MemoChains(layers_.store, files_.data()).Read(state_.record.memo_link(), &memo);
+  PhotoView view(layers_.context, layers_.screen, layers_.keyboard);
+  view.Show(screen::StrTrimLeft(screen::StrTrimRight(layers_.runtime.data_path())), state_.record,
+            memo);
 }
 
 void Program::RaiseMenus() {

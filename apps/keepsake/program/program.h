@@ -15,7 +15,9 @@
 // Procedures (the menu file's P items): 1 next, 2 previous, 3 find, 4 first,
 // 5 last, 6 edit, 7 add, 8 copy, 9 delete, 10 and 11 next and previous
 // linked file (tone 2: there is one file), 12 nothing, 13 the next menu
-// placement. 1 to 6, 8 and 9 sound tone 2 on an empty data file.
+// placement, 16 the photos of the item on the form (photo_view.h; also
+// Alt-P in the main loop). 1 to 6, 8, 9 and 16 sound tone 2 on an empty
+// data file.
 //
 // The settings (menu placement count, screen-save delay) are written at the
 // end only when one of them changed.
@@ -27,6 +29,7 @@
 
 #include "apps/keepsake/catalogue_files.h"
 #include "apps/keepsake/program/catalogue_state.h"
+#include "apps/keepsake/program/photo_view.h"
 #include "apps/keepsake/program/record_form.h"
 #include "apps/keepsake/program/record_operations.h"
 #include "apps/keepsake/program/sequences.h"
@@ -54,6 +57,8 @@ inline constexpr std::string_view kCannotOpenText =
 inline constexpr std::string_view kProtectedText =
     "All Items Are Protected - You MUST Log On, (Alt-L), OR Quit, (Alt-X)";
 inline constexpr uint8_t kStartBoxAttribute = 0x1F;
+// The procedure number of the photo view.
+inline constexpr int kPhotosProcedure = 16;
 
 // The layers the program runs on, started in this order by the program
 // frame (runtime/program/program_frame.h).
@@ -116,6 +121,8 @@ class Program {
   int OperatorLevel() const;
   // The main index back on the current record after an add or edit.
   void Reposition();
+  // The photo view of the item on the form.
+  void ShowPhotos();
 
   ProgramLayers layers_;
   CatalogueFiles files_;
