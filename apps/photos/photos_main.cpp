@@ -98,8 +98,10 @@ int main(int argc, char** argv) {
   if (!catalogue.OpenExisting(paths)) return Fail(dir + ": cannot open the catalogue's three files");
   const std::vector<int32_t> found = photos::FindItems(store, catalogue.data(), words, 10);
   if (found.size() != 1) {
-    catalogue.Abandon();
-    if (found.empty()) return Fail("\"" + args[3] + "\" finds no item; nothing changed");
+    if (found.empty()) {
+      catalogue.Abandon();
+      return Fail("\"" + args[3] + "\" finds no item; nothing changed");
+    }
     std::string message = "\"" + args[3] + "\" finds " +
                           (found.size() >= 10 ? std::string("10 or more") :
                                                 std::to_string(found.size())) +
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
       store.GetRecord(catalogue.data(), n, r.bytes().data());
       message += "\n  " + Describe(r);
     }
+    catalogue.Abandon();
     return Fail(message);
   }
   keepsake::ItemRecord record;
