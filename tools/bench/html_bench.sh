@@ -33,10 +33,10 @@ awk -v n="$items" 'BEGIN {
 }' >"$work/items.csv"
 "$csv" import "$data" "$work/items.csv" >/dev/null 2>&1
 
-seconds() {  # seconds of wall time of a command; peak memory in $work/rss (KiB)
+seconds() {  # seconds of wall time of a command (a function of this script)
   local start end
   start=$(date +%s.%N)
-  /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1
+  "$@" >/dev/null 2>&1
   end=$(date +%s.%N)
   echo "$end - $start" | bc -l
 }
@@ -51,7 +51,7 @@ best() {
 }
 site() {
   if [[ ${1:-} == prepare ]]; then rm -rf "$work/site"; sync; return; fi
-  "$html" "$data" "$work/site"
+  /usr/bin/time -f %M -o "$work/rss" "$html" "$data" "$work/site"  # peak memory in KiB
 }
 export_csv() {
   if [[ ${1:-} == prepare ]]; then rm -f "$work/out.csv"; return; fi

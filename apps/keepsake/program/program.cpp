@@ -478,7 +478,9 @@ constexpr std::string_view kUsage =
     "Switches: -LCD a display without colours, -CS snow checking (no effect\n"
     "here), -K no enhanced keyboard, -NOIDLE no idle call while waiting for keys.\n"
     "The menu file CUSMENU.DMU is looked for in the current directory, its\n"
-    "parent, then among the delivered support files.\n";
+    "parent, then among the delivered support files.\n"
+    "Alt-P (or Browse, Photos of Item) shows the photos that the item's memo\n"
+    "names (lines \"Photo: NAME\", files in DATADIR/PHOTOS).\n";
 
 }  // namespace
 
