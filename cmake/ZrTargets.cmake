@@ -39,12 +39,22 @@ function(zr_library name)
   endif()
 endfunction()
 
-# zr_program(NAME SOURCES... LIBS libs...)  a program in build/bin.
+# zr_program(NAME SOURCES... LIBS libs...)  a program users run: built in
+#   build/bin and installed to bin/. Every such program answers --version and
+#   --help and has a man page in man/ (the install test checks all three).
 function(zr_program name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
+# zr_bench_program(NAME SOURCES... LIBS libs...)  a benchmark: built in
+#   build/bin beside the programs it measures, never installed.
+function(zr_bench_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
 endfunction()
 
 # zr_fuzzer(NAME SOURCE LIBS...)  a libFuzzer target, built only with ZR_FUZZ.

@@ -11,6 +11,9 @@ cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+# The Debian package: built (a release build of its own in build-package/),
+# checked by lintian, installed into a scratch root and run from there.
+bash tests/e2e/package_test.sh
 # The fuzz targets run briefly on every test run.
 if [[ -x scripts/fuzz.sh ]]; then
   bash scripts/fuzz.sh 10

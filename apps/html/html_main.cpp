@@ -8,6 +8,7 @@
 //
 // Exit codes: 0 done, 1 failed, 2 wrong arguments.
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "runtime/platform/clock.h"
 #include "runtime/platform/exit_steps.h"
 #include "runtime/platform/signals.h"
+#include "runtime/platform/standard_options.h"
 #include "runtime/store/store.h"
 
 namespace {
@@ -32,9 +34,8 @@ constexpr const char* kUsage =
     "inventory on paper.\n";
 
 int Usage(const std::string& problem) {
-  if (!problem.empty()) std::fprintf(stderr, "keepsake-html: %s\n", problem.c_str());
-  std::fputs(kUsage, stderr);
-  return 2;
+  return platform::UsageError("keepsake-html", problem.empty() ? "wrong arguments" : problem,
+                              std::cerr);
 }
 
 // Messages on the standard error; on a terminal a progress line too.
@@ -73,15 +74,20 @@ class ConsoleSiteObserver final : public html::SiteObserver {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto code = platform::AnswerStandardOptions("keepsake-html", kUsage, {argv + 1, argv + argc},
+                                                  std::cout)) {
+    return *code;
+  }
   std::vector<std::string> positional;
   html::SiteOptions options;
+  bool operands_only = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg == "--title") {
+    if (operands_only) {
+      positional.push_back(arg);
+    } else if (arg == "--") {
+      operands_only = true;
+    } else if (arg == "--title") {
       if (i + 1 >= argc) return Usage("--title needs a text");
       options.title = argv[++i];
     } else if (arg.rfind("--title=", 0) == 0) {
@@ -92,7 +98,7 @@ int main(int argc, char** argv) {
       positional.push_back(arg);
     }
   }
-  if (positional.size() != 2) return Usage("");
+  if (positional.size() != 2) return Usage("DATADIR and OUTDIR are needed");
   platform::SignalWatch signals(0);
   platform::ExitSteps exit_steps;
   platform::SystemClock clock;

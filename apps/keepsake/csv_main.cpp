@@ -6,6 +6,7 @@
 // Exit codes: 0 done, 1 failed (nothing changed), 2 wrong arguments, and
 // 128 + the signal when interrupted (nothing changed).
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "runtime/platform/exit_steps.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/signals.h"
+#include "runtime/platform/standard_options.h"
 #include "runtime/store/store.h"
 
 namespace {
@@ -31,9 +33,7 @@ constexpr const char* kUsage =
     "nothing, unless --skip-bad is given; --dry-run only checks the rows.\n";
 
 int Usage(const std::string& problem) {
-  if (!problem.empty()) std::fprintf(stderr, "keepsake-csv: %s\n", problem.c_str());
-  std::fputs(kUsage, stderr);
-  return 2;
+  return platform::UsageError("keepsake-csv", problem, std::cerr);
 }
 
 struct Arguments {
@@ -42,6 +42,7 @@ struct Arguments {
   bool skip_bad = false;
   bool dry_run = false;
   int key = 1;
+  bool help = false;  // -h
 };
 
 bool Parse(int argc, char** argv, Arguments* a, std::string* problem) {
@@ -70,9 +71,8 @@ bool Parse(int argc, char** argv, Arguments* a, std::string* problem) {
         *problem = "--by " + value + ": use type or maker";
         return false;
       }
-    } else if (arg == "--help" || arg == "-h") {
-      *problem = "";
-      return false;
+    } else if (arg == "-h") {
+      a->help = true;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
       *problem = "unknown option " + arg;
       return false;
@@ -156,11 +156,20 @@ int RunImport(store::Store& store, const Arguments& a, keepsake::ConsoleImportOb
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto code = platform::AnswerStandardOptions("keepsake-csv", kUsage, {argv + 1, argv + argc},
+                                                  std::cout)) {
+    return *code;
+  }
   Arguments args;
   std::string problem;
   if (!Parse(argc, argv, &args, &problem)) return Usage(problem);
+  if (args.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (args.command != "import" && args.command != "export") {
-    return Usage(args.command.empty() ? "" : "unknown command " + args.command);
+    return Usage(args.command.empty() ? "a command is needed: export or import"
+                                      : "unknown command " + args.command);
   }
   // A signal is only noted; the import looks at it between rows, removes its
   // copies and ends by the signal. No safety time: removing the copies must

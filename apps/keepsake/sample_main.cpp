@@ -10,8 +10,10 @@
 // already holds a catalogue is left alone.
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "apps/keepsake/catalogue_files.h"
 #include "apps/keepsake/csv/cli.h"
@@ -21,11 +23,19 @@
 #include "runtime/platform/path.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/signals.h"
+#include "runtime/platform/standard_options.h"
 #include "runtime/store/store.h"
 
 namespace {
 
 using namespace zr;
+
+constexpr const char* kUsage =
+    "usage: keepsake-sample DATADIR [SOURCE]\n"
+    "Makes DATADIR (when it does not exist) and fills it with the sample\n"
+    "catalogue: the items of SOURCE, a CSV file as keepsake-csv reads it\n"
+    "(by default catalogue.csv of the support directory). A directory that\n"
+    "already holds a catalogue is left alone.\n";
 
 std::string DefaultSource(const char* argv0) {
   const std::string program_dir = platform::DirectoryPart(platform::ProgramPath(argv0));
@@ -35,9 +45,19 @@ std::string DefaultSource(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3 || argv[1][0] == '-') {
-    std::fputs("usage: keepsake-sample DATADIR [SOURCE]\n", stderr);
-    return 2;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (auto code = platform::AnswerStandardOptions("keepsake-sample", kUsage, args, std::cout)) {
+    return *code;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      return platform::UsageError("keepsake-sample", std::string("unknown option ") + argv[i],
+                                  std::cerr);
+    }
+  }
+  if (argc < 2 || argc > 3) {
+    return platform::UsageError("keepsake-sample",
+                                argc < 2 ? "a DATADIR is needed" : "too many arguments", std::cerr);
   }
   const std::string dir = argv[1];
   const std::string source = argc == 3 ? argv[2] : DefaultSource(argv[0]);

@@ -6,6 +6,7 @@
 #include "runtime/foundation/global_block.h"
 #include "runtime/foundation/global_space.h"
 #include "runtime/platform/shm.h"
+#include "runtime/platform/standard_options.h"
 
 namespace zr::qx {
 namespace {
@@ -53,10 +54,11 @@ void PrintWord(std::ostream& out, std::string_view word) {
 }  // namespace
 
 int RunLaunchCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (auto code = platform::AnswerStandardOptions("qx-launch", kUsage, args, out)) return *code;
   if (args.size() == 1 && args[0] == "new") return New(out, err);
   if (args.size() != 2) {
-    err << kUsage;
-    return 2;
+    return platform::UsageError(
+        "qx-launch", args.empty() ? "a command is needed" : "wrong number of arguments", err);
   }
   const std::string& command = args[0];
   if (command == "free") {
@@ -70,8 +72,7 @@ int RunLaunchCli(const std::vector<std::string>& args, std::ostream& out, std::o
     return 0;
   }
   if (command != "request" && command != "restart") {
-    err << kUsage;
-    return 2;
+    return platform::UsageError("qx-launch", "unknown command " + command, err);
   }
   auto block = Find(args[1], err);
   if (!block) return 1;

@@ -9,6 +9,7 @@
 #include "apps/menu/program.h"
 #include "runtime/foundation/settings_record.h"
 #include "runtime/platform/file.h"
+#include "runtime/platform/standard_options.h"
 
 namespace zr::qx {
 namespace {
@@ -123,13 +124,10 @@ int Add(const std::string& name, const std::string& level_text, const std::strin
 int RunPasswdCli(const std::vector<std::string>& args, const platform::Environment& environment,
                  const std::string& program_directory, std::istream& in, std::ostream& out,
                  std::ostream& err) {
+  if (auto code = platform::AnswerStandardOptions("qx-passwd", kUsage, args, out)) return *code;
   std::string system(kLauncherSystemName);
   std::vector<std::string> rest;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--help") {
-      out << kUsage;
-      return 0;
-    }
     if (args[i] == "--system" && i + 1 < args.size()) {
       system = args[++i];
     } else {
@@ -142,8 +140,12 @@ int RunPasswdCli(const std::vector<std::string>& args, const platform::Environme
   if (rest.size() == 3 && rest[0] == "add") {
     return Add(rest[1], rest[2], system, program_directory, in, out, err);
   }
-  err << kUsage;
-  return 2;
+  for (const std::string& arg : rest) {
+    if (arg.size() > 1 && arg[0] == '-') {
+      return platform::UsageError("qx-passwd", "unknown option " + arg, err);
+    }
+  }
+  return platform::UsageError("qx-passwd", "use master, or add NAME LEVEL", err);
 }
 
 }  // namespace zr::qx

@@ -11,6 +11,7 @@
 //
 // Exit codes: 0 done, 1 failed (nothing changed), 2 wrong arguments.
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "runtime/platform/exit_steps.h"
 #include "runtime/platform/path.h"
 #include "runtime/platform/signals.h"
+#include "runtime/platform/standard_options.h"
 #include "runtime/store/store.h"
 
 namespace {
@@ -42,9 +44,8 @@ constexpr const char* kUsage =
     "or several.\n";
 
 int Usage(const std::string& problem) {
-  if (!problem.empty()) std::fprintf(stderr, "keepsake-photos: %s\n", problem.c_str());
-  std::fputs(kUsage, stderr);
-  return 2;
+  return platform::UsageError("keepsake-photos", problem.empty() ? "wrong arguments" : problem,
+                              std::cerr);
 }
 
 int Fail(const std::string& message) {
@@ -67,9 +68,17 @@ std::string Describe(const keepsake::ItemRecord& r) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
+  if (auto code = platform::AnswerStandardOptions("keepsake-photos", kUsage, args, std::cout)) {
+    return *code;
+  }
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--") {
+      args.erase(args.begin() + static_cast<long>(i));
+      break;
+    }
+    if (platform::IsLongOption(args[i]) && !(i == 2 && args[i] == "--find")) {
+      return Usage("unknown option " + args[i]);
+    }
   }
   if (args.size() < 4) return Usage("");
   const std::string command = args[0];

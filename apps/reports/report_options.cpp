@@ -1,7 +1,5 @@
 #include "apps/reports/report_options.h"
 
-#include <array>
-
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/picture.h"
 #include "runtime/platform/device.h"
@@ -14,8 +12,6 @@ namespace key = screen::key;
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kDeviceNames = {"CON", "PRN", "LPT1", "LPT2"};
-
 std::string Upper(std::string_view text) {
   std::string out = screen::StrNoSpaces(text);
   for (char& c : out) {
@@ -26,13 +22,7 @@ std::string Upper(std::string_view text) {
 
 }  // namespace
 
-bool IsReportDevice(std::string_view entry) {
-  const std::string name = Upper(entry);
-  for (std::string_view d : kDeviceNames) {
-    if (name == d) return true;
-  }
-  return false;
-}
+bool IsReportDevice(std::string_view entry) { return menus::ChoiceValid(kDeviceChoices, entry); }
 
 bool IsPageLength(int lines) { return lines >= 6 && lines <= 100; }
 

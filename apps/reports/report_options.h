@@ -5,9 +5,11 @@
 // The form: Enter or Down goes to the next field, Up to the previous, and
 // after the last field editing starts again at the first; F1 shows the
 // field's help; F10 validates every field in turn and accepts; Esc abandons
-// at once. A device other than CON, PRN, LPT1 and LPT2 (compared upper-cased
-// without blanks) opens the Choose box on the four names; a page length
+// at once. A device entry that is not one of the four entries of
+// kDeviceChoices (upper-cased, with the blanks that pad it: " PRN" or "P RN"
+// is none of them) opens the Choose box on the four names; a page length
 // outside 6..100 gives the error message; either field is then edited again.
+// The device accepted is the entry without its blanks.
 //
 // The device check: for a printer (PRN, LPT...) the first printer port is
 // asked; ready gives the question "... online and ready - Continue (Y/N)?"
@@ -47,10 +49,12 @@ struct ReportOptions {
   int page_length = kDefaultPageLength;
 };
 
-// True when entry, upper-cased and without blanks, is CON, PRN, LPT1 or LPT2.
+// True when entry, upper-cased, is one of the entries of kDeviceChoices
+// with its padding blanks ("PRN ", "lpt1"): the Choose box's check.
 bool IsReportDevice(std::string_view entry);
 bool IsPageLength(int lines);
-// The device names that go to a printer port (PRN and LPT...).
+// The device names that go to a printer port (PRN and LPT...), compared
+// upper-cased without blanks; the screen is any name holding CON.
 bool IsPrinterDevice(std::string_view device);
 bool IsScreenDevice(std::string_view device);
 

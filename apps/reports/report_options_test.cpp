@@ -12,9 +12,10 @@ TEST(ReportOptions, DeviceNamesAndPageLengths) {
     bool printer;
     bool screen;
   } cases[] = {
-      {"CON ", true, false, true}, {" con", true, false, true}, {"PRN ", true, true, false},
-      {"LPT1", true, true, false}, {"L PT2", true, true, false}, {"LPT3", false, true, false},
+      {"CON ", true, false, true}, {" con", false, false, true}, {"PRN ", true, true, false},
+      {"LPT1", true, true, false}, {"L PT2", false, true, false}, {"LPT3", false, true, false},
       {"COM1", false, false, false}, {"    ", false, false, false}, {"XCON", false, false, true},
+      {" PRN", false, true, false}, {"lpt2", true, true, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsReportDevice(c.entry), c.device) << c.entry;

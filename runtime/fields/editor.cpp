@@ -46,8 +46,10 @@ class EditCursor {
   }
   EditCursor(const EditCursor&) = delete;
   EditCursor& operator=(const EditCursor&) = delete;
-  // Restores the cursor found at the start; the window keeps its record.
+  // Restores the cursor found at the start; the window keeps its record,
+  // and the editor state the row the edit left the cursor on.
   ~EditCursor() {
+    context_.editor().cursor_row = std::clamp(row_, 1, context_.screen.rows());
     context_.screen.console().SetCursorShape(saved_shape_);
     context_.screen.console().SetCursor(saved_column_, saved_row_);
   }
@@ -122,7 +124,8 @@ class LineEditor {
     width_ = static_cast<int>(picture_.size());
     decimals_ = PictureDecimals(picture_, decimal_);
     visible_ = visible_width > 0 && visible_width < width_ ? visible_width : width_;
-    text_ = FormatValue(context.fields, value, type, 0, 0, picture_);
+    text_ = FormatValue(context.fields, numeric_ ? StoredNumber(value) : std::string(value), type,
+                        0, 0, picture_);
     text_ = screen::StrPad(text_.substr(0, static_cast<size_t>(width_)), width_, true);
     for (int p = 1; p <= width_; ++p) {
       if (IsTemplate(p)) {
@@ -173,6 +176,14 @@ class LineEditor {
   int visible() const { return visible_; }
 
  private:
+  // A stored number read as a number, blanks removed as on leaving (a "5"
+  // followed by blanks, as another program may write it, is 5), and written
+  // again right-aligned in the picture's width and decimals: the value the
+  // field shows is the one edited, not turned into "ERR" and stored as 0 by
+  // merely passing through.
+  std::string StoredNumber(std::string_view value) const {
+    return screen::RealToStr(screen::StrToReal(value, decimal_), width_, decimals_, decimal_);
+  }
   uint8_t At(int p) const { return static_cast<uint8_t>(text_[static_cast<size_t>(p - 1)]); }
   void Set(int p, uint8_t c) { text_[static_cast<size_t>(p - 1)] = static_cast<char>(c); }
   uint8_t PictureAt(int p) const {
@@ -539,13 +550,15 @@ class LeavingKeysScope {
 };
 
 // The whole words at the start of a line that fit in room characters: the
-// longest run of at most room characters that ends with a space or at the
-// end of a word. 0 when not even the first word fits.
+// longest run of at most room characters that ends with a space, so that a
+// word moves together with the space after it and what stays behind never
+// begins with a blank; the whole line when all of it fits. 0 when not even
+// the first word and its space fit.
 int WholeWords(std::string_view line, int room) {
   const int width = static_cast<int>(line.size());
-  for (int k = std::min(room, width); k > 0; --k) {
+  if (room >= width) return width;
+  for (int k = room; k > 0; --k) {
     if (line[static_cast<size_t>(k - 1)] == ' ') return k;
-    if (k == width || line[static_cast<size_t>(k)] == ' ') return k;
   }
   return 0;
 }
@@ -1015,9 +1028,9 @@ void EditMemo(const FieldContext& context, std::string* buffer, int column, int 
 }
 
 void ShowEditMenu(const FieldContext& context, screen::Window* help) {
-  int cursor_column = 1;
-  int cursor_row = 1;
-  context.screen.console().GetCursor(&cursor_column, &cursor_row);
+  // The row of the field whose edit ended with F1, not the cursor the
+  // editor put back when it ended.
+  const int cursor_row = context.editor().cursor_row;
   const int rows = context.screen.rows();
   const int row = cursor_row > rows - 4 ? 2 : rows - 1;
   screen::Window* box =

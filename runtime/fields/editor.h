@@ -72,9 +72,10 @@ void EditMemo(const FieldContext& context, std::string* buffer, int column, int 
               int lines, int capacity, screen::Window* window, screen::Window* indicator);
 
 // The Edit Menu line, shown when an edit ended with F1: a box on the
-// screen's second-last row (row 2 when the cursor stands on one of the last
-// four rows) listing the editing keys, while ContextHelp shows the field's
-// help window (or, with none, the box saying that no help is defined).
+// screen's second-last row (row 2 when the edit's cursor stood on one of the
+// last four rows, EditorState::cursor_row) listing the editing keys, while
+// ContextHelp shows the field's help window (or, with none, the box saying
+// that no help is defined).
 inline constexpr std::string_view kEditMenuTitle = " Edit Menu ";
 inline constexpr std::string_view kEditMenuText =
     "Esc-Exit F10-Save&Exit F5-Clear Line (Memos : Ctrl+PgUp/PgDn-Prev/Next Field)";

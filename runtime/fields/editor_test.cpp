@@ -53,6 +53,8 @@ TEST(EditField, NumericFieldsReadTheirEditTextOnLeaving) {
        "      1254"},
       {"a letter neither clears nor is taken; spaces are dropped", "a7<Enter>", "10#",
        "       123", "      7123"},
+      {"a stored number with blanks after it is read as that number", "<Enter>", "10#",
+       "5         ", "         5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -356,12 +358,14 @@ TEST(EditMemo, BackspaceAtColumnOneJoinsWholeWords) {
     int cursor_column;  // on the screen
     int cursor_row;
   } cases[] = {
-      {"the words that fit", "aaaa bbbb cccc dddd eeee", " ff gg hhhh", "", 
-       "aaaa bbbb cccc dddd eeee ff gg", " hhhh", "", 10 + 24, 5},
+      {"the words that fit with their spaces", "aaaa bbbb cccc dddd eeee", " ff gg hhhh", "",
+       "aaaa bbbb cccc dddd eeee ff", "gg hhhh", "", 10 + 24, 5},
       {"the whole line fits: the lines below move up", "aaaa", "bbbb cccc", "next",
        "aaaabbbb cccc", "next", "", 10 + 4, 5},
       {"nothing fits: only to the last column", "aaaa bbbb cccc dddd eeee ffff", "gggggg", "",
        "aaaa bbbb cccc dddd eeee ffff", "gggggg", "", 10 + 29, 5},
+      {"a word that fits only without its space stays", "abcdefghij klmnopqrstuvwx",
+       "hello world", "", "abcdefghij klmnopqrstuvwx", "hello world", "", 10 + 29, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -634,15 +638,22 @@ TEST(EditMemo, F5BlanksTheRestOfTheLine) {
   EXPECT_EQ(memo.Line(2), MemoRig::Padded("kept"));
 }
 
+// The box goes by the row of the field whose edit ended with F1, whatever
+// cursor the editor put back on leaving (a field on row 5 with the cursor on
+// the bottom row before the edit still gets the box on row 24).
 TEST(EditMenu, ShowsOnTheSecondLastRowOrOnRow2NearTheBottom) {
   struct Case {
-    int cursor_row;
+    int field_row;
+    int cursor_row_before;
     int box_row;
-  } cases[] = {{1, 24}, {21, 24}, {22, 2}, {25, 2}};
+  } cases[] = {{1, 1, 24}, {21, 21, 24}, {22, 22, 2}, {25, 25, 2}, {5, 25, 24}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.cursor_row);
-    Rig rig("<snapshot menu>x");
-    rig.console.SetCursor(5, c.cursor_row);
+    SCOPED_TRACE(c.field_row);
+    Rig rig("<F1><snapshot menu>x");
+    rig.console.SetCursor(5, c.cursor_row_before);
+    std::string value = "abc";
+    EditField(rig.context, 10, c.field_row, &value, 'C', "3X", 0, 0, nullptr);
+    ASSERT_EQ(rig.fields.editor.last_key, screen::key::kF1);
     ShowEditMenu(rig.context, nullptr);
     const platform::Snapshot& s = rig.SnapshotNamed("menu");
     EXPECT_NE(s.text[static_cast<size_t>(c.box_row - 1)].find(std::string(kEditMenuText)),

@@ -68,6 +68,10 @@ struct EditorState {
   bool going_back = false;
   // True when the value after the last edit differs from the value before.
   bool changed = false;
+  // The screen row the cursor stood on when the last edit ended (0 before
+  // any edit). The editors put the cursor they found back on leaving, so
+  // the Edit Menu box, shown after an edit ended with F1, goes by this row.
+  int cursor_row = 0;
   // Called before each key is read, with the cursor's screen column and row
   // and the window of the field (null when none); the record form shows the
   // clock through it.

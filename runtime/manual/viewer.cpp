@@ -918,20 +918,26 @@ int Viewer::RunIndex(std::string search) {
     Clear();
     for (int row = 1; row <= sel.rows(); ++row) draw_row(row, &p);
   };
+  // The status row shows the search text from the first change to it (also
+  // when a Backspace has emptied it) until another key clears it.
+  bool searching = false;
   const auto show_search = [&] {
     ClearStatusRow();
-    if (!search.empty()) {
+    if (searching) {
       screen_.WinWrite("Search For\"" + search + "\" ", kStatusColour, 2, 1, status_);
     }
   };
   // Moves the selection to the first line that sorts at or after the search
-  // text, from the screen whose headings reach its first letter on.
+  // text, from the screen whose headings reach its first letter on (an empty
+  // text: the first line of the index).
   const auto apply_search = [&]() -> bool {
     const std::string wanted = screen::UpperCaseText(search);
-    const uint8_t letter = static_cast<uint8_t>(wanted[0]);
     int from = 0;
-    for (int s = 0; s < static_cast<int>(screens.size()); ++s) {
-      if (screen::UpperCase(screens[static_cast<size_t>(s)].heading) < letter) from = s;
+    if (!wanted.empty()) {
+      const uint8_t letter = static_cast<uint8_t>(wanted[0]);
+      for (int s = 0; s < static_cast<int>(screens.size()); ++s) {
+        if (screen::UpperCase(screens[static_cast<size_t>(s)].heading) < letter) from = s;
+      }
     }
     for (int s = from; s < static_cast<int>(screens.size()); ++s) {
       if (!lay_out(s)) return false;
@@ -952,6 +958,7 @@ int Viewer::RunIndex(std::string search) {
   if (!search.empty()) {
     if (search.size() > static_cast<size_t>(kSearchLimit)) search.resize(kSearchLimit);
     if (!apply_search()) return view.page;
+    searching = true;
   }
   show_search();
   if (!sel.Valid(position)) position = IndexPosition{position.screen, sel.NextFrom(1), 0};
@@ -974,16 +981,16 @@ int Viewer::RunIndex(std::string search) {
       } else {
         continue;
       }
-      if (!search.empty()) {
-        if (!apply_search()) return view.page;
-        if (!sel.Valid(position)) position = IndexPosition{position.screen, sel.NextFrom(1), 0};
-      }
+      if (!apply_search()) return view.page;
+      if (!sel.Valid(position)) position = IndexPosition{position.screen, sel.NextFrom(1), 0};
+      searching = true;
       show_search();
       redraw = true;
       continue;
     }
-    if (!search.empty()) {
+    if (searching) {
       search.clear();
+      searching = false;
       show_search();
     }
     if (!extended && code == key::kEsc) return view.page;

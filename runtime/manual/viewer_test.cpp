@@ -109,7 +109,8 @@ TEST(Viewer, LongIndexLineGoesOnInTheNextRowAndRightFollowsIt) {
 }
 
 TEST(Viewer, TypingInTheIndexSearchesForTheFirstLineAtOrAfterTheText) {
-  Rig rig("<F9>b<snapshot b>E<snapshot be><Enter><snapshot chosen><Esc>");
+  Rig rig("<F9>b<snapshot b>E<snapshot be><Enter><snapshot chosen>"
+          "<F9>c<Backspace><snapshot emptied><Down><snapshot down><Esc><Esc>");
   format::ManualImage image = NumberedPages(4);
   image.index = {"Alpha,1", "Bar,2", "Beta,3", "Cat,4"};
   rig.LoadManual(image);
@@ -121,6 +122,12 @@ TEST(Viewer, TypingInTheIndexSearchesForTheFirstLineAtOrAfterTheText) {
   EXPECT_EQ(rig.Attribute("be", 6, 5), kListColour);
   EXPECT_NE(rig.Row("be", kStatusRow).find("Search For\"bE\" "), std::string::npos);
   EXPECT_NE(rig.Row("chosen", 2).find("Page text 3"), std::string::npos);
+  // A Backspace that empties the text searches for the empty text: the
+  // first index line, with the status words kept; another key clears them.
+  EXPECT_EQ(rig.Attribute("emptied", 8, 3), kSelectedColour);  // Alpha,1
+  EXPECT_EQ(rig.Attribute("emptied", 6, 8), kListColour);      // Cat,4 no longer
+  EXPECT_NE(rig.Row("emptied", kStatusRow).find("Search For\"\" "), std::string::npos);
+  EXPECT_EQ(rig.Row("down", kStatusRow).find("Search For"), std::string::npos);
 }
 
 TEST(Viewer, TabSwapsColumnsAndPgDnTurnsTheIndexScreen) {

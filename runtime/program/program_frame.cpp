@@ -5,6 +5,7 @@
 
 #include "runtime/platform/file.h"
 #include "runtime/platform/locale.h"
+#include "runtime/platform/standard_options.h"
 
 namespace zr::program {
 
@@ -21,6 +22,7 @@ ProgramFrame::~ProgramFrame() {
 
 void ProgramFrame::Start(std::unique_ptr<platform::Console> console) {
   foundation::Runtime& rt = runtime_;
+  AnswerStandardOptions();
   rt.Start();
   if (options_.before_console) options_.before_console(rt);
   if (!console) {
@@ -45,6 +47,24 @@ void ProgramFrame::Start(std::unique_ptr<platform::Console> console) {
   rt.SetUiHooks(hooks_.get());
 
   StartUpperLayers();
+}
+
+void ProgramFrame::AnswerStandardOptions() {
+  foundation::Runtime& rt = runtime_;
+  const std::vector<std::string>& args = rt.args();
+  if (auto code = platform::AnswerStandardOptions(options_.name, options_.traits.usage, args,
+                                                  std::cout)) {
+    rt.Exit(*code);
+  }
+  // The programs' own switches have one dash ("-LCD"); a long option is
+  // none of theirs, and is refused before the terminal is taken rather than
+  // being taken for a data path.
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (platform::IsLongOption(arg)) {
+      rt.Exit(platform::UsageError(options_.name, "unknown option " + arg, std::cerr));
+    }
+  }
 }
 
 void ProgramFrame::End(int exit_code) {

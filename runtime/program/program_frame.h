@@ -3,6 +3,9 @@
 //
 // Start brings the layers up in their fixed order, each wired to the ones
 // below it:
+//   0. --version and --help are answered, and an unknown long option
+//      refused with exit code 2, before anything starts (the terminal is
+//      never touched for them);
 //   1. the foundation Runtime (usage text, signals, out-of-memory box, the
 //      global variable space), then the program's own before-console step,
 //      then the console the Runtime takes;
@@ -123,6 +126,10 @@ class ProgramFrame {
     return *layer;
   }
   [[noreturn]] static void MissingLayer();
+
+  // --version, --help and an unknown long option, answered before anything
+  // starts (the terminal untouched); each ends the program.
+  void AnswerStandardOptions();
 
   void StartFileHandleTable();
   void StartScreen(platform::Console& console);

@@ -13,6 +13,7 @@
 #include "runtime/platform/clock.h"
 #include "runtime/platform/console/headless_console.h"
 #include "runtime/platform/file.h"
+#include "runtime/platform/version.h"
 
 namespace zr::program {
 namespace {
@@ -45,6 +46,7 @@ class ProgramFrameTest : public ::testing::Test {
   }
   void Make(FrameOptions options, const std::string& keys) {
     foundation::StartupInput input;
+    input.args = args_;
     input.program_path = (dir_ / "testprog").string();
     input.current_directory = dir_.string();
     input.clock =
@@ -74,6 +76,7 @@ class ProgramFrameTest : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::vector<std::string> args_;  // the command line of the next Make
   std::unique_ptr<platform::HeadlessConsole> console_owned_;
   platform::HeadlessConsole* console_ = nullptr;  // owned by the frame once started
   std::unique_ptr<ProgramFrame> frame_;
@@ -215,6 +218,43 @@ TEST_F(ProgramFrameTest, TheBeforeConsoleStepMayEndTheProgramWithTheTerminalUnto
   Make(std::move(options), "");
   EXPECT_EQ(ExitCodeOf([&] { Start(); }), 4);
   EXPECT_EQ(frame_->runtime().console(), nullptr) << "the console was taken";
+}
+
+TEST_F(ProgramFrameTest, VersionHelpAndUnknownLongOptionsEndTheProgramBeforeAnythingStarts) {
+  const std::string version = platform::VersionLine("testprog") + "\n";
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"--version"}, 0, version, ""},
+      {{"/data/", "-LCD", "--version"}, 0, version, ""},
+      {{"--help", "--version"}, 0, "usage: testprog [DATADIR]\n", ""},
+      {{"--bogus"}, 2, "", "testprog: unknown option --bogus (testprog --help shows the usage)\n"},
+      {{"--colour\x1b[2J"}, 2, "",
+       "testprog: unknown option --colour\\x1b[2J (testprog --help shows the usage)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    args_ = c.args;
+    bool hook_ran = false;
+    FrameOptions options;
+    options.traits.usage = "usage: testprog [DATADIR]";
+    options.before_console = [&hook_ran](foundation::Runtime&) { hook_ran = true; };
+    Make(std::move(options), "");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = ExitCodeOf([&] { Start(); });
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.exit_code);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(err, c.err);
+    EXPECT_FALSE(hook_ran) << "the start-up went on";
+    EXPECT_EQ(frame_->runtime().console(), nullptr) << "the console was taken";
+    frame_.reset();
+  }
 }
 
 TEST_F(ProgramFrameTest, WithoutTheRecordStoreTheFileHandleTableIsLeftAlone) {

@@ -9,6 +9,9 @@ namespace {
 
 constexpr std::string_view kCommandNames = "AV=  IV=  EV=  SNOW=";
 constexpr int kReportRows = 8;
+// The end-of-file byte that old editors write after a text file's last
+// line: the text ends there.
+constexpr char kTextEnd = '\x1A';
 
 // A plain text as a coded text: each byte 255 becomes "255 1 1 255" (one
 // cell of character 255), so it shows as itself and never starts a code.
@@ -87,7 +90,13 @@ void ReadParameterFile(const std::string& name, DisplayAttributes* attributes, S
   std::ifstream file(name, std::ios::binary);
   if (!file.is_open()) return;
   std::string raw;
-  while (std::getline(file, raw)) {
+  bool ended = false;
+  while (!ended && std::getline(file, raw)) {
+    const size_t end = raw.find(kTextEnd);
+    if (end != std::string::npos) {
+      raw.resize(end);
+      ended = true;
+    }
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     const ParameterLine line = ApplyParameterLine(raw, attributes, &screen.video().state().snow);
     if (line.valid) continue;

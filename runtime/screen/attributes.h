@@ -77,9 +77,11 @@ ParameterLine ApplyParameterLine(std::string_view raw, DisplayAttributes* attrib
 
 // Reads and applies the parameter setup file `name` (opened as given, so a
 // bare name is looked for in the current directory only). A file that
-// cannot be opened changes nothing. Each wrong line is reported on the
-// screen, then a key is read (keyboard.KbdRead) before the next line; the
-// report rows are not restored. Snow checking is the screen state's.
+// cannot be opened changes nothing. Lines end with LF or CR LF; an
+// end-of-file byte (1Ah) ends the text: what stands before it on its line
+// is read, nothing after it. Each wrong line is reported on the screen,
+// then a key is read (keyboard.KbdRead) before the next line; the report
+// rows are not restored. Snow checking is the screen state's.
 void ReadParameterFile(const std::string& name, DisplayAttributes* attributes, Screen& screen,
                        Keyboard& keyboard);
 

@@ -15,6 +15,7 @@ namespace zr::screen {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 TEST(ParameterLine, CommandsAndValues) {
   struct Case {
@@ -158,9 +159,17 @@ TEST_F(ParameterFileTest, WrongLinesAreReportedOneByOne) {
 }
 
 TEST_F(ParameterFileTest, GoodFileAndMissingFileWaitForNothing) {
-  Run("IV=112\nSNOW=N\n", "");
-  EXPECT_EQ(attributes_.iv, 112);
-  EXPECT_FALSE(screen_->state().snow);
+  // An end-of-file byte (from an old editor) ends the text: the value before
+  // it counts, and the wrong line after it is never read.
+  for (const std::string& contents : {"IV=112\nSNOW=N\n"s, "SNOW=N\r\nIV=112\x1A"s,
+                                     "IV=112\r\nSNOW=N\r\n\x1A" "AV=0\r\n"s}) {
+    SCOPED_TRACE(contents);
+    attributes_ = DisplayAttributes{};
+    Run(contents, "");
+    EXPECT_EQ(attributes_.iv, 112);
+    EXPECT_EQ(attributes_.av, 0x70);
+    EXPECT_FALSE(screen_->state().snow);
+  }
   DisplayAttributes untouched;
   ReadParameterFile((dir_ / "MISSING.SET").string(), &untouched, *screen_, *keyboard_);
   EXPECT_EQ(untouched.av, 0x70);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "runtime/platform/file.h"
+#include "runtime/platform/standard_options.h"
 #include "runtime/store/store.h"
 
 namespace zr::store {
@@ -443,8 +444,8 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
   }
   if (files.empty() || files.size() % 2 != 1) {
-    err << kUsage;
-    return 2;
+    return platform::UsageError("zrdump", "--check needs DATAFILE and pairs of INDEXFILE KEYFIELD",
+                                err);
   }
   CheckReport report;
   RecordFile data;
@@ -476,11 +477,9 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
 }  // namespace
 
 int ZrdumpMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty()) {
-    err << kUsage;
-    return 2;
-  }
-  if (args[0] == "--help" || args[0] == "-h") {
+  if (auto code = platform::AnswerStandardOptions("zrdump", kUsage, args, out)) return *code;
+  if (args.empty()) return platform::UsageError("zrdump", "a FILE or --check is needed", err);
+  if (args[0] == "-h") {
     out << kUsage;
     return 0;
   }
@@ -495,14 +494,11 @@ int ZrdumpMain(const std::vector<std::string>& args, std::ostream& out, std::ost
     } else if (path.empty() && (a.empty() || a[0] != '-')) {
       path = a;
     } else {
-      err << kUsage;
-      return 2;
+      return platform::UsageError(
+          "zrdump", a[0] == '-' ? "unknown option " + a : "one FILE at a time", err);
     }
   }
-  if (path.empty()) {
-    err << kUsage;
-    return 2;
-  }
+  if (path.empty()) return platform::UsageError("zrdump", "a FILE is needed", err);
   RecordFile file;
   CheckReport report;
   if (!LoadRecordFile(path, &file, &report)) {

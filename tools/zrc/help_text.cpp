@@ -69,7 +69,7 @@ Menu files (.DMU .MEN):
     hot-colour red on cyan
     highlight-colour white on blue
     item "&Records" M 2            # & marks the hot letter; kind; argument
-      level 0                      # also: at, ceiling, hot-key "R", run 1,
+      level 0                      # also: at, ceiling, hot-key "R", run Y,
       help                         #   directory "...", parameters "..."
         |Adds, edits and deletes items.
       end
@@ -77,6 +77,8 @@ Menu files (.DMU .MEN):
   end
 Items without at are laid out as the menu engine expects; a menu without
 size fits its items. help-window ... end gives a help window in full.
+run Y (or yes) makes the hand-over of the item end the menu program with
+exit code 98, run N (or no, or none) with 99; a number stores that byte.
 
 Manuals (.MAN):
   manual

@@ -95,6 +95,29 @@ bool ByteArgument(const SourceLine& line, long max, uint8_t* out,
   return true;
 }
 
+// The run flag: Y or N (also yes, no, in either case) stores the letter the
+// menu program tests (Y ends a hand-over with exit code 98); a number stores
+// that byte as it stands, so that any file decompiles and compiles back.
+bool RunFlagArgument(const SourceLine& line, uint8_t* out,
+                     CompileError* error) {
+  std::string word = line.tokens.size() == 2 ? line.tokens[1].text : "";
+  for (char& c : word) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  long value = 0;
+  if (word == "y" || word == "yes") {
+    *out = 'Y';
+  } else if (word == "n" || word == "no") {
+    *out = 'N';
+  } else if (!word.empty() && ParseNumber(word, 0, 255, &value)) {
+    *out = static_cast<uint8_t>(value);
+  } else {
+    return Error(error, line.number,
+                 "run takes Y or N (yes, no), or a byte from 0 to 255");
+  }
+  return true;
+}
+
 bool ColourArgument(const SourceLine& line, uint8_t* out,
                     CompileError* error) {
   size_t pos = 1;
@@ -162,7 +185,7 @@ bool ParseItem(const std::vector<SourceLine>& lines, size_t* i,
         return false;
       }
     } else if (word == "run") {
-      if (!ByteArgument(line, 255, &item->run_flag, error)) return false;
+      if (!RunFlagArgument(line, &item->run_flag, error)) return false;
     } else if (word == "directory") {
       if (!StringArgument(line, &item->working_directory, error)) return false;
     } else if (word == "parameters") {
@@ -381,7 +404,9 @@ void WriteItem(const mf::MenuItem& item, int version, bool with_position,
   if (version != 1 && item.head.ceiling != 0) {
     o += in + "ceiling " + std::to_string(item.head.ceiling) + "\n";
   }
-  if (item.run_flag != 0) {
+  if (item.run_flag == 'Y' || item.run_flag == 'N') {
+    o += in + "run " + std::string(1, static_cast<char>(item.run_flag)) + "\n";
+  } else if (item.run_flag != 0) {
     o += in + "run " + std::to_string(item.run_flag) + "\n";
   }
   if (!item.working_directory.empty()) {

@@ -21,7 +21,7 @@
 //     item "&Browse" M 2          title with its hot letter after &, kind
 //       level 0                   letter, argument; then, each optional:
 //       ceiling 0                 at COLUMN ROW, level, ceiling, hot N,
-//       hot-key "B"               hot-key (up to 3 characters), run N,
+//       hot-key "B"               hot-key (up to 3 characters), run Y,
 //       help                      directory, parameters, and a help text
 //         |Moves through the      that becomes the item's help window
 //         |catalogue.             (help-window ... end gives one in full)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/platform/standard_options.h"
 #include "tools/zrc/compiler.h"
 
 namespace {
@@ -56,10 +57,15 @@ bool WriteFileAtomically(const std::string& name,
   return true;
 }
 
-int Usage() {
-  std::cerr << "usage: zrc SOURCE -o OUTPUT | zrc --decompile FILE "
-               "[--kind KIND] | zrc --help\n";
-  return 2;
+int Usage(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg.size() > 1 && arg[0] == '-' && arg != "-o" && arg != "--decompile" &&
+        arg != "--kind") {
+      return zr::platform::UsageError("zrc", "unknown option " + arg, std::cerr);
+    }
+  }
+  return zr::platform::UsageError("zrc", "use SOURCE -o OUTPUT or --decompile FILE [--kind KIND]",
+                                  std::cerr);
 }
 
 int CompileCommand(const std::string& source_name,
@@ -127,7 +133,11 @@ int DecompileCommand(const std::string& name, const std::string& kind_name) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+  if (auto code =
+          zr::platform::AnswerStandardOptions("zrc", zr::zrc::HelpText(), args, std::cout)) {
+    return *code;
+  }
+  if (args.size() == 1 && args[0] == "-h") {
     std::cout << zr::zrc::HelpText();
     return 0;
   }
@@ -136,7 +146,7 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args[2] == "--kind") {
       return DecompileCommand(args[1], args[3]);
     }
-    return Usage();
+    return Usage(args);
   }
   if (args.size() == 3 && args[1] == "-o") {
     return CompileCommand(args[0], args[2]);
@@ -144,5 +154,5 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == "-o") {
     return CompileCommand(args[2], args[1]);
   }
-  return Usage();
+  return Usage(args);
 }

@@ -95,10 +95,12 @@ TEST(ZrcMenu, SmallMenuCompilesToTheLayoutByteForByte) {
       "  frame none\n"
       "  item \"&Go\" P 1\n"
       "    hot-key \"G\"\n"
+      "    run Y\n"
       "  end\n"
       "  item \"S&top\" Q\n"
       "    level 3\n"
       "    ceiling 2\n"
+      "    run no\n"
       "  end\n"
       "end\n";
   Bytes expected = {5, 'V', 'E', 'R', '0', '2', 25, ' ', 0x0F,
@@ -111,10 +113,11 @@ TEST(ZrcMenu, SmallMenuCompilesToTheLayoutByteForByte) {
   // Colours: items as the fill, unavailable dark grey, hot red, highlight
   // white on blue; 2 items; bar.
   expected.insert(expected.end(), {0x30, 0x38, 0x34, 0, 2, 1, 0x1F});
+  // The run flags are the letters the menu program tests: Y and N.
   expected.insert(expected.end(), {2, 1, 0, 1, 'P', 0,  // head
-                                   0, 1, '1', 0, 0,     // dir, arg, run, par
+                                   0, 1, '1', 'Y', 0,   // dir, arg, run, par
                                    2, 'G', 'o', 'G', ' ', ' ', 0});
-  expected.insert(expected.end(), {6, 1, 3, 2, 'Q', 2, 0, 0, 0, 0, 4, 'S',
+  expected.insert(expected.end(), {6, 1, 3, 2, 'Q', 2, 0, 0, 'N', 0, 4, 'S',
                                    't', 'o', 'p', ' ', ' ', ' ', 0});
   const Bytes bytes = CompileOk(source, ResourceKind::kMenu);
   EXPECT_EQ(bytes, expected);
@@ -285,6 +288,8 @@ TEST(ZrcErrors, EveryErrorNamesItsLine) {
       {"menu-file\nversion none\nmenu 1 bar\n  item \"A\" P\n    ceiling 1\n"
        "  end\nend\n",
        0, "ceiling"},
+      {"menu-file\nmenu 1 bar\n  item \"A\" P\n    run maybe\n  end\nend\n", 4,
+       "run takes Y or N"},
       {"manual\npage\n  see \"Nothing\"\n  index \"Other\"\n", 3,
        "no index entry"},
       {"manual\n  |line before any page\n", 2, "page"},

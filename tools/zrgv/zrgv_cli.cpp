@@ -6,6 +6,7 @@
 #include "runtime/foundation/global_block.h"
 #include "runtime/foundation/global_space.h"
 #include "runtime/platform/shm.h"
+#include "runtime/platform/standard_options.h"
 
 namespace zr::tools {
 namespace {
@@ -159,12 +160,12 @@ int Free(const std::string& arg, std::ostream& err) {
 }  // namespace
 
 int RunZrgv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (auto code = platform::AnswerStandardOptions("zrgv", kUsage, args, out)) return *code;
   if (args.empty()) {
-    err << kUsage;
-    return 2;
+    return platform::UsageError("zrgv", "a command is needed: new, show or free", err);
   }
   const std::string& command = args.front();
-  if (command == "--help" || command == "-h" || command == "help") {
+  if (command == "-h" || command == "help") {
     out << kUsage;
     return 0;
   }
@@ -172,8 +173,10 @@ int RunZrgv(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if ((command == "show" || command == "free") && args.size() == 2) {
     return command == "show" ? Show(args[1], out, err) : Free(args[1], err);
   }
-  err << kUsage;
-  return 2;
+  if (command == "show" || command == "free") {
+    return platform::UsageError("zrgv", command + " needs one ZRGV argument", err);
+  }
+  return platform::UsageError("zrgv", "unknown command " + command, err);
 }
 
 }  // namespace zr::tools

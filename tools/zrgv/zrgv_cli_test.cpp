@@ -78,7 +78,7 @@ TEST_F(ZrgvTest, BadUsageIsRefusedClearly) {
     const char* message;
   };
   const Case cases[] = {
-      {{}, "usage:"},
+      {{}, "a command is needed"},
       {{"new", "--level", "10"}, "from 0 to 9"},
       {{"new", "--level", "x"}, "from 0 to 9"},
       {{"new", "--level"}, "incomplete"},
@@ -86,7 +86,7 @@ TEST_F(ZrgvTest, BadUsageIsRefusedClearly) {
       {{"new", "--company", std::string(41, 'c')}, "at most 40"},
       {{"show", "XYZ"}, "not a ZRGV argument"},
       {{"free", "ZRGV12"}, "not a ZRGV argument"},
-      {{"frob"}, "usage:"},
+      {{"frob"}, "unknown command frob"},
   };
   for (const Case& c : cases) {
     const Outcome r = Zrgv(c.args);

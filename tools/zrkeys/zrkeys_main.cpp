@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "runtime/platform/console/terminal_console.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/signals.h"
+#include "runtime/platform/standard_options.h"
 
 namespace zr::platform {
 namespace {
@@ -244,18 +246,21 @@ constexpr char kUsage[] =
 int Main(int argc, char** argv) {
   bool check = false;
   const char* log_path = nullptr;
+  if (auto code = AnswerStandardOptions("zrkeys", kUsage, {argv + 1, argv + argc}, std::cout)) {
+    return *code;
+  }
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
     if (std::strcmp(argv[i], "--check") == 0) {
       check = true;
     } else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
       log_path = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: zrkeys [--check] [--log FILE]\n");
-      return 2;
+      const std::string arg = argv[i];
+      return UsageError("zrkeys",
+                        arg == "--log"  ? "--log needs a FILE"
+                        : arg[0] == '-' ? "unknown option " + arg
+                                        : "unknown argument " + arg,
+                        std::cerr);
     }
   }
   Log log(log_path);
