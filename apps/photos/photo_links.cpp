@@ -1,5 +1,6 @@
 #include "apps/photos/photo_links.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>

@@ -3,9 +3,9 @@
 # ten with a memo, a few with photos): the time keepsake-html takes and its
 # peak memory, beside two peers over the same catalogue in the same run: the
 # CSV export (one pass over the same items, one file) and writing as many
-# small files with the shell's tools (cp of one page for each item). Best of
-# three runs each; the site goes to the folder given (default: a temporary
-# folder on the same disk as the catalogue).
+# small files with split(1). Best of
+# two runs each; everything goes to the folder given (default: a temporary
+# folder; about 12 GB for a million items).
 #
 # usage: html_bench.sh BUILD_DIR [ITEMS] [WORK_DIR]   (a release build)
 set -euo pipefail
@@ -40,44 +40,40 @@ seconds() {  # seconds of wall time of a command (a function of this script)
   end=$(date +%s.%N)
   echo "$end - $start" | bc -l
 }
-best() {
+run_number=0
+best() {  # best of two runs, each into a folder of its own (removing a
+          # million files between runs would take longer than the runs)
   local b="" t
-  for _ in 1 2 3; do
-    "$@" prepare
+  for _ in 1 2; do
+    run_number=$((run_number + 1))
     t=$(seconds "$@")
     if [[ -z $b ]] || (($(echo "$t < $b" | bc -l))); then b=$t; fi
   done
   echo "$b"
 }
 site() {
-  if [[ ${1:-} == prepare ]]; then rm -rf "$work/site"; sync; return; fi
-  /usr/bin/time -f %M -o "$work/rss" "$html" "$data" "$work/site"  # peak memory in KiB
+  sync
+  /usr/bin/time -f %M -o "$work/rss" "$html" "$data" "$work/site$run_number"  # peak memory in KiB
 }
 export_csv() {
-  if [[ ${1:-} == prepare ]]; then rm -f "$work/out.csv"; return; fi
-  "$csv" export "$data" "$work/out.csv"
+  "$csv" export "$data" "$work/out$run_number.csv"
 }
-small_files() {  # one page-sized file for each item, 1,000 to a folder
-  if [[ ${1:-} == prepare ]]; then rm -rf "$work/files"; sync; return; fi
-  head -c 1500 /dev/urandom | base64 >"$work/page"
-  awk -v n="$items" -v w="$work" 'BEGIN {
-    for (i = 0; i < n; i++) {
-      if (i % 1000 == 0) { d = w "/files/" int(i / 1000); system("mkdir -p " d) }
-      print d "/" i ".html"
-    }
-  }' | xargs -P 8 -n 2000 sh -c 'for f; do cp "'"$work"'/page" "$f"; done' sh
+small_files() {  # as many files of 1,500 bytes, written by split(1) in one folder
+  sync
+  mkdir -p "$work/files$run_number"
+  head -c $((items * 1500)) /dev/zero | split -b 1500 -a 7 -d - "$work/files$run_number/f"
 }
 
 t_html=$(best site)
 rss_html=$(cat "$work/rss")
-pages=$(find "$work/site" -maxdepth 1 -name '*.html' | wc -l)
-files=$(find "$work/site/items" -name '*.html' | wc -l)
-t_export=$(best export_csv)
-t_files=$(best small_files)
+pages=$(find "$work/site1" -maxdepth 1 -name '*.html' | wc -l)
+files=$(find "$work/site1/items" -name '*.html' | wc -l)
 printf 'items                         %d\n' "$items"
 printf 'keepsake-html                 %.2f s  (%d index pages, %d item pages, peak %d MiB)\n' \
   "$t_html" "$pages" "$files" $((rss_html / 1024))
+t_export=$(best export_csv)
 printf 'keepsake-csv export (peer)    %.2f s   html / export = %.2f\n' "$t_export" \
   "$(echo "$t_html / $t_export" | bc -l)"
-printf 'cp of %d small files (peer)   %.2f s   html / cp = %.2f\n' "$items" "$t_files" \
+t_files=$(best small_files)
+printf 'split into %d files (peer)   %.2f s   html / split = %.2f\n' "$items" "$t_files" \
   "$(echo "$t_html / $t_files" | bc -l)"
