@@ -1,12 +1,13 @@
-// The web catalogue's style sheet (screen and print) and its script (sorting
-// and filtering of the item tables), written inline into every page so the
-// site needs no other file.
+// The web catalogue's style sheet (screen and print), written once as
+// style.css in the site's top folder, and its script (sorting and filtering
+// of the item tables), written inline into the pages with tables.
 #pragma once
 
 #include <string_view>
 
 namespace zr::html {
 
+inline constexpr std::string_view kStyleSheetName = "style.css";
 inline constexpr std::string_view kStyleSheet = R"css(
 :root { color-scheme: light; }
 body { font-family: system-ui, sans-serif; margin: 1.5em auto; max-width: 70em; padding: 0 1em; color: #1b1b1b; background: #fff; }

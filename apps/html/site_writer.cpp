@@ -74,14 +74,17 @@ std::string ItemUrl(int32_t number) {
   return ItemFolder(number) + "/" + std::to_string(number) + ".html";
 }
 
-void Head(std::string_view title, std::string* out) {
+// The page's head; top leads from the page to the site's top folder, where
+// the one style sheet lies (one file instead of a copy in a million pages).
+void Head(std::string_view title, std::string_view top, std::string* out) {
   out->append("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
   out->append("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
   out->append("<title>");
   AppendEscaped(title, out);
-  out->append("</title>\n<style>");
-  out->append(kStyleSheet);
-  out->append("</style>\n</head>\n<body>\n");
+  out->append("</title>\n<link rel=\"stylesheet\" href=\"");
+  out->append(top);
+  out->append(kStyleSheetName);
+  out->append("\">\n</head>\n<body>\n");
 }
 
 bool WriteFile(const std::string& path, const std::string& text) {
@@ -179,7 +182,7 @@ std::string ItemPage(const Item& item, const std::string& title) {
   std::string heading = Utf8(type);
   if (!description.empty()) heading += (heading.empty() ? "" : " \xE2\x80\x94 ") + Utf8(description);
   if (heading.empty()) heading = "Item " + std::to_string(item.number);
-  Head(heading + " \xE2\x80\x94 " + title, &out);
+  Head(heading + " \xE2\x80\x94 " + title, "../../", &out);
   out.append("<nav class=\"pages\"><a href=\"../../index.html\">");
   AppendEscaped(title, &out);
   out.append("</a></nav>\n<h1>");
@@ -303,7 +306,7 @@ class PageWriters {
       return;
     }
     std::string page;
-    Head(title_ + " \xE2\x80\x94 page " + std::to_string(batch.page), &page);
+    Head(title_ + " \xE2\x80\x94 page " + std::to_string(batch.page), "", &page);
     page.append("<h1>");
     AppendEscaped(title_, &page);
     page.append(" \xE2\x80\x94 page " + std::to_string(batch.page) + "</h1>\n");
@@ -419,6 +422,10 @@ SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const st
     return summary;
   }
   if (!PrepareFolder(out_dir, observer)) return summary;
+  if (!WriteFile(platform::JoinPath(out_dir, kStyleSheetName), std::string(kStyleSheet))) {
+    observer.Report(out_dir + "/" + std::string(kStyleSheetName) + ": cannot write");
+    return summary;
+  }
   keepsake::CatalogueFiles files(store);
   if (!files.OpenExisting(paths)) {
     observer.Report(data_dir + ": cannot open the catalogue's three files");
@@ -526,7 +533,7 @@ SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const st
     // The first page, with the totals, last: a site whose index.html is
     // there is complete.
     std::string page;
-    Head(options.title, &page);
+    Head(options.title, "", &page);
     page.append("<h1>");
     AppendEscaped(options.title, &page);
     page.append("</h1>\n");

@@ -9,6 +9,7 @@
 //                                G = R / 1000): every field, the memo, the
 //                                photos with width and height
 //   OUTDIR/photos/NAME           the photos, copied from DATADIR/PHOTOS
+//   OUTDIR/style.css             the style sheet of every page
 //
 // The item tables list type, description, maker, year, condition, value and
 // cost in TYPE_OF_ITEM order, each row linked to its item's page. A small

@@ -68,7 +68,7 @@ cmp -s "$site/photos/robot-back.png" "$work/sample/PHOTOS/robot-back.png" || fai
 robot=$(grep -l 'Tinplate clockwork robot' "$site"/items/*/*.html)
 grep -q '<img src="../../photos/robot.png" width="160" height="220"' "$robot" ||
   fail "photo with its size: $(grep '<img' "$robot")"
-grep -q '@media print' "$site/index.html" || fail "no print style"
+grep -q '@media print' "$site/style.css" && grep -q '<link rel="stylesheet" href="../../style.css">' "$robot" || fail "no print style"
 LC_ALL=C grep -q '<meta charset="utf-8">' "$robot" || fail "no charset"
 
 # --- Hostile texts: escaped everywhere, the pages still valid.
