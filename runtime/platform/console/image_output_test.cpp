@@ -24,7 +24,7 @@ TEST(ImageOutput, FitKeepsProportionsAndCentres) {
     ImageArea fitted;
   } cases[] = {
       // Cells twice as tall as wide when the terminal does not tell.
-      {160, 200, {}, {31, 4, 16, 20}},
+      {160, 200, {}, {25, 4, 32, 20}},
       {240, 160, {}, {11, 4, 60, 20}},
       {4000, 100, {}, {2, 13, 78, 1}},
       // 10 x 20 pixel cells as the terminal reports them.
