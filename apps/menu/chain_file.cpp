@@ -79,15 +79,6 @@ std::optional<ChainState> DecodeChainState(std::span<const uint8_t> bytes) {
 
 std::string StationCode(std::string_view qxstn) { return std::string(qxstn.substr(0, 3)); }
 
-std::string WorkFileDirectory(std::string_view espath, std::string_view program_directory,
-                              bool espath_is_directory) {
-  const bool blank = espath.find_first_not_of(' ') == std::string_view::npos;
-  if (!blank && espath_is_directory) return std::string(espath);
-  std::string dir(program_directory);
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir;
-}
-
 std::string ChainFilePath(std::string_view work_directory, std::string_view station) {
   return std::string(work_directory) + std::string(kChainFilePrefix) + std::string(station);
 }

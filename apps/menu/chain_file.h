@@ -1,8 +1,9 @@
 // The files the menu program writes for its own next run: the chain file
 // and the MenuReturn entries it carries.
 //
-// Chain file "<work-file directory>SAVCHAIN.<station>", written whole each
-// time, read back and deleted at the next start:
+// Chain file "<work directory>SAVCHAIN.<station>" (the work directory of
+// runtime/platform/settings_dir.h), written whole each time (mode 0600),
+// read back and deleted at the next start:
 //
 //   offset  bytes  field
 //        0     80  data path: length byte and up to 79 characters
@@ -72,12 +73,6 @@ std::optional<ChainState> DecodeChainState(std::span<const uint8_t> bytes);
 
 // The first three characters of QXSTN (empty when unset).
 std::string StationCode(std::string_view qxstn);
-
-// The work-file directory: espath as given when it is not blank and names
-// an existing directory (is_directory tells), otherwise program_directory
-// with a closing "/".
-std::string WorkFileDirectory(std::string_view espath, std::string_view program_directory,
-                              bool espath_is_directory);
 
 // The chain file's path: the work-file directory followed directly by
 // "SAVCHAIN." and the station code.

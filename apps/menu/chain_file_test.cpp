@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "runtime/platform/settings_dir.h"
+
 namespace zr::qx {
 namespace {
 
@@ -92,21 +96,19 @@ TEST(ChainFileTest, DamagedFilesAreReadSafely) {
 
 TEST(ChainFileTest, NamesFollowStationAndWorkDirectory) {
   struct Case {
-    std::string espath;
-    bool is_directory;
-    std::string qxstn;
+    std::map<std::string, std::string> vars;
     std::string expected;
   };
   const Case cases[] = {
-      {"", false, "", "/opt/bin/SAVCHAIN."},
-      {"/work/", true, "STATION", "/work/SAVCHAIN.STA"},
-      {"/work", true, "A1", "/workSAVCHAIN.A1"},  // used as given
-      {"   ", true, "", "/opt/bin/SAVCHAIN."},
-      {"/missing/", false, "B", "/opt/bin/SAVCHAIN.B"},
+      {{{"HOME", "/h"}}, "/h/.local/state/keepsake/SAVCHAIN."},
+      {{{"ESPATH", "/work/"}, {"QXSTN", "STATION"}}, "/work/SAVCHAIN.STA"},
+      // A closing separator is added, never a name glued to the folder.
+      {{{"ESPATH", "/work"}, {"QXSTN", "A1"}}, "/work/SAVCHAIN.A1"},
+      {{{"XDG_RUNTIME_DIR", "/run/user/7"}, {"QXSTN", "B"}}, "/run/user/7/keepsake/SAVCHAIN.B"},
   };
   for (const Case& c : cases) {
-    const std::string dir = WorkFileDirectory(c.espath, "/opt/bin", c.is_directory);
-    EXPECT_EQ(ChainFilePath(dir, StationCode(c.qxstn)), c.expected) << c.espath;
+    const platform::Environment env(c.vars);
+    EXPECT_EQ(ChainFilePath(platform::WorkDirectory(env), StationCode(env.Get("QXSTN"))), c.expected);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "runtime/fields/field_state.h"
+#include "runtime/platform/console/cp437.h"
 #include "runtime/platform/path.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/text.h"
@@ -102,6 +103,38 @@ std::vector<std::string> MaskPatterns(std::string_view mask) {
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) { return Match(name, pattern); }
 
+std::string ScreenText(std::string_view utf8) {
+  std::string out;
+  size_t at = 0;
+  while (at < utf8.size()) {
+    char32_t ch = 0;
+    const int used = platform::DecodeUtf8(utf8.data() + at, utf8.size() - at, &ch);
+    uint8_t byte = '?';
+    if (used > 0 && !platform::UnicodeToCp437(ch, &byte)) byte = '?';
+    out.push_back(static_cast<char>(byte));
+    at += used > 0 ? static_cast<size_t>(used) : 1;
+  }
+  return out;
+}
+
+int FindByPrefix(const std::vector<PickerEntry>& entries, std::string_view prefix) {
+  if (prefix.empty()) return -1;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string shown = ScreenText(entries[i].Shown());
+    if (entries[i].kind == PickerEntry::kBlank || shown.size() < prefix.size()) continue;
+    bool same = true;
+    for (size_t j = 0; j < prefix.size() && same; ++j) same = Lower(shown[j]) == Lower(prefix[j]);
+    if (same) return static_cast<int>(i);
+  }
+  // No name begins so: the first file not before the prefix.
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].kind == PickerEntry::kFile && ScreenText(entries[i].name) >= prefix) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
 std::vector<PickerEntry> ListPickerEntries(const std::string& dir,
                                            const std::vector<std::string>& patterns) {
   std::vector<PickerEntry> files;
@@ -186,7 +219,7 @@ void Picker::Draw() {
   screen::Screen& screen = context_.screen;
   screen.WinClear(window_);
   for (int i = 0; i < kPage && top_ + i < static_cast<int>(entries_.size()); ++i) {
-    std::string text = entries_[top_ + i].Shown().substr(0, kPickerEntryWidth);
+    std::string text = ScreenText(entries_[top_ + i].Shown()).substr(0, kPickerEntryWidth);
     text.resize(kPickerEntryWidth, ' ');
     std::string coded;
     for (char c : text) {
@@ -196,7 +229,8 @@ void Picker::Draw() {
     const uint8_t attribute = top_ + i == current_ ? kHighlightAttribute : attribute_;
     screen.WinWrite(coded, attribute, kEntryColumns[i % kColumns], 1 + i / kColumns, window_);
   }
-  std::string shown_dir = dir_.size() > kWidth ? "..." + dir_.substr(dir_.size() - kWidth + 3) : dir_;
+  const std::string dir = ScreenText(dir_);
+  std::string shown_dir = dir.size() > kWidth ? "..." + dir.substr(dir.size() - kWidth + 3) : dir;
   screen.WinWrite(screen::StrCentre(shown_dir, kWidth), attribute_, 1, kHeight - 1, window_);
   screen.WinWrite(screen::StrCentre(kPickerDrivesText, kWidth), attribute_, 1, kHeight, window_);
   screen.WinShow(window_);
@@ -219,8 +253,12 @@ std::optional<PickedFile> Picker::Run(std::string_view mask, const std::string& 
   screen::Screen& screen = context_.screen;
   screen::Keyboard& keyboard = context_.keyboard;
   const int column = (screen.columns() - 62) / 2;
+  // The pattern list is the window's title.
+  const size_t slash = mask.rfind('/');
+  std::string title = ScreenText(slash == std::string_view::npos ? mask : mask.substr(slash + 1));
+  if (title.size() > kWidth - 4) title.resize(kWidth - 4);
   window_ = screen.WinCreate(0, column, 5, kWidth, kHeight, attribute_, attribute_, 0x08,
-                             screen::kSingleFrame, 1, "");
+                             screen::kSingleFrame, 1, " " + title + " ");
   if (window_ == nullptr) return std::nullopt;
   screen.WinSetOpen(window_, true);
   patterns_ = MaskPatterns(mask);
@@ -277,13 +315,8 @@ std::optional<PickedFile> Picker::Run(std::string_view mask, const std::string& 
     } else {
       continue;
     }
-    for (int i = 0; i < count; ++i) {
-      if (entries_[i].kind == PickerEntry::kBlank) continue;
-      if (SortKey(entries_[i]) >= prefix_) {
-        MoveTo(i);
-        break;
-      }
-    }
+    const int found = FindByPrefix(entries_, prefix_);
+    if (found >= 0) MoveTo(found);
   }
   screen.WinDispose(window_);
   return result;

@@ -11,10 +11,16 @@
 // first in character order, then the directories (written with a closing
 // "/"), the parent last; a blank row parts the files from the directories.
 //
+// The window's title is the pattern list. Names are shown through the code
+// page 437 table: a character it lacks (or a control character) shows as
+// "?"; the chosen path is always the name's own bytes.
+//
 // Keys: arrows move by one entry or one row of 4, PgUp and PgDn by 13 rows,
 // Home and End to the ends; typed characters build a search prefix of up to
-// 14 (Backspace shortens it) and the highlight goes to the first entry not
-// before it; Enter on a directory changes into it, on a file chooses it;
+// 14 (Backspace shortens it) and the highlight goes to the first entry, file
+// or directory, whose shown name begins with it (letters in either case),
+// else to the first file not before it; Enter on a directory changes into
+// it, on a file chooses it;
 // F1 shows the help window "Directory of Files"; Esc ends without a choice.
 // There are no drives: Ctrl with a letter does nothing.
 //
@@ -53,6 +59,14 @@ bool MatchesPattern(std::string_view name, std::string_view pattern);
 // The entries of dir (ending in "/") for the patterns, in display order.
 std::vector<PickerEntry> ListPickerEntries(const std::string& dir,
                                            const std::vector<std::string>& patterns);
+
+// A UTF-8 text (a file name, a path) as the screen shows it: code page 437
+// bytes, "?" for what the table lacks, for control characters and for bytes
+// that are not UTF-8.
+std::string ScreenText(std::string_view utf8);
+
+// The entry the search prefix leads to (see Keys above); -1 for none.
+int FindByPrefix(const std::vector<PickerEntry>& entries, std::string_view prefix);
 
 struct PickedFile {
   std::string path;       // the directory and the chosen name

@@ -46,5 +46,38 @@ TEST(FilePickerTest, ListsFilesThenDirectoriesAfterABlankRow) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(FilePickerTest, NamesAreShownThroughCodePage437) {
+  struct Case {
+    std::string utf8;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain.MEN", "plain.MEN"},
+      {"cr\xC3\xA8me", "cr\x8A" "me"},        // è has its code page 437 byte
+      {"\xE2\x82\xAC.txt", "?.txt"},       // the euro sign has none
+      {"bad\xFF" "byte", "bad?byte"},           // not UTF-8
+      {"tab\there\x1B" "[2J", "tab?here?[2J"},  // control characters never reach the screen
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScreenText(c.utf8), c.shown) << c.utf8;
+}
+
+TEST(FilePickerTest, TypedLettersFindNamesOfFilesAndDirectories) {
+  const std::vector<PickerEntry> entries = {
+      {PickerEntry::kFile, "alpha.txt"},   {PickerEntry::kFile, "summary.txt"},
+      {PickerEntry::kFile, "zeta.txt"},    {PickerEntry::kBlank, ""},
+      {PickerEntry::kDirectory, "subdir"}, {PickerEntry::kDirectory, "\xC3\xA9t\xC3\xA9"},
+      {PickerEntry::kParent, ""},
+  };
+  struct Case {
+    std::string prefix;
+    int index;
+  };
+  const Case cases[] = {
+      {"su", 1},  {"sub", 4}, {"SUBD", 4}, {"z", 2}, {"\x82", 5},  // é typed as its byte
+      {"[", 6},   {"b", 1},   {"zz", -1},  {"", -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindByPrefix(entries, c.prefix), c.index) << c.prefix;
+}
+
 }  // namespace
 }  // namespace zr::qx

@@ -3,8 +3,12 @@
 #include <memory>
 
 #include "apps/menu/launch_request.h"
+#include "apps/menu/work_files.h"
 #include "runtime/foundation/global_block.h"
 #include "runtime/foundation/global_space.h"
+#include "runtime/platform/file.h"
+#include "runtime/platform/path.h"
+#include "runtime/platform/settings_dir.h"
 #include "runtime/platform/shm.h"
 #include "runtime/platform/standard_options.h"
 
@@ -12,9 +16,24 @@ namespace zr::qx {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: qx-launch new | request ZRGVxxxxxxxx | restart ZRGVxxxxxxxx | free ZRGVxxxxxxxx\n";
+    "usage: qx-launch new | request ZRGVxxxxxxxx | restart ZRGVxxxxxxxx | batch |"
+    " free ZRGVxxxxxxxx\n";
 
-int New(std::ostream& out, std::ostream& err) {
+// Reads a work file once: its bytes when it is a private file of this user;
+// it is removed either way.
+bool TakeWorkFile(const std::string& path, std::string* bytes) {
+  const bool trusted = platform::ReadPrivateFile(path, bytes);
+  platform::RemoveFile(path);
+  return trusted;
+}
+
+int New(const WorkFiles& files, std::ostream& out, std::ostream& err) {
+  // A new working period trusts nothing an earlier one left behind.
+  files.RemoveAll();
+  if (!files.Prepare()) {
+    err << "qx-launch: the work directory " << files.directory << " cannot be made\n";
+    return 1;
+  }
   std::string error;
   auto shared = platform::SharedBlock::Create(foundation::kGlobalSpaceSize, &error);
   if (!shared) {
@@ -53,9 +72,17 @@ void PrintWord(std::ostream& out, std::string_view word) {
 
 }  // namespace
 
-int RunLaunchCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunLaunchCli(const std::vector<std::string>& args, const platform::Environment& environment,
+                 std::ostream& out, std::ostream& err) {
   if (auto code = platform::AnswerStandardOptions("qx-launch", kUsage, args, out)) return *code;
-  if (args.size() == 1 && args[0] == "new") return New(out, err);
+  const WorkFiles files = WorkFiles::For(environment);
+  if (args.size() == 1 && args[0] == "new") return New(files, out, err);
+  if (args.size() == 1 && args[0] == "batch") {
+    std::string text;
+    if (!TakeWorkFile(files.loop_batch, &text)) return 1;
+    out << text;
+    return 0;
+  }
   if (args.size() != 2) {
     return platform::UsageError(
         "qx-launch", args.empty() ? "a command is needed" : "wrong number of arguments", err);
@@ -79,17 +106,16 @@ int RunLaunchCli(const std::vector<std::string>& args, std::ostream& out, std::o
   foundation::GlobalSpaceView view = block->view();
   const LaunchRequest request = ReadLaunchRequest(view);
   const std::string& line = command == "request" ? request.parameters : request.restart_arguments;
-  const std::optional<std::vector<std::string>> words = SplitWords(line);
-  if (!words) {
-    err << "qx-launch: the " << command << " line has an unclosed quote: " << line << "\n";
-    return 2;
-  }
+  const std::vector<std::string> words = SplitWords(line);
   if (command == "request") {
+    std::string directory;
+    if (!TakeWorkFile(files.launch_directory, &directory)) directory.clear();
+    PrintWord(out, directory);
     PrintWord(out, request.program);
     view.SetText(foundation::kLaunchProgram, "");
     view.SetText(foundation::kLaunchParameters, "");
   }
-  for (const std::string& word : *words) PrintWord(out, word);
+  for (const std::string& word : words) PrintWord(out, word);
   return 0;
 }
 

@@ -5,5 +5,6 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return zr::qx::RunLaunchCli(args, std::cout, std::cerr);
+  return zr::qx::RunLaunchCli(args, zr::platform::Environment::FromProcess(), std::cout,
+                              std::cerr);
 }

@@ -32,7 +32,7 @@ std::optional<std::string> QuoteWord(std::string_view text) {
   return out;
 }
 
-std::optional<std::vector<std::string>> SplitWords(std::string_view line) {
+std::vector<std::string> SplitWords(std::string_view line) {
   std::vector<std::string> words;
   std::string word;
   bool in_word = false;
@@ -42,19 +42,31 @@ std::optional<std::vector<std::string>> SplitWords(std::string_view line) {
       if (in_word) words.push_back(std::move(word));
       word.clear();
       in_word = false;
-    } else if (c == '\'' || c == '"') {
-      const size_t close = line.find(c, i + 1);
-      if (close == std::string_view::npos) return std::nullopt;
-      word.append(line.substr(i + 1, close - i - 1));
-      in_word = true;
-      i = close;
-    } else {
-      word += c;
-      in_word = true;
+      continue;
     }
+    in_word = true;
+    const size_t close =
+        c == '\'' || c == '"' ? line.find(c, i + 1) : std::string_view::npos;
+    if (close == std::string_view::npos) {
+      word += c;
+      continue;
+    }
+    word.append(line.substr(i + 1, close - i - 1));
+    i = close;
   }
   if (in_word) words.push_back(std::move(word));
   return words;
+}
+
+std::optional<std::string> JoinWords(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) {
+    const std::optional<std::string> quoted = QuoteWord(word);
+    if (!quoted) return std::nullopt;
+    if (!line.empty()) line += ' ';
+    line += *quoted;
+  }
+  return line;
 }
 
 std::string EncodeTitle(std::string_view title) {

@@ -10,7 +10,9 @@
 //   - '...' stands for the characters between the single quotes as they
 //     are, "..." likewise between double quotes;
 //   - quoted pieces and unquoted characters next to each other form one
-//     word ("a'b c'd" is the word "ab cd").
+//     word ("a'b c'd" is the word "ab cd");
+//   - a quote with no closing partner is an ordinary character (the
+//     parameters "O'Brien file" are the words "O'Brien" and "file").
 // QuoteWord writes any text (save line ends and the zero byte, which are
 // refused) so that SplitWords gives it back as one word.
 //
@@ -35,8 +37,10 @@ inline constexpr int kExitHandOver = 99;
 
 // The text as one word; nullopt when it holds a line end or a zero byte.
 std::optional<std::string> QuoteWord(std::string_view text);
-// The words of a command line; nullopt when a quote is not closed.
-std::optional<std::vector<std::string>> SplitWords(std::string_view line);
+// The words of a command line.
+std::vector<std::string> SplitWords(std::string_view line);
+// The words quoted and joined by blanks; nullopt when one cannot be quoted.
+std::optional<std::string> JoinWords(const std::vector<std::string>& words);
 
 // Title to argument and back: blank to 168, 168 to blank.
 std::string EncodeTitle(std::string_view title);

@@ -15,9 +15,8 @@ TEST(LaunchRequestTest, AnyTextComesBackAsOneWord) {
     const auto word = QuoteWord(text);
     ASSERT_TRUE(word) << text;
     const auto words = SplitWords("prog " + *word + " tail");
-    ASSERT_TRUE(words) << *word;
-    ASSERT_EQ(words->size(), 3u) << *word;
-    EXPECT_EQ((*words)[1], text);
+    ASSERT_EQ(words.size(), 3u) << *word;
+    EXPECT_EQ(words[1], text);
   }
   EXPECT_FALSE(QuoteWord("two\nlines"));
   EXPECT_FALSE(QuoteWord(std::string("nul\0", 4)));
@@ -34,13 +33,16 @@ TEST(LaunchRequestTest, SplitsWordsWithoutAnyExpansion) {
       {"\"$HOME\" '*'", {"$HOME", "*"}},
       {"x '' y", {"x", "", "y"}},
       {"", {}},
+      // A quote without its partner is a character, as typed.
+      {"O'Brien file", {"O'Brien", "file"}},
+      {"a \"b 'c d' e", {"a", "\"b", "c d", "e"}},
+      {"it's \"quoted\"", {"it's", "quoted"}},
   };
-  for (const Case& c : cases) {
-    const auto words = SplitWords(c.line);
-    ASSERT_TRUE(words) << c.line;
-    EXPECT_EQ(*words, c.words) << c.line;
-  }
-  EXPECT_FALSE(SplitWords("a 'unclosed"));
+  for (const Case& c : cases) EXPECT_EQ(SplitWords(c.line), c.words) << c.line;
+  const std::vector<std::string> words = {"/data/my cards", "", "it's", "a\"b"};
+  ASSERT_TRUE(JoinWords(words));
+  EXPECT_EQ(SplitWords(*JoinWords(words)), words);
+  EXPECT_FALSE(JoinWords({"ok", "two\nlines"}));
 }
 
 TEST(LaunchRequestTest, TitleTravelsAsOneArgument) {
@@ -50,11 +52,10 @@ TEST(LaunchRequestTest, TitleTravelsAsOneArgument) {
   const auto restart = RestartArguments("/m/my menus/KEEPSAKE.MEN", 12, title);
   ASSERT_TRUE(restart);
   const auto words = SplitWords(*restart);
-  ASSERT_TRUE(words);
-  ASSERT_EQ(words->size(), 3u);
-  EXPECT_EQ((*words)[0], "/m/my menus/KEEPSAKE.MEN");
-  EXPECT_EQ((*words)[1], "-AE12");
-  EXPECT_EQ(DecodeTitle((*words)[2]), title);
+  ASSERT_EQ(words.size(), 3u);
+  EXPECT_EQ(words[0], "/m/my menus/KEEPSAKE.MEN");
+  EXPECT_EQ(words[1], "-AE12");
+  EXPECT_EQ(DecodeTitle(words[2]), title);
 }
 
 TEST(LaunchRequestTest, RequestThatDoesNotFitLeavesTheBlockUnchanged) {

@@ -23,6 +23,13 @@ bool LeftWithEnterOrF10(uint8_t last_key) { return last_key == key::kEnter || la
 
 }  // namespace
 
+std::function<bool()> EscTypedCheck(screen::Keyboard& keyboard) {
+  return [&keyboard] {
+    if (!keyboard.KbdPeek()) return false;
+    return keyboard.KbdRead() == key::kEsc && keyboard.extended() == 0;
+  };
+}
+
 screen::Window* LogonDialogs::OpenWindow(std::string_view title) {
   screen::Screen& screen = env_.context.screen;
   screen::Window* window =
@@ -65,12 +72,8 @@ bool LogonDialogs::Logon() {
       screen.WinWrite(std::string(8, ' '), 0, kFieldColumn, 1, window);
       const std::string typed = EditAt(window, "8B");
       const uint8_t last = env_.context.editor().last_key;
-      // Esc during the search of the password file ends it.
-      const auto stop = [&keyboard] {
-        if (!keyboard.KbdPoll()) return false;
-        return keyboard.KbdRead() == key::kEsc && keyboard.extended() == 0;
-      };
-      const LogonResult result = CheckLogon(name, typed, env_.master(), records, stop);
+      const LogonResult result =
+          CheckLogon(name, typed, env_.master(), records, EscTypedCheck(keyboard));
       if (result.ok) {
         env_.block.SetText(foundation::kOperatorName, result.name);
         env_.block.set_security_level(result.level);

@@ -25,6 +25,7 @@
 #include "runtime/fields/editor.h"
 #include "runtime/foundation/global_space.h"
 #include "runtime/platform/console.h"
+#include "runtime/screen/keyboard.h"
 
 namespace zr::qx {
 
@@ -43,6 +44,12 @@ inline constexpr int kWrongPasswordHz = 900;
 inline constexpr int kWrongPasswordMs = 100;
 inline constexpr int kMismatchHz = 897;
 inline constexpr int kMismatchMs = 500;
+
+// The check for Esc during the search of the password file: true when Esc
+// was typed (a key typed meanwhile is taken); it only looks and never
+// waits, so that a search over many operators takes no time of the
+// keyboard's.
+std::function<bool()> EscTypedCheck(screen::Keyboard& keyboard);
 
 // What the dialogs work with.
 struct LogonEnvironment {

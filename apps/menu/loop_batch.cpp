@@ -1,6 +1,6 @@
 #include "apps/menu/loop_batch.h"
 
-#include "apps/menu/launch_request.h"
+#include "apps/menu/macros.h"
 
 namespace zr::qx {
 
@@ -22,21 +22,9 @@ std::vector<std::string> LoopBatchCommands(std::string_view argument) {
   return commands;
 }
 
-std::optional<std::string> LoopBatchText(const LoopBatchPlan& plan, std::string* error) {
-  const std::optional<std::string> dir = QuoteWord(plan.current_directory);
-  const std::optional<std::string> launcher =
-      QuoteWord(plan.launcher.empty() ? std::string(kDefaultLauncher) : plan.launcher);
-  const std::optional<std::string> restart =
-      RestartArguments(plan.menu_file, plan.menu_number, plan.title);
-  if (!dir || !launcher || !restart) {
-    if (error != nullptr) *error = "A path or the item title holds a line end";
-    return std::nullopt;
-  }
-  std::string text = "set +x\n";
+std::string LoopBatchText(const LoopBatchPlan& plan) {
+  std::string text = "cd " + ShellWord(plan.current_directory) + " || exit\n";
   for (const std::string& command : plan.commands) text += command + "\n";
-  text += "cd " + *dir + "\n";
-  text += "exec " + *launcher + " " + *restart + (plan.lcd ? " -LCD" : "") + "\n";
-  text += "clear\n";
   return text;
 }
 

@@ -1,22 +1,18 @@
 // The loop batch: the commands of a batch item, written for the menu
-// launcher to run after the menu program ended with exit code 0, followed by
-// the lines that start the menu program again at the same menu and item.
+// launcher to run after the menu program ended with exit code 0. The
+// launcher runs it with /bin/sh, removes it, and starts the menu program
+// again at the same menu and item with the restart arguments the menu
+// program left in the launch request (launch_request.h).
 //
-// Name: "_" + station code + "LOOP.BAT", in the current directory.
+// Name: "_" + station code + "LOOP.BAT", in the work directory
+// (runtime/platform/settings_dir.h), mode 0600.
 //
-// The launcher runs it with /bin/sh, so the lines are shell lines ended by
-// a line feed. Only the commands come from the menu file's item (they run
-// as the item says, like every command of a batch item); every other text
-// in it (directory, launcher, menu file, title) is quoted as one word:
+// The lines are shell lines ended by a line feed. Only the commands come
+// from the menu file's item (they run as the item says; values of macros in
+// them are quoted, macros.h); the directory is quoted as one word:
 //
-//   set +x                              (the commands are not echoed)
+//   cd <current directory> || exit      (the commands run where the menu was)
 //   <each command of the item>
-//   cd <current directory>
-//   exec <launcher> <menu file> -AE<menu number> <title, 168 for blanks> [-LCD]
-//   clear
-//
-// "clear" is never reached after a successful exec; it clears the screen
-// when the launcher cannot be started.
 #pragma once
 
 #include <optional>
@@ -27,7 +23,6 @@
 namespace zr::qx {
 
 inline constexpr std::string_view kLoopBatchSuffix = "LOOP.BAT";
-inline constexpr std::string_view kDefaultLauncher = "startqx";
 
 // "_" + station + "LOOP.BAT".
 std::string LoopBatchName(std::string_view station);
@@ -39,15 +34,9 @@ std::vector<std::string> LoopBatchCommands(std::string_view argument);
 struct LoopBatchPlan {
   std::vector<std::string> commands;  // already expanded
   std::string current_directory;
-  std::string launcher;  // the launcher's path ("startqx" when unknown)
-  std::string menu_file;
-  int menu_number = 0;
-  std::string title;
-  bool lcd = false;
 };
 
-// The whole text; nullopt with *error when a path or the title cannot be
-// quoted (line ends).
-std::optional<std::string> LoopBatchText(const LoopBatchPlan& plan, std::string* error);
+// The whole text.
+std::string LoopBatchText(const LoopBatchPlan& plan);
 
 }  // namespace zr::qx

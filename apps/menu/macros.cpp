@@ -1,14 +1,22 @@
 #include "apps/menu/macros.h"
 
-#include <vector>
-
-#include "apps/menu/launch_request.h"
-
 namespace zr::qx {
 namespace {
 
+// One macro of a line: its letter, its arguments (as written) and where it
+// ends.
+struct MacroSpan {
+  char letter = 0;
+  std::vector<std::string> arguments;
+  size_t end = 0;
+};
+
+bool TakesArguments(char letter) {
+  return letter == '@' || letter == 'C' || letter == 'D' || letter == 'E';
+}
+
 // Reads the argument that begins with "(" at *at; moves *at past it.
-std::string TakeArgument(const std::string& line, size_t* at) {
+std::string TakeArgument(std::string_view line, size_t* at) {
   size_t depth = 0;
   const size_t start = *at + 1;
   size_t i = start;
@@ -20,81 +28,262 @@ std::string TakeArgument(const std::string& line, size_t* at) {
       --depth;
     }
   }
-  std::string argument = line.substr(start, i - start);
+  std::string argument(line.substr(start, i - start));
   *at = i < line.size() ? i + 1 : line.size();
   return argument;
 }
 
-// Arguments are texts for the operator (questions, titles, masks): macros
-// in them are expanded with their values as they are.
-bool ExpandInside(std::string* line, MacroHost& host, bool quote);
-
-std::optional<std::string> Quoted(const std::optional<std::string>& value, bool quote) {
-  if (!value) return std::nullopt;
-  if (!quote || value->empty()) return value;
-  std::optional<std::string> word = QuoteWord(*value);
-  return word ? word : std::optional<std::string>(std::string("''"));
+// The macro whose marker is at line[at].
+MacroSpan ParseMacro(std::string_view line, size_t at) {
+  MacroSpan span;
+  if (at + 1 >= line.size()) {
+    span.end = line.size();
+    return span;
+  }
+  char letter = line[at + 1];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  span.letter = letter;
+  span.end = at + 2;
+  while (TakesArguments(letter) && span.end < line.size() && line[span.end] == '(' &&
+         span.arguments.size() < 2) {
+    span.arguments.push_back(TakeArgument(line, &span.end));
+  }
+  return span;
 }
 
-bool ExpandInside(std::string* line, MacroHost& host, bool quote) {
-  size_t from = 0;
-  while (true) {
-    const size_t marker = line->find(kMacroMarker, from);
-    if (marker == std::string::npos) return true;
-    if (marker + 1 >= line->size()) {
-      line->erase(marker);
-      return true;
-    }
-    char letter = (*line)[marker + 1];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    size_t end = marker + 2;
-    std::vector<std::string> arguments;
-    const bool takes_arguments = letter == '@' || letter == 'C' || letter == 'D' || letter == 'E';
-    while (takes_arguments && end < line->size() && (*line)[end] == '(' && arguments.size() < 2) {
-      arguments.push_back(TakeArgument(*line, &end));
-      if (!ExpandInside(&arguments.back(), host, false)) return false;
-    }
-    std::optional<std::string> value = std::string();
-    const std::string first = arguments.empty() ? std::string() : arguments[0];
-    switch (letter) {
-      case 'L':
-        value = host.lcd() ? "-LCD" : "";
-        break;
-      case 'K':
-        value = host.enhanced_keyboard() ? "" : "-K";
-        break;
-      case '@': {
-        std::optional<std::string> answer = host.Ask(first);
-        if (answer) {
-          while (!answer->empty() && answer->back() == ' ') answer->pop_back();
-        }
-        value = Quoted(answer, quote);
-        break;
-      }
-      case 'C':
-        value = Quoted(host.Choose(first, arguments.size() > 1 ? arguments[1] : first), quote);
-        break;
-      case 'D': {
-        std::optional<std::string> file =
-            arguments.size() > 1 ? host.AskFile(first, arguments[1]) : host.PickFile(first);
-        if (file && file->find_first_not_of(' ') == std::string::npos) file.reset();
-        value = Quoted(file, quote);
-        break;
-      }
-      case 'E':
-        value = Quoted(host.Environment(first), quote);
-        break;
-      default:
-        break;
-    }
-    if (!value) return false;
-    line->replace(marker, end - marker, *value);
-    from = marker + value->size();
+// The value of a macro; nullopt when abandoned.
+std::optional<std::string> Evaluate(MacroSpan span, MacroHost& host) {
+  for (std::string& argument : span.arguments) {
+    if (!ExpandText(&argument, host)) return std::nullopt;
   }
+  const std::string first = span.arguments.empty() ? std::string() : span.arguments[0];
+  switch (span.letter) {
+    case 'L':
+      return std::string(host.lcd() ? "-LCD" : "");
+    case 'K':
+      return std::string(host.enhanced_keyboard() ? "" : "-K");
+    case '@': {
+      std::optional<std::string> answer = host.Ask(first);
+      if (answer) {
+        while (!answer->empty() && answer->back() == ' ') answer->pop_back();
+      }
+      return answer;
+    }
+    case 'C':
+      return host.Choose(first, span.arguments.size() > 1 ? span.arguments[1] : first);
+    case 'D': {
+      std::optional<std::string> file = span.arguments.size() > 1
+                                            ? host.AskFile(first, span.arguments[1])
+                                            : host.PickFile(first);
+      if (file && file->find_first_not_of(' ') == std::string::npos) return std::nullopt;
+      return file;
+    }
+    case 'E':
+      return host.Environment(first);
+    default:
+      return std::string();
+  }
+}
+
+bool IsSwitchMacro(char letter) { return letter == 'L' || letter == 'K'; }
+
+std::string EscapeSingle(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Where the shell reads a character: the quoting in force within one level
+// of command substitution.
+struct ShellFrame {
+  bool backquote = false;  // a `...` level (else the line itself or a $(...))
+  char quote = 0;          // 0, '\'' or '"'
+  int parens = 0;          // open "(" inside a $(...) level
+};
+
+// The value as the shell must read it at the innermost frame of stack.
+std::string QuoteForShell(std::string_view value, const std::vector<ShellFrame>& stack) {
+  std::string text;
+  const ShellFrame& here = stack.back();
+  if (here.quote == '\'') {
+    text = EscapeSingle(value);
+  } else if (here.quote == '"') {
+    for (char c : value) {
+      if (c == '$' || c == '`' || c == '"' || c == '\\') text += '\\';
+      text += c;
+    }
+  } else {
+    text = ShellWord(value);
+  }
+  // Each `...` level around it takes one level of backslashes away first.
+  for (size_t k = stack.size(); k-- > 1;) {
+    if (!stack[k].backquote) continue;
+    const bool in_double = stack[k - 1].quote == '"';
+    std::string escaped;
+    for (char c : text) {
+      if (c == '\\' || c == '`' || c == '$' || (in_double && c == '"')) escaped += '\\';
+      escaped += c;
+    }
+    text = std::move(escaped);
+  }
+  return text;
 }
 
 }  // namespace
 
-bool ExpandMacros(std::string* line, MacroHost& host) { return ExpandInside(line, host, true); }
+std::string ShellWord(std::string_view text) { return "'" + EscapeSingle(text) + "'"; }
+
+bool ExpandText(std::string* text, MacroHost& host) {
+  std::string out;
+  size_t i = 0;
+  while (i < text->size()) {
+    const char c = (*text)[i];
+    if (c != kMacroMarker) {
+      out += c;
+      ++i;
+      continue;
+    }
+    const MacroSpan span = ParseMacro(*text, i);
+    const std::optional<std::string> value = Evaluate(span, host);
+    if (!value) return false;
+    out += *value;
+    i = span.end;
+  }
+  *text = std::move(out);
+  return true;
+}
+
+std::optional<std::vector<std::string>> ExpandWords(std::string_view line, MacroHost& host) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  bool solid = false;  // holds quotes or plain characters, not only macros
+  const auto end_word = [&] {
+    if (in_word && (solid || !word.empty())) words.push_back(word);
+    word.clear();
+    in_word = solid = false;
+  };
+  // Appends the macro at line[at] to the word; false when abandoned.
+  const auto macro = [&](size_t at, size_t* next) {
+    const MacroSpan span = ParseMacro(line, at);
+    const std::optional<std::string> value = Evaluate(span, host);
+    if (!value) return false;
+    word += *value;
+    in_word = true;
+    *next = span.end;
+    return true;
+  };
+  size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == kMacroMarker) {
+      if (!macro(i, &i)) return std::nullopt;
+    } else if (c == ' ' || c == '\t') {
+      end_word();
+      ++i;
+    } else if (c == '\'' || c == '"') {
+      // The closing quote, looked for past the macros inside (their
+      // arguments may hold quotes); without one the quote is a character.
+      size_t close = i + 1;
+      while (close < line.size() && line[close] != c) {
+        close = line[close] == kMacroMarker ? ParseMacro(line, close).end : close + 1;
+      }
+      in_word = solid = true;
+      if (close >= line.size()) {
+        word += c;
+        ++i;
+        continue;
+      }
+      size_t j = i + 1;
+      while (j < close) {
+        if (line[j] == kMacroMarker) {
+          if (!macro(j, &j)) return std::nullopt;
+        } else {
+          word += line[j++];
+        }
+      }
+      i = close + 1;
+    } else {
+      word += c;
+      in_word = solid = true;
+      ++i;
+    }
+  }
+  end_word();
+  return words;
+}
+
+std::optional<std::string> ExpandShellLine(std::string_view line, MacroHost& host) {
+  std::string out;
+  std::vector<ShellFrame> stack(1);
+  bool escaped = false;
+  size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    ShellFrame& here = stack.back();
+    if (c == kMacroMarker) {
+      const MacroSpan span = ParseMacro(line, i);
+      const std::optional<std::string> value = Evaluate(span, host);
+      if (!value) return std::nullopt;
+      // A backslash just before the macro would bite into the quoting of
+      // the value; it stood for the value's first character only.
+      if (escaped) out.pop_back();
+      escaped = false;
+      out += IsSwitchMacro(span.letter) ? *value : QuoteForShell(*value, stack);
+      i = span.end;
+      continue;
+    }
+    out += c;
+    ++i;
+    if (escaped) {
+      escaped = false;
+      continue;
+    }
+    if (c == '`' && here.backquote) {
+      stack.pop_back();
+      continue;
+    }
+    if (here.quote == '\'') {
+      if (c == '\'') here.quote = 0;
+      continue;
+    }
+    if (c == '\\') {
+      escaped = true;
+      continue;
+    }
+    if (c == '`') {
+      stack.push_back(ShellFrame{true, 0, 0});
+      continue;
+    }
+    if (c == '$' && i < line.size() && line[i] == '(') {
+      out += '(';
+      ++i;
+      stack.push_back(ShellFrame{false, 0, 0});
+      continue;
+    }
+    if (here.quote == '"') {
+      if (c == '"') here.quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      here.quote = c;
+    } else if (c == '(' && stack.size() > 1 && !here.backquote) {
+      ++here.parens;
+    } else if (c == ')' && stack.size() > 1 && !here.backquote) {
+      if (here.parens > 0) {
+        --here.parens;
+      } else {
+        stack.pop_back();
+      }
+    }
+  }
+  return out;
+}
 
 }  // namespace zr::qx

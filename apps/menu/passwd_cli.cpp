@@ -1,6 +1,5 @@
 #include "apps/menu/passwd_cli.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -8,7 +7,7 @@
 #include "apps/menu/passwords.h"
 #include "apps/menu/program.h"
 #include "runtime/foundation/settings_record.h"
-#include "runtime/platform/file.h"
+#include "runtime/platform/settings_dir.h"
 #include "runtime/platform/standard_options.h"
 
 namespace zr::qx {
@@ -38,30 +37,26 @@ bool ReadPassword(std::istream& in, std::string* password, std::ostream& err) {
   return true;
 }
 
-int Master(const platform::Environment& environment, const std::string& program_directory,
-           std::istream& in, std::ostream& out, std::ostream& err) {
+int Master(const platform::Environment& environment, std::istream& in, std::ostream& out,
+           std::ostream& err) {
   std::string password;
   if (!ReadPassword(in, &password, err)) return 2;
   foundation::MasterValues values;
   const std::string scrambled = Scramble(password, kMasterKey);
   values.password[0] = static_cast<uint8_t>(scrambled.size());
   std::copy(scrambled.begin(), scrambled.end(), values.password.begin() + 1);
-  const std::string path =
-      foundation::SettingsFilePath(environment, program_directory, kProgramName);
+  const std::string path = foundation::SettingsFilePath(environment, kProgramName);
   foundation::SettingsFile file = foundation::MenuSettingsFile(path);
   if (!file.Save(foundation::EncodeMasterValues(values))) {
     err << "qx-passwd: cannot write the settings file " << path << "\n";
     return 1;
   }
-  std::error_code ignored;
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                               ignored);
   out << "master password set in " << path << "\n";
   return 0;
 }
 
 int Add(const std::string& name, const std::string& level_text, const std::string& system,
-        const std::string& program_directory, std::istream& in, std::ostream& out,
+        const platform::Environment& environment, std::istream& in, std::ostream& out,
         std::ostream& err) {
   if (name.empty() || name.size() > 8 || name.find(' ') != std::string::npos) {
     err << "qx-passwd: an operator name has 1 to 8 characters and no blanks\n";
@@ -73,7 +68,8 @@ int Add(const std::string& name, const std::string& level_text, const std::strin
   }
   std::string password;
   if (!ReadPassword(in, &password, err)) return 2;
-  const std::string path = PasswordFilePath(program_directory, system);
+  const std::string dir = platform::SettingsDirectory(environment);
+  const std::string path = PasswordFilePath(dir, system);
   std::vector<PasswordRecord> records;
   {
     std::ifstream existing(path, std::ios::binary);
@@ -94,23 +90,9 @@ int Add(const std::string& name, const std::string& level_text, const std::strin
   }
   if (!replaced) records.push_back(record);
   const std::vector<uint8_t> bytes = EncodePasswordFile(records);
-  const std::string temporary = path + ".new";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    std::error_code ignored;
-    std::filesystem::permissions(temporary,
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 ignored);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.flush();
-    if (!file) {
-      platform::RemoveFile(temporary);
-      err << "qx-passwd: cannot write " << path << "\n";
-      return 1;
-    }
-  }
-  if (platform::RenameFile(temporary, path) != 0) {
-    platform::RemoveFile(temporary);
+  if (!platform::EnsureDirectory(dir) ||
+      platform::WritePrivateFile(
+          path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) != 0) {
     err << "qx-passwd: cannot write " << path << "\n";
     return 1;
   }
@@ -122,8 +104,7 @@ int Add(const std::string& name, const std::string& level_text, const std::strin
 }  // namespace
 
 int RunPasswdCli(const std::vector<std::string>& args, const platform::Environment& environment,
-                 const std::string& program_directory, std::istream& in, std::ostream& out,
-                 std::ostream& err) {
+                 std::istream& in, std::ostream& out, std::ostream& err) {
   if (auto code = platform::AnswerStandardOptions("qx-passwd", kUsage, args, out)) return *code;
   std::string system(kLauncherSystemName);
   std::vector<std::string> rest;
@@ -135,10 +116,10 @@ int RunPasswdCli(const std::vector<std::string>& args, const platform::Environme
     }
   }
   if (rest.size() == 1 && rest[0] == "master") {
-    return Master(environment, program_directory, in, out, err);
+    return Master(environment, in, out, err);
   }
   if (rest.size() == 3 && rest[0] == "add") {
-    return Add(rest[1], rest[2], system, program_directory, in, out, err);
+    return Add(rest[1], rest[2], system, environment, in, out, err);
   }
   for (const std::string& arg : rest) {
     if (arg.size() > 1 && arg[0] == '-') {

@@ -15,10 +15,10 @@
 // not encryption (see passwords.h): the files must be protected by their
 // permissions; the password file is made readable by its owner only.
 //
-// The master password goes into the settings file of the menu program
-// (QX.SET in the settings directory: $ZRSETTINGS, else this program's
-// directory when writable, else ~/.config/keepsake); the password file lies
-// in this program's directory, beside qx.
+// The master password goes into the settings file of the menu program,
+// QX.SET, and the operators into the password file <SYSTEM>.PWD, both in
+// the settings directory ($ZRSETTINGS, else ~/.config/keepsake; see
+// runtime/platform/settings_dir.h), both mode 0600.
 #pragma once
 
 #include <istream>
@@ -30,9 +30,8 @@
 
 namespace zr::qx {
 
-// args without the program name; program_directory is where qx lives.
+// args without the program name.
 int RunPasswdCli(const std::vector<std::string>& args, const platform::Environment& environment,
-                 const std::string& program_directory, std::istream& in, std::ostream& out,
-                 std::ostream& err);
+                 std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace zr::qx

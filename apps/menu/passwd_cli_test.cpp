@@ -28,7 +28,7 @@ class PasswdCliTest : public ::testing::Test {
     std::istringstream in(input);
     out_.str("");
     err_.str("");
-    return RunPasswdCli(args, env_, dir_.string() + "/", in, out_, err_);
+    return RunPasswdCli(args, env_, in, out_, err_);
   }
   std::vector<uint8_t> Bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -43,7 +43,9 @@ class PasswdCliTest : public ::testing::Test {
 TEST_F(PasswdCliTest, MasterIsStoredScrambledAndNeverPrinted) {
   ASSERT_EQ(Run({"master"}, "Boss\n"), 0) << err_.str();
   EXPECT_EQ(out_.str().find("BOSS"), std::string::npos);
-  const std::string path = foundation::SettingsFilePath(env_, dir_.string() + "/", "QX");
+  const std::string path = foundation::SettingsFilePath(env_, "QX");
+  EXPECT_EQ(std::filesystem::status(path).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::vector<uint8_t> record = foundation::EncodeMasterValues({});
   ASSERT_TRUE(foundation::LoadSettingsRecord(path, record));
   foundation::MasterValues values;
@@ -75,7 +77,7 @@ TEST_F(PasswdCliTest, BadInputIsRefusedWithNothingWritten) {
     EXPECT_EQ(Run(c.args, c.input), 2) << c.args[0];
     EXPECT_FALSE(err_.str().empty());
   }
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "KEEPSAKE.PWD"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "settings" / "KEEPSAKE.PWD"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "settings" / "QX.SET"));
 }
 
@@ -83,10 +85,10 @@ TEST_F(PasswdCliTest, OperatorsAreAddedAndReplaced) {
   ASSERT_EQ(Run({"add", "ann", "3"}, "one\n"), 0) << err_.str();
   ASSERT_EQ(Run({"add", "BOB", "5"}, "two\n"), 0) << err_.str();
   ASSERT_EQ(Run({"add", "ANN", "4"}, "three\n"), 0) << err_.str();
-  const std::filesystem::path file = dir_ / "KEEPSAKE.PWD";
-  const auto perms = std::filesystem::status(file).permissions();
-  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
-            std::filesystem::perms::none);
+  // Beside the settings, never beside the program, and private.
+  const std::filesystem::path file = dir_ / "settings" / "KEEPSAKE.PWD";
+  EXPECT_EQ(std::filesystem::status(file).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   const std::vector<PasswordRecord> records = DecodePasswordFile(Bytes(file));
   ASSERT_EQ(records.size(), 2u);
   EXPECT_TRUE(CheckLogon("ANN", "three", "", records).ok);
@@ -94,7 +96,7 @@ TEST_F(PasswdCliTest, OperatorsAreAddedAndReplaced) {
   EXPECT_FALSE(CheckLogon("ANN", "one", "", records).ok);
   EXPECT_EQ(CheckLogon("BOB", "TWO", "", records).level, 5);
   ASSERT_EQ(Run({"--system", "OTHER", "add", "CY", "1"}, "x\n"), 0);
-  EXPECT_TRUE(std::filesystem::exists(dir_ / "OTHER.PWD"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "settings" / "OTHER.PWD"));
 }
 
 }  // namespace

@@ -132,12 +132,12 @@ std::vector<PasswordRecord> DecodePasswordFile(std::span<const uint8_t> bytes) {
   return records;
 }
 
-std::string PasswordFilePath(std::string_view program_directory, std::string_view system_name) {
+std::string PasswordFilePath(std::string_view settings_directory, std::string_view system_name) {
   std::string name;
   for (char c : system_name) {
     if (c != ' ') name += c;
   }
-  std::string dir(program_directory);
+  std::string dir(settings_directory);
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir + name + std::string(kPasswordFileExtension);
 }

@@ -14,7 +14,7 @@
 // Key 9 (the highest security level) is the master password's; a password
 // file record uses its own level.
 //
-// Password file "<program directory><system name>.PWD": a data file of
+// Password file "<settings directory><system name>.PWD": a data file of
 // records of 24 bytes (record 0 the status record of every data file, see
 // runtime/store/file_format.h). Each further record:
 //
@@ -74,8 +74,8 @@ std::vector<uint8_t> EncodePasswordFile(const std::vector<PasswordRecord>& recor
 // piece at the end is ignored.
 std::vector<PasswordRecord> DecodePasswordFile(std::span<const uint8_t> bytes);
 
-// "<program directory><system name without blanks>.PWD".
-std::string PasswordFilePath(std::string_view program_directory, std::string_view system_name);
+// "<settings directory><system name without blanks>.PWD".
+std::string PasswordFilePath(std::string_view settings_directory, std::string_view system_name);
 
 struct LogonResult {
   bool ok = false;

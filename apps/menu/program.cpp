@@ -15,6 +15,7 @@
 #include "runtime/fields/dialogs.h"
 #include "runtime/platform/file.h"
 #include "runtime/platform/path.h"
+#include "runtime/platform/settings_dir.h"
 #include "runtime/program/program_frame.h"
 #include "runtime/screen/text.h"
 
@@ -37,33 +38,6 @@ std::string Trim(std::string_view text) {
   return screen::StrTrimLeft(screen::StrTrimRight(text));
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Writes the file whole through a temporary name, so that no half-written
-// file is ever left under the real name.
-bool WriteWholeFile(const std::string& path, std::string_view bytes) {
-  const std::string temporary = path + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      platform::RemoveFile(temporary);
-      return false;
-    }
-  }
-  if (platform::RenameFile(temporary, path) != 0) {
-    platform::RemoveFile(temporary);
-    return false;
-  }
-  return true;
-}
-
 // The macros' questions through the dialogs of the field layer.
 class DialogMacroHost final : public MacroHost {
  public:
@@ -83,9 +57,13 @@ class DialogMacroHost final : public MacroHost {
     return screen::StrTrimRight(answer);
   }
   std::optional<std::string> Choose(std::string_view title, std::string_view choices) override {
-    (void)title;
+    // Esc leaves the box, and with it the item.
+    const bool had_abort = choose_.abort_flag();
+    choose_.set_abort_flag(true);
     std::string result;
-    if (choose_.Choose(choices, "", &result) == 0) return std::nullopt;
+    const int chosen = choose_.Choose(choices, "", &result, title.empty() ? menus::kChooseTitle : title);
+    choose_.set_abort_flag(had_abort);
+    if (chosen == 0) return std::nullopt;
     return Trim(result);
   }
   std::optional<std::string> AskFile(std::string_view prompt, std::string_view mask) override {
@@ -176,7 +154,8 @@ int QxProgram::Run() {
   const platform::Environment& env = rt.environment();
   screen::Screen& screen = layers_.screen;
 
-  settings_path_ = foundation::SettingsFilePath(env, rt.program_directory(), kProgramName);
+  settings_path_ = foundation::SettingsFilePath(env, kProgramName);
+  password_path_ = PasswordFilePath(platform::SettingsDirectory(env), rt.global_space().system_name());
   std::vector<uint8_t> bytes = foundation::EncodeMenuSettings(settings_);
   if (foundation::MenuSettingsFile(settings_path_).Load(bytes)) {
     foundation::DecodeMenuSettings(bytes, &settings_);
@@ -185,12 +164,7 @@ int QxProgram::Run() {
   redisplay_ = true;
   return_directory_.clear();
 
-  const std::string espath = env.Get("ESPATH");
-  work_directory_ = WorkFileDirectory(espath, rt.program_directory(),
-                                      !espath.empty() && platform::IsDirectory(espath));
-  station_ = StationCode(env.Get("QXSTN"));
-  chain_path_ = ChainFilePath(work_directory_, station_);
-  loop_batch_name_ = LoopBatchName(station_);
+  work_ = WorkFiles::For(env);
   layers_.context.editor().leaving_keys.set(key::kAltX);
 
   current_directory_ = WithoutClosingSlash(rt.current_directory());
@@ -222,22 +196,30 @@ int QxProgram::Run() {
     return 0;
   }
   ShowMenuFile(start_menu, start_title, start_menu != 0);
+  const std::string message = env.Get(std::string(kLauncherMessageVariable));
+  if (!message.empty()) ShowError(ScreenText(message));
   MainLoop();
   if (end_ == End::kQuit) ExitSteps();
   return exit_code_;
 }
 
 void QxProgram::ReadChainFile() {
-  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(chain_path_);
-  if (!bytes) return;
-  platform::RemoveFile(chain_path_);
-  const std::optional<ChainState> state = DecodeChainState(*bytes);
+  std::string bytes;
+  const bool trusted = platform::ReadPrivateFile(work_.chain, &bytes);
+  platform::RemoveFile(work_.chain);
+  if (!trusted) return;
+  const std::optional<ChainState> state = DecodeChainState(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   if (!state) return;
+  // The block carries the logon through the whole working period; a chain
+  // file that remembers another one was not written in this period.
+  foundation::GlobalSpaceView block = layers_.runtime.global_space();
+  if (screen::StrTrimRight(state->operator_name) != screen::StrTrimRight(block.operator_name()) ||
+      state->security_level != block.security_level()) {
+    return;
+  }
   data_path_ = state->data_path.empty() ? data_path_ : state->data_path;
   return_directory_ = state->return_directory;
-  foundation::GlobalSpaceView block = layers_.runtime.global_space();
-  block.SetText(foundation::kOperatorName, state->operator_name);
-  block.set_security_level(std::min<uint8_t>(state->security_level, 9));
   returns_ = state->returns;
   if (!return_directory_.empty()) {
     ChangeDirectory(return_directory_);
@@ -260,8 +242,17 @@ bool QxProgram::WriteChainFile() {
     return false;
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (!WriteWholeFile(chain_path_, text)) {
-    ShowError("The chain file cannot be written: " + chain_path_);
+  if (!work_.Prepare() || platform::WritePrivateFile(work_.chain, text) != 0) {
+    ShowError("The chain file cannot be written: " + ScreenText(work_.chain));
+    return false;
+  }
+  return true;
+}
+
+bool QxProgram::WriteLaunchDirectory() {
+  if (!work_.Prepare() ||
+      platform::WritePrivateFile(work_.launch_directory, current_directory_) != 0) {
+    ShowError("The launch request cannot be written: " + ScreenText(work_.launch_directory));
     return false;
   }
   return true;
@@ -286,7 +277,13 @@ void QxProgram::ChooseMenuFile(const StartArguments& start) {
       found.push_back(entry.path().string());
     }
   }
-  if (found.size() == 1) {
+  if (found.empty() && start.menu_file.empty()) {
+    // A catalogue directory without menus of its own: the delivered menu.
+    if (std::optional<std::string> delivered =
+            layers_.runtime.FindSupportFile(std::string(kDeliveredMenu))) {
+      menu_set_.name = *delivered;
+    }
+  } else if (found.size() == 1) {
     menu_set_.name = found.front();
   } else if (found.size() > 1) {
     const std::optional<PickedFile> picked =
@@ -350,7 +347,8 @@ void QxProgram::Redisplay() {
   }
   if (at.path.column != 0 && menu_set_.status_window != nullptr) {
     screen.WinWrite(std::string(64, ' '), 0, at.path.column, at.path.row, menu_set_.status_window);
-    screen.WinWrite(Coded(data_path_), 0, at.path.column, at.path.row, menu_set_.status_window);
+    screen.WinWrite(Coded(ScreenText(data_path_)), 0, at.path.column, at.path.row,
+                    menu_set_.status_window);
   }
   redisplay_ = false;
 }
@@ -641,25 +639,45 @@ std::optional<std::string> QxProgram::FindProgram(const std::string& name) const
 void QxProgram::RunProgram(const menus::MenuItem& item) {
   const std::string name = Trim(item.argument);
   const std::string program = FindProgram(name).value_or(std::string(kNotFoundProgram));
-  const std::optional<std::string> path_word = QuoteWord(data_path_);
-  if (!path_word) {
-    ShowError("The data path holds a line end");
-    return;
-  }
-  std::string parameters = *path_word;
-  const std::string own = screen::StrTrimRight(item.parameters);
-  if (Trim(own).size() > 0) parameters += " " + own;
-  parameters += " " + foundation::BlockArgumentFor(layers_.runtime.global_block()->token());
-  if (layers_.screen.video().state().lcd) parameters += " -LCD";
-  if (!layers_.keyboard.enhanced_keyboard()) parameters += " -K";
-  if (!Expand(&parameters)) return;
-  HandOver(program, parameters);
+  // The data path is a path, never a text for the macros.
+  std::vector<std::string> words = {data_path_};
+  const std::optional<std::vector<std::string>> own = ExpandParameters(item.parameters);
+  if (!own) return;
+  words.insert(words.end(), own->begin(), own->end());
+  words.push_back(foundation::BlockArgumentFor(layers_.runtime.global_block()->token()));
+  if (layers_.screen.video().state().lcd) words.push_back("-LCD");
+  if (!layers_.keyboard.enhanced_keyboard()) words.push_back("-K");
+  HandOverWords(program, words);
 }
 
-bool QxProgram::Expand(std::string* line) {
+std::optional<std::vector<std::string>> QxProgram::ExpandParameters(std::string_view line) {
   DialogMacroHost host(layers_.context, layers_.choose, layers_.runtime.environment(),
                        current_directory_, layers_.screen.video().state().lcd);
-  return ExpandMacros(line, host);
+  return ExpandWords(line, host);
+}
+
+std::optional<std::string> QxProgram::ExpandCommand(std::string_view line) {
+  DialogMacroHost host(layers_.context, layers_.choose, layers_.runtime.environment(),
+                       current_directory_, layers_.screen.video().state().lcd);
+  return ExpandShellLine(line, host);
+}
+
+void QxProgram::HandOverWords(std::string program, const std::vector<std::string>& words) {
+  const std::optional<std::string> parameters = JoinWords(words);
+  if (!parameters) {
+    ShowError("A parameter holds a line end; nothing was run");
+    return;
+  }
+  HandOver(std::move(program), *parameters);
+}
+
+void QxProgram::HandOverCommand(const std::string& command) {
+  const std::optional<std::string> word = QuoteWord(command);
+  if (!word) {
+    ShowError("The command line holds a line end; nothing was run");
+    return;
+  }
+  HandOver(Shell(), "-c " + *word);
 }
 
 std::string QxProgram::Shell() const {
@@ -704,26 +722,26 @@ void QxProgram::RunWithParameters(const menus::MenuItem& item) {
   }
   std::string upper = program;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const bool batch = kind == 'D' || upper.find(".BAT") != std::string::npos;
-  if (kind == 'D' && parameters.empty()) return;
-  if (batch) {
-    std::string line = parameters;
-    if (kind != 'D') {
-      const std::optional<std::string> word = QuoteWord(program);
-      if (!word) return;
-      line = *word + (parameters.empty() ? "" : " " + parameters);
-    }
-    if (!Expand(&line)) return;
-    const std::optional<std::string> word = QuoteWord(line);
-    if (!word) {
-      ShowError("A command line holds a line end");
-      return;
-    }
-    HandOver(Shell(), "-c " + *word);
+  if (kind == 'D') {
+    // The command line as the menu file (or the operator) wrote it.
+    if (parameters.empty()) return;
+    const std::optional<std::string> command = ExpandCommand(parameters);
+    if (command) HandOverCommand(*command);
     return;
   }
-  if (program.empty() || !Expand(&parameters)) return;
-  HandOver(program, parameters);
+  if (program.empty()) return;
+  if (upper.find(".BAT") != std::string::npos) {
+    // A batch file is read by the interpreter, so it need not be
+    // executable; its path goes in quoted, never through the macros.
+    const std::optional<std::string> rest = ExpandCommand(parameters);
+    if (!rest) return;
+    std::string command = ShellWord(Shell()) + " " + ShellWord(program);
+    if (!Trim(*rest).empty()) command += " " + *rest;
+    HandOverCommand(command);
+    return;
+  }
+  const std::optional<std::vector<std::string>> words = ExpandParameters(parameters);
+  if (words) HandOverWords(program, *words);
 }
 
 void QxProgram::RunShell() {
@@ -781,8 +799,9 @@ void QxProgram::HandOver(std::string program, std::string parameters) {
     ShowError(error);
     return;
   }
-  if (!WriteChainFile()) {
+  if (!WriteChainFile() || !WriteLaunchDirectory()) {
     WriteLaunchRequest(block, before, nullptr);
+    platform::RemoveFile(work_.chain);
     return;
   }
   const bool run_flag = menu_set_.current_item != nullptr && menu_set_.current_item->run_flag == 'Y';
@@ -795,27 +814,34 @@ void QxProgram::WriteLoopBatch(const menus::MenuItem& item) {
   std::vector<std::string> commands = LoopBatchCommands(item.argument);
   if (commands.empty()) return;
   for (std::string& command : commands) {
-    if (!Expand(&command)) return;
+    const std::optional<std::string> expanded = ExpandCommand(command);
+    if (!expanded) return;
+    command = *expanded;
   }
-  LoopBatchPlan plan;
-  plan.commands = commands;
-  plan.current_directory = current_directory_;
-  plan.launcher = layers_.runtime.environment().Get(std::string(kLauncherVariable));
-  plan.menu_file = menu_set_.name;
-  plan.menu_number = CurrentMenuNumber();
-  plan.title = CurrentTitle();
-  plan.lcd = layers_.screen.video().state().lcd;
+  const std::string text = LoopBatchText(LoopBatchPlan{commands, current_directory_});
+  // The launcher starts the menu again at this item after the batch.
+  const std::optional<std::string> restart =
+      RestartArguments(menu_set_.name, CurrentMenuNumber(), CurrentTitle());
+  if (!restart) {
+    ShowError("The menu file name or the item title holds a line end");
+    return;
+  }
   std::string error;
-  const std::optional<std::string> text = LoopBatchText(plan, &error);
-  if (!text) {
+  foundation::GlobalSpaceView block = layers_.runtime.global_space();
+  const LaunchRequest before = ReadLaunchRequest(block);
+  if (!WriteLaunchRequest(block, LaunchRequest{"", "", *restart}, &error)) {
     ShowError(error);
     return;
   }
-  if (!WriteChainFile()) return;
-  const std::string path = platform::JoinPath(current_directory_, loop_batch_name_);
-  if (!WriteWholeFile(path, *text)) {
-    platform::RemoveFile(chain_path_);
-    ShowError("The loop batch cannot be written: " + path);
+  if (!WriteChainFile() || !WriteLaunchDirectory()) {
+    WriteLaunchRequest(block, before, nullptr);
+    platform::RemoveFile(work_.chain);
+    return;
+  }
+  if (platform::WritePrivateFile(work_.loop_batch, text) != 0) {
+    WriteLaunchRequest(block, before, nullptr);
+    work_.RemoveAll();
+    ShowError("The loop batch cannot be written: " + ScreenText(work_.loop_batch));
     return;
   }
   ReleaseScreen();
@@ -845,7 +871,7 @@ bool QxProgram::StoreMasterPassword(const std::string& scrambled) {
 LogonDialogs QxProgram::Dialogs() {
   foundation::Runtime& rt = layers_.runtime;
   LogonEnvironment env{layers_.context, *rt.console(), rt.global_space(),
-                       PasswordFilePath(rt.program_directory(), rt.global_space().system_name()),
+                       password_path_,
                        [this] { return MasterPassword(); },
                        [this](const std::string& scrambled) { return StoreMasterPassword(scrambled); }};
   return LogonDialogs(std::move(env));
@@ -875,17 +901,14 @@ void QxProgram::UpdatePasswordRequest() {
   if (choice != '1') return;
   const std::optional<std::string> program = FindProgram(std::string(kPasswordProgram));
   if (!program) return;
-  const std::optional<std::string> dir = QuoteWord(layers_.runtime.program_directory());
-  if (!dir) return;
   if (menu_set_.current_item != nullptr) menu_set_.current_item->run_flag = 'N';
-  HandOver(*program,
-           *dir + " " + foundation::BlockArgumentFor(layers_.runtime.global_block()->token()));
+  HandOverWords(*program, {layers_.runtime.program_directory(),
+                           foundation::BlockArgumentFor(layers_.runtime.global_block()->token())});
 }
 
 void QxProgram::ExitSteps() {
   layers_.engine.MenuFree(&menu_set_);
-  const std::string batch = platform::JoinPath(current_directory_, loop_batch_name_);
-  if (platform::PathExists(batch)) platform::RemoveFile(batch);
+  platform::RemoveFile(work_.loop_batch);
   const uint16_t delay = static_cast<uint16_t>(std::max<int16_t>(layers_.saver.delay(), 0));
   if (delay != settings_.screen_save_delay) {
     foundation::MenuSettings changed{delay};

@@ -9,14 +9,20 @@
 // the data path, the logon and the stack of earlier menu files. A batch
 // item writes the loop batch (loop_batch.h) and ends with exit code 0.
 //
-// Start-up: the settings file's screen-save delay; the work-file directory
-// (ESPATH, else the program directory) and the station code (QXSTN); the
-// command line (start_arguments.h); the chain file, read and deleted; the
-// menu file, loaded with its help kept in the open file; "No Menu
-// Selected" for 2 seconds when nothing loads. A menu file named on the
-// command line that is missing there is looked for by its name along the
-// search path (the delivered menus), then the data path is searched for
-// *.MEN files.
+// Start-up: the settings file's screen-save delay; the work files
+// (work_files.h: ESPATH, else the per-user work directory, and the station
+// code QXSTN); the command line (start_arguments.h); the chain file, read
+// and deleted, honoured only when it is a private file of this user that
+// carries the logon the block carries (a chain file of an earlier working
+// period can never log anybody on); the menu file, loaded with its help
+// kept in the open file; "No Menu Selected" for 2 seconds when nothing
+// loads. A menu file named on the command line that is missing there is
+// looked for by its name along the search path (the delivered menus), then
+// the data path is searched for *.MEN files; a data directory (or none)
+// named without a menu file that holds none gets the delivered KEEPSAKE
+// menu. A message the launcher left for the
+// operator ($QX_LAUNCHER_MESSAGE: a program it could not run) is shown in an
+// error box once the menu is drawn.
 //
 // Kinds carried out: M J (menus), H (help), I (never), Q (quit), R (another
 // menu file, returned from when it is quit), W (loop batch), B (a program
@@ -29,9 +35,14 @@
 // The command interpreter is $COMSPEC, else /bin/sh, run with "-c" and the
 // command as one word. Only the menu file's own command (and, for D, what
 // the operator types as the command) reaches it; values of macros are
-// quoted (macros.h). The launch parameters of other kinds are split into
-// words by the launcher without a shell. A text that does not fit its field of the chain file
-// or the launch request is refused with a message and nothing is run.
+// quoted for the place they land in (macros.h); a batch file is run by the
+// interpreter ("sh FILE ..."), so it need not be executable. The launch
+// parameters of other kinds are built as a list of words: the data path
+// and picked file names are never put through the macros, and the launcher
+// hands the words over without a shell. The program runs in the menu
+// program's current directory (an item's working directory). A text that
+// does not fit its field of the chain file or the launch request is refused
+// with a message and nothing is run.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +54,7 @@
 #include "apps/menu/chain_file.h"
 #include "apps/menu/logon.h"
 #include "apps/menu/start_arguments.h"
+#include "apps/menu/work_files.h"
 #include "runtime/fields/editor.h"
 #include "runtime/foundation/runtime.h"
 #include "runtime/foundation/settings_record.h"
@@ -65,7 +77,7 @@ inline constexpr std::string_view kParametersQuestion = "Enter Command Line Para
 inline constexpr std::string_view kCommandQuestion = "Enter DOS Command";
 inline constexpr std::string_view kDataPathQuestion = "Path To Data Files";
 inline constexpr std::string_view kShellNotice =
-    "\nEnter EXIT to leave this DOS Shell and return to the program.\n\n\n";
+    "\nEnter exit to leave this shell and return to the program.\n\n\n";
 inline constexpr std::string_view kDefaultShell = "/bin/sh";
 // The picker's mask for C and E items without an argument: every file (the
 // programs here carry no extension).
@@ -73,9 +85,11 @@ inline constexpr std::string_view kProgramMask = "*";
 // The password-database program, outside this system: searched for and
 // handed to the launcher by the password update request.
 inline constexpr std::string_view kPasswordProgram = "ZR_PASW.EXE";
-// The environment variable through which the launcher names itself for the
-// loop batch's last line.
-inline constexpr std::string_view kLauncherVariable = "QXLAUNCHER";
+// The environment variable through which the launcher hands the operator a
+// message for the next run (a program it could not run).
+inline constexpr std::string_view kLauncherMessageVariable = "QX_LAUNCHER_MESSAGE";
+// The menu of the delivered files, taken when the data path holds none.
+inline constexpr std::string_view kDeliveredMenu = "KEEPSAKE.MEN";
 
 // The layers the program runs on, started in this order by the program
 // frame (runtime/program/program_frame.h).
@@ -101,7 +115,7 @@ class QxProgram {
   int Run();
 
   const std::string& data_path() const { return data_path_; }
-  const std::string& chain_file_path() const { return chain_path_; }
+  const std::string& chain_file_path() const { return work_.chain; }
   const menus::MenuSet& menu_set() const { return menu_set_; }
   // Text to be written on the terminal after it is given back (the shell's
   // notice).
@@ -133,7 +147,18 @@ class QxProgram {
   std::optional<std::string> AskLine(std::string_view question, std::string_view start,
                                      int width);
   std::string Shell() const;
-  bool Expand(std::string* line);
+  // The macros of a program's parameter line, expanded into words; of a
+  // shell command line, expanded with their values quoted. nullopt when the
+  // operator abandoned one.
+  std::optional<std::vector<std::string>> ExpandParameters(std::string_view line);
+  std::optional<std::string> ExpandCommand(std::string_view line);
+  // Hands the words over as the program's parameters; a word that cannot
+  // travel (a line end) is refused with a message.
+  void HandOverWords(std::string program, const std::vector<std::string>& words);
+  // Hands a shell command line over to the command interpreter.
+  void HandOverCommand(const std::string& command);
+  // Writes the launch request's directory (the current directory).
+  bool WriteLaunchDirectory();
   // Writes the request and the chain file and ends the loop with the exit
   // code for the item's run flag; stays (message shown) when either does
   // not fit or cannot be written.
@@ -160,10 +185,8 @@ class QxProgram {
   QxLayers layers_;
   foundation::MenuSettings settings_;
   std::string settings_path_;
-  std::string work_directory_;
-  std::string station_;
-  std::string chain_path_;
-  std::string loop_batch_name_;
+  std::string password_path_;
+  WorkFiles work_;
   std::string data_path_;
   std::string current_directory_;
   std::string return_directory_;

@@ -239,6 +239,18 @@ int ReportRun::Run() {
     ClearScreen();
     return 0;
   }
+  // A catalogue that another program changes, or that was left half
+  // written, is not reported on.
+  const std::string dir = screen::StrTrimLeft(screen::StrTrimRight(rt.data_path()));
+  const keepsake::CatalogueLock::Outcome taken = lock_.Take(dir, platform::LockMode::kShared);
+  if (taken != keepsake::CatalogueLock::Outcome::kTaken || lock_.not_closed_properly()) {
+    ErrorBox(taken == keepsake::CatalogueLock::Outcome::kInUse ? lock_.InUseText()
+             : taken == keepsake::CatalogueLock::Outcome::kFailed
+                 ? "Cannot take " + std::string(keepsake::kLockFileName) + "."
+                 : std::string(keepsake::kNeedsRecoveryText));
+    ClearScreen();
+    return 0;
+  }
   screen::Window* box = ShowBox(21, 12, 37, kInitializingText);
   const bool opened = OpenFiles();
   screen.WinDispose(box);

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "apps/keepsake/catalogue_files.h"
+#include "apps/keepsake/catalogue_lock.h"
 #include "apps/reports/layouts.h"
 #include "apps/reports/page_engine.h"
 #include "apps/reports/printer_definitions.h"
@@ -94,6 +95,9 @@ class ReportRun {
 
   ReportLayers layers_;
   LayoutKind kind_;
+  // Held shared while the report reads: no program changes the catalogue
+  // under it.
+  keepsake::CatalogueLock lock_{"report"};
   keepsake::CatalogueFiles files_;
   TempIndex temp_;
   ReportOptions options_;

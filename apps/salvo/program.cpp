@@ -3,9 +3,12 @@
 #include <string>
 #include <utility>
 
+#include "apps/keepsake/catalogue_lock.h"
 #include "apps/salvo/file_table.h"
 #include "apps/salvo/recovery.h"
+#include "runtime/fields/dialogs.h"
 #include "runtime/program/program_frame.h"
+#include "runtime/screen/text.h"
 
 namespace zr::salvo {
 
@@ -19,7 +22,8 @@ constexpr std::string_view kUsage =
     "deleted records, keeping the memo chains of the records kept. It works on\n"
     "work files (SALVO.A-_, SALVO.A-A, SALVO.A-B) in DATADIR (the current\n"
     "directory when none is given) and replaces a file only once it is complete.\n"
-    "Ends with exit code 0, or 1 when a work file could not be renamed.\n";
+    "Ends with exit code 0, or 1 when a work file could not be renamed or another\n"
+    "program has the catalogue open (KEEPSK1.LCK).\n";
 
 }  // namespace
 
@@ -38,9 +42,31 @@ int RunSalvo(int argc, char** argv) {
   frame.store().switches().shared_mode = false;
   int code = 0;
   if (rt.CheckDataPathArgument() && rt.CheckRequiresMenu()) {
-    Recovery recovery(RecoveryLayers{frame.store(), frame.context(), frame.saver()},
-                      CatalogueFileTable(), rt.data_path());
-    code = recovery.Run();
+    // One program at a time changes the catalogue.
+    keepsake::CatalogueLock lock("salvo");
+    const std::string dir = screen::StrTrimLeft(screen::StrTrimRight(rt.data_path()));
+    const keepsake::CatalogueLock::Outcome taken = lock.Take(dir, platform::LockMode::kExclusive);
+    if (taken != keepsake::CatalogueLock::Outcome::kTaken) {
+      frame.keyboard().Beep(1);
+      fields::MessageBox(frame.context(), "ERROR",
+                         taken == keepsake::CatalogueLock::Outcome::kInUse
+                             ? lock.InUseText() + " Nothing is changed."
+                             : "Cannot take " + std::string(keepsake::kLockFileName) + ".",
+                         5);
+      code = kInUseExitCode;
+    } else {
+      Recovery recovery(RecoveryLayers{frame.store(), frame.context(), frame.saver()},
+                        CatalogueFileTable(), rt.data_path());
+      code = recovery.Run();
+      // A recovery run to its end leaves a catalogue closed properly; one
+      // left before keeps the mark of the last writer's end.
+      if (recovery.completed()) {
+        lock.ClearRecoveryMark();
+      } else if (lock.not_closed_properly()) {
+        lock.MarkForRecovery();
+      }
+      lock.Release();
+    }
   }
   screen.WinDisposeAll();
   screen.ScrClearBackground();

@@ -65,7 +65,7 @@ screen::Window* Recovery::TextWindow(int width, int row, int height) {
 int Recovery::Run() {
   screen::Screen& screen = layers_.context.screen;
   if (!main_.Open()) return 0;
-  if (!main_.Select(&table_, &purge_answer_)) {
+  if (!preselected_ && !main_.Select(&table_, &purge_answer_)) {
     main_.Close();
     ClearScreen();
     return 0;
@@ -105,6 +105,7 @@ int Recovery::Run() {
     }
     w.new_index.clear();
   }
+  completed_ = outcome == Outcome::kDone;
   main_.ClearRow(23);
   layers_.context.keyboard.Beep(2);
   screen.HintShow(nullptr, kCompletedText);

@@ -51,6 +51,8 @@
 namespace zr::salvo {
 
 inline constexpr int kRenameFailedExitCode = 1;
+// Another program has the catalogue open: nothing was done.
+inline constexpr int kInUseExitCode = 1;
 inline constexpr std::string_view kInitializingText = "*** Initializing, Please Wait ... ***";
 inline constexpr std::string_view kClosingText = "*** Closing Files - Please Wait ***";
 inline constexpr std::string_view kCannotOpenTitle =
@@ -94,6 +96,15 @@ class Recovery {
 
   // The whole run after the program's start-up; gives the exit code.
   int Run();
+  // Runs without the selection step: every file of the table, with the
+  // purge answer given ("N": the index files are rebuilt, the data file
+  // stays as it is). For a program that offers the rebuild itself.
+  void Preselect(char purge_answer) {
+    preselected_ = true;
+    purge_answer_ = purge_answer;
+  }
+  // True once every selected file was processed and replaced.
+  bool completed() const { return completed_; }
 
   const FileTable& table() const { return table_; }
   bool purge() const { return purge_answer_ == 'Y'; }
@@ -138,6 +149,8 @@ class Recovery {
   MainWindow main_;
   std::vector<Work> work_;
   char purge_answer_ = 'Y';
+  bool preselected_ = false;
+  bool completed_ = false;
   bool has_memo_ = false;
   FileCounters counters_;
   keepsake::ItemRecord record_;

@@ -126,6 +126,31 @@ TEST(Prompt, EscReturnsTheDefaultPaddedToTheFieldLength) {
   }
 }
 
+TEST(Prompt, StartValuesUpToTheFieldWidthComeBackWholeInEveryPictureKind) {
+  // Accepting a start value with Enter keeps every character of it, also
+  // past the 20 characters a picture itself may have.
+  struct Kind {
+    char type;
+    char letter;
+    char fill;  // a character the picture keeps as it is
+  } kinds[] = {{'C', 'X', 'x'}, {'C', 'U', 'Q'}, {'C', 'A', 'a'}, {'C', 'L', 'l'},
+               {'C', 'S', 's'}, {'C', '#', '7'}, {'N', '#', '7'}, {'N', 'Z', '7'}};
+  for (const Kind& k : kinds) {
+    for (int length : {19, 20, 21, 40, 67}) {
+      SCOPED_TRACE(std::string(1, k.letter) + " " + std::to_string(length));
+      std::string start(static_cast<size_t>(length), k.fill);
+      if (k.type == 'N') {
+        // The largest number a double carries exactly, right-aligned.
+        start = std::string(static_cast<size_t>(length - 15), ' ') + "123456789012345";
+      }
+      Rig rig("<Enter>");
+      const std::string picture = std::to_string(length) + k.letter;
+      EXPECT_EQ(Prompt(rig.context, k.type, "Value", start, picture, "", nullptr, nullptr),
+                start);
+    }
+  }
+}
+
 TEST(Prompt, InvalidAnswersShowTheErrorTextAndAreEditedAgain) {
   Rig rig("<Enter><snapshot error>k<F1>abc<Enter>");
   rig.console.SetCursor(1, 5);

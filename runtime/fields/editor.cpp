@@ -124,8 +124,9 @@ class LineEditor {
     width_ = static_cast<int>(picture_.size());
     decimals_ = PictureDecimals(picture_, decimal_);
     visible_ = visible_width > 0 && visible_width < width_ ? visible_width : width_;
-    text_ = FormatValue(context.fields, numeric_ ? StoredNumber(value) : std::string(value), type,
-                        0, 0, picture_);
+    text_ = FormatUnderExpanded(context.fields,
+                                numeric_ ? StoredNumber(value) : std::string(value), type,
+                                picture_);
     text_ = screen::StrPad(text_.substr(0, static_cast<size_t>(width_)), width_, true);
     for (int p = 1; p <= width_; ++p) {
       if (IsTemplate(p)) {

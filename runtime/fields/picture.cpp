@@ -88,7 +88,11 @@ bool IsShownRaw(std::string_view expanded, char type) {
 std::string FormatValue(const FieldState& fields, std::string_view value, char type, int first,
                         int length, std::string_view picture) {
   CheckFieldPicture(fields, value, type, picture);
-  const std::string expanded = ExpandPicture(picture);
+  return Slice(FormatUnderExpanded(fields, value, type, ExpandPicture(picture)), first, length);
+}
+
+std::string FormatUnderExpanded(const FieldState& fields, std::string_view value, char type,
+                                std::string_view expanded) {
   const int width = PictureWidth(expanded);
   const char decimal = fields.dates.decimal_separator();
   std::string shown;
@@ -117,7 +121,7 @@ std::string FormatValue(const FieldState& fields, std::string_view value, char t
       }
     }
   }
-  return Slice(shown, first, length);
+  return shown;
 }
 
 std::string ShowFieldText(const FieldState& fields, std::string_view value, char type,

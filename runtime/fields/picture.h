@@ -74,6 +74,11 @@ bool IsShownRaw(std::string_view expanded, char type);
 // position first (from 1) of that length is returned.
 std::string FormatValue(const FieldState& fields, std::string_view value, char type, int first,
                         int length, std::string_view picture);
+// The same under a picture that is already expanded (not cut to the
+// 20 characters of a picture, and not expanded again), whole, without the
+// consistency check: the start value of a field editor.
+std::string FormatUnderExpanded(const FieldState& fields, std::string_view value, char type,
+                                std::string_view expanded);
 
 // text as a coded text that shows every character as itself: the code byte
 // 255 becomes the code for one cell of character 255, and character 0 (which would keep the cell's character)

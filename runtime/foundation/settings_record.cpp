@@ -51,8 +51,8 @@ std::string SettingsFileName(std::string_view program_name) {
 }
 
 std::string SettingsFilePath(const platform::Environment& environment,
-                             const std::string& program_directory, std::string_view program_name) {
-  return platform::JoinPath(platform::SettingsDirectory(environment, program_directory),
+                             std::string_view program_name) {
+  return platform::JoinPath(platform::SettingsDirectory(environment),
                             SettingsFileName(program_name));
 }
 
@@ -159,24 +159,17 @@ bool SettingsFile::Save(std::span<const uint8_t> record) {
   if (!platform::PathExists(path_)) {
     const std::string dir = platform::DirectoryPart(path_);
     if (!dir.empty() && !platform::EnsureDirectory(dir)) return false;
-    // The new file is written whole under another name first, so that a
-    // failure never leaves a half-written settings file behind.
-    const std::string fresh = path_ + ".new";
-    platform::File file;
-    if (file.Create(fresh) != 0) return false;
-    int64_t offset = 0;
-    bool ok = true;
-    for (const std::vector<uint8_t>& r : built_in_) {
-      ok = ok && file.WriteAt(offset, r.data(), r.size()) == 0;
-      offset += static_cast<int64_t>(r.size());
-    }
-    ok = ok && file.Sync() == 0 && file.Close() == 0;
-    if (!ok || platform::RenameFile(fresh, path_) != 0) {
-      platform::RemoveFile(fresh);
-      return false;
-    }
+    // Written whole under another name first (mode 0600: the file may hold
+    // a scrambled password), so that a failure never leaves a half-written
+    // settings file behind.
+    std::string built_in;
+    for (const std::vector<uint8_t>& r : built_in_) built_in.append(r.begin(), r.end());
+    if (platform::WritePrivateFile(path_, built_in) != 0) return false;
   }
-  return SaveSettingsRecord(path_, record);
+  if (!SaveSettingsRecord(path_, record)) return false;
+  // A settings file made some other way is made private once it is written.
+  platform::MakePrivate(path_);
+  return true;
 }
 
 SettingsFile KeepsakeSettingsFile(std::string path) {

@@ -63,7 +63,7 @@ inline constexpr std::string_view kMasterValuesMarker = "\x08\x94ZRPSWD_";
 std::string SettingsFileName(std::string_view program_name);
 // The full path of a program's settings file (see platform/settings_dir.h).
 std::string SettingsFilePath(const platform::Environment& environment,
-                             const std::string& program_directory, std::string_view program_name);
+                             std::string_view program_name);
 
 struct KeepsakeSettings {
   uint8_t menu_layout_count = 2;
@@ -108,7 +108,8 @@ bool SaveSettingsRecord(const std::string& path, std::span<const uint8_t> record
 // marker is missing or the copy is cut short.
 bool LoadSettingsRecord(const std::string& path, std::span<uint8_t> record);
 
-// A program's settings file with the records built into the program.
+// A program's settings file with the records built into the program. The
+// file is mode 0600 once it has been written, however it was made.
 class SettingsFile {
  public:
   SettingsFile(std::string path, std::vector<std::vector<uint8_t>> built_in)

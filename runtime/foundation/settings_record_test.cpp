@@ -1,6 +1,7 @@
 #include "runtime/foundation/settings_record.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -224,28 +225,38 @@ TEST_F(SettingsFileTest, UnwritableSettingsLeaveTheSettingsUnchanged) {
 }
 
 TEST_F(SettingsFileTest, WhereTheSettingsFileLives) {
-  platform::Environment env;
-  env.Set("HOME", Path("home"));
-  const std::string program_dir = Path("bin") + "/";
-  fs::create_directories(program_dir);
-  const std::string missing_dir = Path("nowhere") + "/";
+  // Never beside the program, even where the program directory is writable.
   struct Case {
     const char* what;
     std::map<std::string, std::string> vars;
-    std::string program_dir;
     std::string expected;
   } cases[] = {
-      {"ZRSETTINGS first", {{"ZRSETTINGS", Path("mine")}}, program_dir, Path("mine") + "/KEEPSAKE.SET"},
-      {"the program directory when writable", {}, program_dir, program_dir + "KEEPSAKE.SET"},
-      {"else XDG_CONFIG_HOME", {{"XDG_CONFIG_HOME", Path("cfg")}}, missing_dir,
+      {"ZRSETTINGS first", {{"ZRSETTINGS", Path("mine")}, {"HOME", Path("home")}},
+       Path("mine") + "/KEEPSAKE.SET"},
+      {"else XDG_CONFIG_HOME", {{"XDG_CONFIG_HOME", Path("cfg")}, {"HOME", Path("home")}},
        Path("cfg") + "/keepsake/KEEPSAKE.SET"},
-      {"else HOME/.config", {}, missing_dir, Path("home") + "/.config/keepsake/KEEPSAKE.SET"},
+      {"else HOME/.config", {{"HOME", Path("home")}}, Path("home") + "/.config/keepsake/KEEPSAKE.SET"},
   };
   for (const Case& c : cases) {
-    platform::Environment e = env;
-    for (const auto& [name, value] : c.vars) e.Set(name, value);
-    EXPECT_EQ(SettingsFilePath(e, c.program_dir, "KEEPSAKE"), c.expected) << c.what;
+    EXPECT_EQ(SettingsFilePath(platform::Environment(c.vars), "KEEPSAKE"), c.expected) << c.what;
   }
+}
+
+TEST_F(SettingsFileTest, SettingsFilesArePrivateHoweverMade) {
+  const mode_t old = ::umask(0);
+  SettingsFile fresh = MenuSettingsFile(Path("new/QX.SET"));
+  ASSERT_TRUE(fresh.Save(EncodeMenuSettings({90})));
+  // One made by hand, readable by everybody, gets private when written.
+  const std::string by_hand = Path("KEEPSAKE.SET");
+  Write(by_hand, EncodeKeepsakeSettings({2, 120}));
+  fs::permissions(by_hand, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::others_read);
+  ASSERT_TRUE(KeepsakeSettingsFile(by_hand).Save(EncodeKeepsakeSettings({2, 30})));
+  ::umask(old);
+  for (const std::string& path : {fresh.path(), by_hand}) {
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write) << path;
+  }
+  EXPECT_EQ(fs::status(Path("new")).permissions(), fs::perms::owner_all);
 }
 
 }  // namespace

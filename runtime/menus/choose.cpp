@@ -104,7 +104,8 @@ void ChooseBox::Start() {
   };
 }
 
-int ChooseBox::Choose(std::string_view values, std::string_view display, std::string* result) {
+int ChooseBox::Choose(std::string_view values, std::string_view display, std::string* result,
+                      std::string_view title) {
   screen::Screen& scr = context_.screen;
   screen::Keyboard& keyboard = context_.keyboard;
 
@@ -117,7 +118,8 @@ int ChooseBox::Choose(std::string_view values, std::string_view display, std::st
   const int value_width = ChoiceWidth(value_list);
   const int count = 1 + static_cast<int>(std::count(shown.begin(), shown.end(), '|'));
   const int shown_rows = std::min(scr.rows() - 2, count);
-  const int window_width = std::max(display_width, kChooseMinimumWidth);
+  const int window_width = std::max({display_width, kChooseMinimumWidth,
+                                     std::min(static_cast<int>(title.size()) + 2, scr.columns() - 4)});
 
   int cursor_column = 1;
   int cursor_row = 1;
@@ -128,7 +130,7 @@ int ChooseBox::Choose(std::string_view values, std::string_view display, std::st
       shown_rows < 1 ? nullptr
                      : scr.WinCreate(0, place.column, place.row, window_width, shown_rows,
                                      kChooseFill, kChooseBorder, kChooseShadow,
-                                     screen::kSingleFrame, 1, kChooseTitle);
+                                     screen::kSingleFrame, 1, title);
   if (box == nullptr) return result->empty() ? 0 : 1;
   scr.WinSetOpen(box, true);
 

@@ -94,8 +94,10 @@ class ChooseBox {
   // nothing was chosen (left with Esc, or the chosen value entry is empty);
   // *result receives the chosen value entry with its padding blanks, or an
   // empty text. When the window cannot be made, *result stays as it was and
-  // the box gives 1 when it holds a text, else 0.
-  int Choose(std::string_view values, std::string_view display, std::string* result);
+  // the box gives 1 when it holds a text, else 0. The box carries the
+  // title ("Choose" unless another is given), widened to show it whole.
+  int Choose(std::string_view values, std::string_view display, std::string* result,
+             std::string_view title = kChooseTitle);
 
   // Choose, then the editor state's field number goes down by one (the
   // field loop steps it forward again); gives the text "ERROR" as its own

@@ -15,7 +15,8 @@ inline constexpr std::string_view kEnvironmentNames[] = {
     // Support files and settings.
     "ZRPATH", "PATH", "ZRSETTINGS", "XDG_CONFIG_HOME", "HOME",
     // The menu front end and its launcher.
-    "ESPATH", "XDG_RUNTIME_DIR", "XDG_STATE_HOME", "QXSTN", "QXLAUNCHER", "QX_PROGRAM", "COMSPEC",
+    "ESPATH", "XDG_RUNTIME_DIR", "XDG_STATE_HOME", "QXSTN", "QXLAUNCHER", "QX_PROGRAM", "QX_LAUNCHER_MESSAGE",
+    "COMSPEC",
     // The record store.
     "ZRSHARED",
     // Printers.
@@ -28,6 +29,7 @@ inline constexpr std::string_view kEnvironmentNames[] = {
     "TMPDIR",
     // Scripted runs and tests.
     "ZR_CONSOLE", "ZR_KEYS", "ZR_SNAPSHOT", "ZR_CONSOLE_ROWS", "ZR_CLOCK", "ZR_DATE",
+    "ZR_DISK_ROOM",
 };
 
 }  // namespace zr::platform

@@ -2,12 +2,16 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <string>
 #include <utility>
 
 namespace zr::platform {
@@ -66,7 +70,127 @@ int LockCall(int fd, int cmd, short type, int64_t offset, int64_t length, struct
   return 0;
 }
 
+// ---- The disk-room seam for tests (see kDiskRoomVariable) ----
+
+// The room left, or -1 when no room file is named.
+int64_t ReadDiskRoom(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[32] = {};
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  return std::strtoll(text, nullptr, 10);
+}
+
+void WriteDiskRoom(const char* path, int64_t room) {
+  const std::string text = std::to_string(room) + "\n";
+  const int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return;
+  [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
+  ::close(fd);
+}
+
+// Uses up growth bytes of the room; false (ENOSPC) when there are fewer.
+// consume false only asks.
+bool TakeDiskRoom(int64_t growth, bool consume) {
+  const char* path = ::getenv(kDiskRoomVariable);
+  if (path == nullptr || *path == '\0' || growth <= 0) return true;
+  const int64_t room = ReadDiskRoom(path);
+  if (room < 0) return true;
+  if (growth > room) return false;
+  if (consume) WriteDiskRoom(path, room - growth);
+  return true;
+}
+
+// Bytes by which writing [offset, offset + n) makes fd's file longer.
+int64_t Growth(int fd, int64_t offset, size_t n) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return 0;
+  const int64_t end = offset + static_cast<int64_t>(n);
+  return end > st.st_size ? end - st.st_size : 0;
+}
+
+// ---- Views that the file no longer backs ----
+
+// The mapped views of the process, for the SIGBUS handler: begin and end
+// addresses, 0 when the slot is free.
+constexpr int kViewSlots = 64;
+struct ViewSlot {
+  std::atomic<uintptr_t> begin{0};
+  std::atomic<uintptr_t> end{0};
+};
+ViewSlot g_views[kViewSlots];
+std::atomic<int> g_view_fault{0};
+struct sigaction g_previous_bus;
+
+void ForgetView(uintptr_t begin) {
+  if (begin == 0) return;
+  for (ViewSlot& slot : g_views) {
+    if (slot.begin.load() == begin) {
+      slot.end.store(0);
+      slot.begin.store(0);
+      return;
+    }
+  }
+}
+
+void RememberView(uintptr_t begin, uintptr_t end) {
+  for (ViewSlot& slot : g_views) {
+    uintptr_t expected = 0;
+    if (slot.begin.compare_exchange_strong(expected, begin)) {
+      slot.end.store(end);
+      return;
+    }
+  }
+}
+
+void OnViewFault(int signal_number, siginfo_t* info, void* context) {
+  const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+  for (const ViewSlot& slot : g_views) {
+    const uintptr_t begin = slot.begin.load();
+    if (begin != 0 && address >= begin && address < slot.end.load()) {
+      // Zero bytes in place of the page the file cannot back: the access
+      // goes on, and the store reports the short read afterwards.
+      const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+      void* at = reinterpret_cast<void*>(address & ~(page - 1));
+      if (::mmap(at, page, PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1,
+                 0) != MAP_FAILED) {
+        g_view_fault.store(1);
+        return;
+      }
+      break;
+    }
+  }
+  // Not a view's fault: what was there before handles it.
+  if (g_previous_bus.sa_flags & SA_SIGINFO) {
+    g_previous_bus.sa_sigaction(signal_number, info, context);
+    return;
+  }
+  if (g_previous_bus.sa_handler != SIG_DFL && g_previous_bus.sa_handler != SIG_IGN) {
+    g_previous_bus.sa_handler(signal_number);
+    return;
+  }
+  signal(signal_number, SIG_DFL);  // the fault comes again and ends the process
+}
+
+// Installs the view-fault handler in front of whatever handles SIGBUS now
+// (another layer may have put its own there since).
+void WatchViewFaults() {
+  struct sigaction current {};
+  if (::sigaction(SIGBUS, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == OnViewFault) return;
+  g_previous_bus = current;
+  struct sigaction action {};
+  action.sa_sigaction = OnViewFault;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  ::sigaction(SIGBUS, &action, nullptr);
+}
+
 }  // namespace
+
+bool TakeViewFault() { return g_view_fault.exchange(0) != 0; }
 
 File::~File() { Close(); }
 
@@ -124,6 +248,9 @@ int File::ReadAt(int64_t offset, void* buffer, size_t n) const {
 int File::WriteAt(int64_t offset, const void* buffer, size_t n) {
   if (fd_ < 0) return kErrInvalidHandle;
   if (offset < 0) return kErrWriteFault;
+  if (!TakeDiskRoom(::getenv(kDiskRoomVariable) != nullptr ? Growth(fd_, offset, n) : 0, true)) {
+    return kErrWriteFault;
+  }
   const auto* p = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < n) {
@@ -157,6 +284,29 @@ int File::Sync() {
   if (fd_ < 0) return kErrInvalidHandle;
   if (::fsync(fd_) != 0) return errno == EIO ? kErrWriteFault : MapErrno(errno);
   return 0;
+}
+
+int File::DataSync() {
+  if (fd_ < 0) return kErrInvalidHandle;
+  if (::fdatasync(fd_) != 0) return errno == EIO ? kErrWriteFault : MapErrno(errno);
+  return 0;
+}
+
+int File::Reserve(int64_t offset, int64_t length) {
+  if (fd_ < 0) return kErrInvalidHandle;
+  if (offset < 0 || length <= 0) return 0;
+  if (::getenv(kDiskRoomVariable) != nullptr &&
+      !TakeDiskRoom(Growth(fd_, offset, static_cast<size_t>(length)), false)) {
+    return kErrDiskFull;
+  }
+  int rc;
+  do {
+    rc = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                     static_cast<off_t>(length));
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return 0;
+  if (errno == ENOSPC || errno == EDQUOT) return kErrDiskFull;
+  return 0;  // no reservation on this file system: the writes tell
 }
 
 int File::Lock(int64_t offset, int64_t length) {
@@ -201,6 +351,8 @@ int FileView::Cover(const File& file, int64_t size, bool writable) {
     void* p = ::mremap(data_, static_cast<size_t>(mapped_), static_cast<size_t>(want),
                        MREMAP_MAYMOVE);
     if (p != MAP_FAILED) {
+      ForgetView(reinterpret_cast<uintptr_t>(data_));
+      RememberView(reinterpret_cast<uintptr_t>(p), reinterpret_cast<uintptr_t>(p) + want);
       data_ = static_cast<uint8_t*>(p);
       mapped_ = want;
       size_ = size;
@@ -211,6 +363,8 @@ int FileView::Cover(const File& file, int64_t size, bool writable) {
   const int protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
   void* p = ::mmap(nullptr, static_cast<size_t>(want), protection, MAP_SHARED, file.fd_, 0);
   if (p == MAP_FAILED) return MapErrno(errno);
+  WatchViewFaults();
+  RememberView(reinterpret_cast<uintptr_t>(p), reinterpret_cast<uintptr_t>(p) + want);
   data_ = static_cast<uint8_t*>(p);
   writable_ = writable;
   mapped_ = want;
@@ -219,7 +373,10 @@ int FileView::Cover(const File& file, int64_t size, bool writable) {
 }
 
 void FileView::Reset() {
-  if (data_ != nullptr) ::munmap(data_, static_cast<size_t>(mapped_));
+  if (data_ != nullptr) {
+    ForgetView(reinterpret_cast<uintptr_t>(data_));
+    ::munmap(data_, static_cast<size_t>(mapped_));
+  }
   data_ = nullptr;
   size_ = 0;
   mapped_ = 0;

@@ -34,6 +34,9 @@ inline constexpr int kErrInvalidAccess = 12;
 inline constexpr int kErrLockViolation = 33;
 inline constexpr int kErrReadFault = 100;
 inline constexpr int kErrWriteFault = 101;
+// Returned only by File::Reserve: the disk (or the user's quota) has no
+// room for the bytes asked for.
+inline constexpr int kErrDiskFull = 39;
 
 // The system's number for an errno value (not for short transfers).
 int MapErrno(int err);
@@ -67,6 +70,14 @@ class File {
   int Truncate(int64_t size);
   // Commits the file's data and its directory entry while it stays open.
   int Sync();
+  // Commits the file's data (and the size), not its other attributes.
+  int DataSync();
+  // Makes sure that bytes [offset, offset + length) can be written without
+  // the disk running full, without changing the file's size (the blocks
+  // are allocated beyond its end). 0; kErrDiskFull when there is no room
+  // (ENOSPC, EDQUOT); 0 as well where the file system cannot reserve room
+  // (the writes themselves then find out).
+  int Reserve(int64_t offset, int64_t length);
 
   // Locks [offset, offset + length) for writing. 33 when another open file
   // holds a lock that overlaps it.
@@ -115,6 +126,22 @@ class FileView {
   int64_t size_ = 0;
   int64_t mapped_ = 0;
 };
+
+// A read or write through a view that the file no longer backs (it was
+// shortened by another program, or the disk could not supply a page) does
+// not end the program: the page is replaced by zero bytes and the fault is
+// noted. True, once, after such a fault; the caller then treats what it
+// read or wrote since its last look as lost (a short read).
+bool TakeViewFault();
+
+// For tests of the disk running full, where no small file system can be
+// made: when the environment variable ZR_DISK_ROOM names a file holding a
+// decimal number of bytes, every write that makes a file longer uses up
+// that many bytes of it and fails with ENOSPC when there are not enough,
+// and Reserve fails when there are fewer than it asks for. The file is read
+// and written again at each such write, so a test frees room by writing a
+// larger number into it.
+inline constexpr const char* kDiskRoomVariable = "ZR_DISK_ROOM";
 
 int RemoveFile(const std::string& path);
 int RenameFile(const std::string& from, const std::string& to);

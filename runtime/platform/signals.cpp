@@ -69,7 +69,10 @@ void OnBusError(int signal_number) {
 
 void OnEndingSignal(int signal_number) {
   const int saved_errno = errno;
-  if (g_state.pending != 0) EmergencyEnd(signal_number);
+  // A signal that comes again (a closed terminal window sends SIGHUP more
+  // than once) changes nothing: the ending already under way closes the
+  // record files first; only the safety time cuts it short.
+  if (g_state.pending != 0) return;
   g_state.pending = signal_number;
   if (g_state.wake_write >= 0) {
     const char byte = 1;

@@ -8,16 +8,18 @@
 // this). Waits that block in the kernel (poll, nanosleep) return early with
 // EINTR when a signal arrives, or can add SignalWakeFd() to what they poll.
 //
-// When the program does not get there - a second signal arrives, or the
-// safety time passes after the first one - the handler itself puts the
-// terminal back (the settings given to SetEmergencyTerminal) and ends the
-// process at once with exit code 128 + signal number. The orderly end calls
-// BeginSignalEnd() first, which cancels the safety time.
+// A further signal changes nothing (closing a terminal window sends SIGHUP
+// more than once; the ending under way must still close the record files).
+// When the program does not get there - the safety time passes after the
+// first signal - the handler itself puts the terminal back (the settings
+// given to SetEmergencyTerminal) and ends the process at once with exit code
+// 128 + signal number. The orderly end calls BeginSignalEnd() first, which
+// cancels the safety time.
 //
-// SIGBUS, which a record file mapped into memory raises when the file was
-// shortened behind the program's back or the disk cannot supply a page,
-// cannot be carried on from: its handler puts the terminal back at once,
-// says so on standard error and lets the signal end the process.
+// SIGBUS from a record file's view is taken over by the file layer (see
+// TakeViewFault in file.h); any other SIGBUS cannot be carried on from: its
+// handler puts the terminal back at once, says so on standard error and
+// lets the signal end the process.
 //
 // A signal's disposition belongs to the whole process, so this state is the
 // one process-wide thing of the platform layer: at most one SignalWatch
@@ -60,7 +62,7 @@ int SignalWakeFd();
 bool WaitForSignal(int timeout_ms);
 
 // Called when the orderly end for a pending signal begins: cancels the
-// safety time. A further signal still ends the process at once.
+// safety time.
 void BeginSignalEnd();
 
 // What the handler restores when it must end the process itself: the

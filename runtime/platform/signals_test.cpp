@@ -25,6 +25,22 @@ TEST(SignalsTest, FirstSignalIsRecordedAndWakesTheWait) {
   EXPECT_EQ(SignalWakeFd(), -1);
 }
 
+TEST(SignalsDeathTest, FurtherSignalsNeverCutTheEndingShort) {
+  // A closed terminal window sends SIGHUP twice and often a SIGTERM after:
+  // the program must still reach its own end, which closes the files.
+  auto child = [] {
+    SignalWatch watch(0);
+    raise(SIGHUP);
+    raise(SIGHUP);
+    raise(SIGTERM);
+    if (SignalPending() != SIGHUP) _exit(2);
+    BeginSignalEnd();
+    raise(SIGHUP);
+    _exit(7);  // the orderly end, after the files are closed
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(7), "");
+}
+
 TEST(SignalsDeathTest, BusErrorGivesTheTerminalBackAndEndsBySignal) {
   auto child = [] {
     SignalWatch watch(0);

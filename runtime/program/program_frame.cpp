@@ -114,6 +114,15 @@ void ProgramFrame::StartStore() {
   // never has records that only exist in memory, so a crash or a kill while
   // it waits loses nothing that was added.
   store::Store& records = *store_;
+  if (options_.durable_changes) {
+    // Whatever the user saw confirmed is on the disk before the next key.
+    records.switches().status_write_through = true;
+    keyboard_->SetSignalCheck([&rt, &records] {
+      records.MakeDurable();
+      rt.EndIfSignalled();
+    });
+    return;
+  }
   keyboard_->SetSignalCheck([&rt, &records] {
     records.WriteAppendedRecords();
     rt.EndIfSignalled();

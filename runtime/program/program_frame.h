@@ -79,6 +79,11 @@ struct FrameOptions {
   // The store accepts data files whose record size differs from the
   // dictionary's (the recovery program reads damaged files).
   bool record_size_tolerance = false;
+  // Every change the program made is durable before it waits for a key
+  // (Store::MakeDurable at each look for a key, and each change of a free
+  // chain written through): for a program whose user confirms changes one
+  // by one. Otherwise only the records held back are written then.
+  bool durable_changes = false;
   // Run once the Runtime has started and before the console is taken: a
   // program's own start-up checks (it may end the program there, the
   // terminal untouched) and exit steps that must run after the terminal is

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/store/page_stack.h"
 #include "runtime/store/retry_loop.h"
 #include "runtime/store/store.h"
 
@@ -86,6 +87,12 @@ bool Store::ReadRecord(DataFile& file, int32_t number, void* buffer) {
 }
 
 bool Store::WriteRecord(DataFile& file, int32_t number, const void* buffer) {
+  if (!WriteRecordOnce(file, number, buffer)) return false;
+  file.NoteUnsynced(this);
+  return true;
+}
+
+bool Store::WriteRecordOnce(DataFile& file, int32_t number, const void* buffer) {
   const int32_t size = file.open_size_;
   int rc = kCodeWriteError;
   if (number >= 0) {
@@ -143,8 +150,10 @@ bool Store::StatusRead(DataFile& file) {
   file.file_bytes_ = bytes;
   const int32_t size = file.open_size_;
   // A file shorter than one record still has its 20 status bytes read, so
-  // that a record size that differs is found as such.
-  if (bytes < size && bytes >= static_cast<int64_t>(kStatusBytes)) {
+  // that a record size that differs is found as such; a file shorter than
+  // its own status record (a copy or a disk that failed) is a short read.
+  if (bytes < static_cast<int64_t>(kStatusBytes)) return Check(kCodeReadError, &file, 0);
+  if (bytes < size) {
     std::memset(work_.get(), 0, static_cast<size_t>(size));
     int rc = 0;
     if (switches_.shared_mode) {
@@ -157,6 +166,7 @@ bool Store::StatusRead(DataFile& file) {
     return false;
   }
   file.status_ = DecodeStatus(work_.get());
+  if (bytes < size && file.status_.record_size == size) return Check(kCodeReadError, &file, 0);
   const int64_t records = bytes / size;
   file.record_count_ = records > INT32_MAX ? INT32_MAX : static_cast<int32_t>(records);
   return true;
@@ -173,19 +183,47 @@ bool Store::StatusWrite(DataFile& file) {
 
 // ---- Free chain ----
 
+namespace {
+
+// A free-chain link: the end of the chain, or a record of the file.
+bool IsChainLink(int32_t link, int32_t record_count) {
+  return link == kEndOfChain || (link >= 1 && link < record_count);
+}
+
+}  // namespace
+
 bool Store::TakeRecordNumber(DataFile& file, int32_t* number) {
-  if (file.status_.free_head == kEndOfChain) {
-    if (file.record_count_ == INT32_MAX) return Check(kCodeWriteError, &file, INT32_MAX);
-    *number = file.record_count_++;
-    return true;
-  }
+  // Record 0 is the status record: a file without one (shorter than it)
+  // has no record number to give.
+  if (file.record_count_ < 1) return Check(kCodeReadError, &file, 0);
   const int32_t head = file.status_.free_head;
-  // A chain that leads to the status record would overwrite it.
-  if (head == 0) return Check(kCodeStatusRecordAltered, &file, 0);
-  if (!ReadRecord(file, head, work_.get())) return false;
-  file.status_.free_head = LoadI32(work_.get());
-  --file.status_.deleted_count;
-  *number = head;
+  if (head != kEndOfChain) {
+    // A record is reused only when it reads as a deleted record: its first
+    // bytes a link of the chain. Anything else (a record in use, which a
+    // status record left stale by an end without closing names, or a
+    // chain out of the file) drops the chain for the rest of the session.
+    bool stale = !IsChainLink(head, file.record_count_);
+    int32_t next = kEndOfChain;
+    if (!stale) {
+      if (!ReadRecord(file, head, work_.get())) return false;
+      next = LoadI32(work_.get());
+      stale = !IsChainLink(next, file.record_count_);
+    }
+    file.NoteUnsynced(this);
+    if (!stale) {
+      file.status_.free_head = next;
+      file.status_.deleted_count = static_cast<int32_t>(
+          static_cast<uint32_t>(file.status_.deleted_count) - 1u);
+      *number = head;
+      return ChainChanged(file);
+    }
+    file.status_.free_head = kEndOfChain;
+    file.status_.deleted_count = 0;
+    file.chain_dropped_ = true;
+    if (!ChainChanged(file)) return false;
+  }
+  if (file.record_count_ == INT32_MAX) return Check(kCodeWriteError, &file, INT32_MAX);
+  *number = file.record_count_++;
   return true;
 }
 
@@ -193,8 +231,16 @@ bool Store::FreeRecord(DataFile& file, int32_t number) {
   StoreI32(work_.get(), file.status_.free_head);
   if (!WriteRecord(file, number, work_.get())) return false;
   file.status_.free_head = number;
-  ++file.status_.deleted_count;
-  return true;
+  // Counted modulo 2^32: a damaged count gives a strange number, never
+  // undefined behaviour.
+  file.status_.deleted_count =
+      static_cast<int32_t>(static_cast<uint32_t>(file.status_.deleted_count) + 1u);
+  return ChainChanged(file);
+}
+
+bool Store::ChainChanged(DataFile& file) {
+  if (!switches_.status_write_through || switches_.shared_mode) return true;
+  return WriteAppends(file) && StatusWrite(file);
 }
 
 // ---- Open, create, close, flush ----
@@ -349,6 +395,31 @@ int32_t Store::FileLength(DataFile& file) {
     Run(RetryKind::kData, [&] { StatusRead(file); });
   }
   return file.record_count_;
+}
+
+void Store::MakeDurable() {
+  if (unsynced_ == nullptr || !Ready(false)) return;
+  Run(RetryKind::kData, [&] {
+    PageStack& ps = *pages_;
+    for (int i = 0; i < PageStack::kSlots; ++i) {
+      IndexFile* owner = ps.owner(i);
+      if (owner == nullptr || !ps.changed(i)) continue;
+      if (!WritePage(*owner, ps.number(i), ps.bytes(i))) return;
+      ps.set_changed(i, false);
+    }
+    while (unsynced_ != nullptr) {
+      DataFile& file = *unsynced_;
+      // The records first, then the status record that counts them.
+      if (!WriteAppends(file) || !StatusWrite(file)) return;
+      if (!Check(file.file_.DataSync(), &file, 0)) return;
+      file.StopUnsynced();
+    }
+  });
+}
+
+int Store::ReserveRoom(DataFile& file, int64_t bytes) {
+  if (!file.is_open() || switches_.shared_mode) return 0;
+  return file.file_.Reserve(file.file_bytes_, static_cast<int64_t>(file.appended_) + bytes);
 }
 
 void Store::WriteAppendedRecords() {

@@ -375,6 +375,8 @@ TEST_F(DataFileTest, AFailedWriteOfWaitingRecordsIsAWriteFailure) {
     std::signal(SIGXFSZ, old_handler);
     ASSERT_TRUE(Failed()) << m.name;
     EXPECT_EQ(store_.status_code(), 101) << m.name;
+    // The write cut short was undone: whole records only.
+    EXPECT_EQ(std::filesystem::file_size(Path(m.name)) % 256, 0u) << m.name;
     const std::vector<std::string> lines = ReadLines(Path("ZRIOERR.OR"));
     ASSERT_GE(lines.size(), 6u) << m.name;
     EXPECT_EQ(lines[2], "ERROR 101Disk write error");

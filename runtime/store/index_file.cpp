@@ -93,6 +93,7 @@ bool Store::WritePage(IndexFile& index, int32_t page, const uint8_t* from) {
   uint8_t* record = MappedRecord(index.data_, page);
   if (record != nullptr) {
     std::memcpy(record, from, size);
+    index.data_.NoteUnsynced(this);
     status_ = 0;
     return true;
   }
@@ -144,6 +145,7 @@ bool Store::MarkChanged(int slot) {
   PageStack& ps = *pages_;
   if (!switches_.shared_mode) {
     ps.set_changed(slot, true);
+    ps.owner(slot)->data_.NoteUnsynced(this);
     return true;
   }
   IndexFile& index = *ps.owner(slot);
@@ -449,6 +451,7 @@ void Store::AddOnce(IndexFile& index, int32_t number, Key& key) {
     r.set_left(index.root_);
     r.SetItem(1, growth.item);
     index.root_ = root;
+    index.data_.status_.spare = root;
     MarkChanged(slot);
   }
   index.depth_ = 0;
@@ -661,6 +664,7 @@ void Store::CreateIndex(IndexFile& index, std::string_view path, int key_length,
     file.open_size_ = IndexRecordSize(length);
     status_ = 0;
     if (!Check(file.file_.Create(file.path_), &file, 0)) return;
+    file.index_ = true;
     GiveAppendBuffer(file);
     file.status_ = StatusRecord{kEndOfChain, 0, 0, 0, file.open_size_};
     file.record_count_ = 0;
@@ -680,6 +684,7 @@ void Store::OpenIndex(IndexFile& index, std::string_view path, int key_length, b
     index.root_ = 0;
     index.depth_ = 0;
     if (!OpenOnce(index.data_, path, IndexRecordSize(length), kCodeDifferentKeySize)) return;
+    index.data_.index_ = true;
     index.root_ = index.data_.status_.spare;
   });
 }

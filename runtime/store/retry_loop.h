@@ -15,6 +15,7 @@ void Store::Run(RetryKind kind, Op&& op) {
   int counter = kind == RetryKind::kKey ? key_retry_count_ : data_retry_count_;
   for (;;) {
     op();
+    CheckViewFault();
     if (Handle(&counter, 0, true)) return;
     if (ending_) return;
     if (kind == RetryKind::kData && counter <= 0) return;

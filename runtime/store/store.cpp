@@ -74,12 +74,18 @@ void Key::Assign(std::string_view text) {
 DataFile::~DataFile() {
   WriteAppended();
   StopWaiting();
+  StopUnsynced();
 }
 
 int DataFile::WriteAppended() {
   if (appended_ == 0) return 0;
   const int rc = file_.WriteAt(file_bytes_, appends_.get(), appended_);
-  if (rc != 0) return rc;
+  if (rc != 0) {
+    // A write cut short (a full disk) is undone: the file ends with its
+    // last whole record again, and the records stay waiting.
+    file_.Truncate(file_bytes_);
+    return rc;
+  }
   file_bytes_ += static_cast<int64_t>(appended_);
   appended_ = 0;
   StopWaiting();
@@ -105,11 +111,33 @@ void DataFile::StopWaiting() {
   next_waiting_ = nullptr;
 }
 
+void DataFile::NoteUnsynced(Store* store) {
+  if (unsynced_in_ != nullptr) return;
+  unsynced_in_ = store;
+  next_unsynced_ = store->unsynced_;
+  store->unsynced_ = this;
+}
+
+void DataFile::StopUnsynced() {
+  if (unsynced_in_ == nullptr) return;
+  for (DataFile** p = &unsynced_in_->unsynced_; *p != nullptr; p = &(*p)->next_unsynced_) {
+    if (*p == this) {
+      *p = next_unsynced_;
+      break;
+    }
+  }
+  unsynced_in_ = nullptr;
+  next_unsynced_ = nullptr;
+}
+
 void DataFile::Clear() {
   // A file opened again without being closed keeps the records added to it.
   WriteAppended();
   appended_ = 0;
   StopWaiting();
+  StopUnsynced();
+  index_ = false;
+  chain_dropped_ = false;
   view_.Reset();
   file_bytes_ = 0;
   file_.Close();
@@ -147,6 +175,11 @@ Store::~Store() {
     file->WriteAppended();
     file->StopWaiting();
   }
+  while (unsynced_ != nullptr) unsynced_->StopUnsynced();
+}
+
+void Store::CheckViewFault() {
+  if (platform::TakeViewFault()) Check(kCodeReadError, nullptr, 0);
 }
 
 void Store::ClearPendingFailure() {
@@ -246,6 +279,11 @@ void Store::Fatal(int code) {
     DataFile* next = file->next_waiting_;
     file->WriteAppended();
     file = next;
+  }
+  // What reached the files is committed before the program ends: the files
+  // are left whole (a write cut short was undone) and on the disk.
+  for (DataFile* file = unsynced_; file != nullptr; file = file->next_unsynced_) {
+    file->file_.DataSync();
   }
   if (hook_ && !hook_called_) {
     hook_called_ = true;

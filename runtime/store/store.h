@@ -76,6 +76,10 @@ struct Switches {
   bool index_flush = false;           // flush an index after each key change
   bool record_size_tolerance = false; // accept a different record size on open
   bool zero_terminated_keys = false;  // keys on disk end with a zero byte
+  // Without shared mode: every change of a free chain writes the file's
+  // records waiting to be appended and then its status record at once, so
+  // that the file on disk is whole whenever the program is killed.
+  bool status_write_through = false;
 };
 
 class Store;
@@ -105,10 +109,19 @@ class DataFile {
   int32_t spare() const { return status_.spare; }
   // Records now in the file, record 0 included.
   int32_t record_count() const { return record_count_; }
+  // True once the free chain was found to lead to a record in use (or out
+  // of the file): the chain has been dropped for as long as the file stays
+  // open, new records are appended, and the file needs the recovery
+  // program.
+  bool stale_chain() const { return chain_dropped_; }
 
  private:
   friend class Store;
   void Clear();
+  // Lists the file in store's list of files changed since they were last
+  // made durable (once).
+  void NoteUnsynced(Store* store);
+  void StopUnsynced();
   // Writes the appended records waiting in the buffer at the file's end.
   // 0, or the system's error number (the records then stay waiting).
   int WriteAppended();
@@ -128,6 +141,10 @@ class DataFile {
   size_t appended_ = 0;
   Store* waiting_in_ = nullptr;          // the store listing this file while records wait
   DataFile* next_waiting_ = nullptr;
+  Store* unsynced_in_ = nullptr;         // the store listing this file while changes are not durable
+  DataFile* next_unsynced_ = nullptr;
+  bool index_ = false;                   // the pages of an index file
+  bool chain_dropped_ = false;
   std::string path_;
   std::string name_;
   int32_t open_size_ = 0;
@@ -252,6 +269,20 @@ class Store {
   int32_t UsedRecords(DataFile& file);
   // Records in the file, record 0 included.
   int32_t FileLength(DataFile& file);
+  // Makes every change made since the last call durable: the changed index
+  // pages, the status records and the appended records of every file
+  // changed are written, then each such file is committed (fdatasync). Costs
+  // nothing when nothing changed. A program calls it before it waits for
+  // its user, so that whatever the user saw confirmed survives a kill or a
+  // power cut.
+  void MakeDurable();
+  // Makes room on the disk for bytes more at the end of file (beyond the
+  // records waiting to be appended) without writing anything, so that an
+  // operation about to change the file cannot run out of room half-way.
+  // 0; platform::kErrDiskFull when the disk (or quota) is full. Nothing is
+  // raised.
+  int ReserveRoom(DataFile& file, int64_t bytes);
+
   // Without shared mode, records appended to a file wait in a buffer of
   // kAppendBytes until it fills, the file is flushed or closed, or a
   // transfer reaches them (the fatal path writes them too). This writes the
@@ -334,11 +365,17 @@ class Store {
   // Gives file its append buffer (at open and create).
   static void GiveAppendBuffer(DataFile& file);
   bool WriteRecord(DataFile& file, int32_t number, const void* buffer);
+  bool WriteRecordOnce(DataFile& file, int32_t number, const void* buffer);
+  // A view fault (the file shortened under the program) since the last
+  // look is a short read.
+  void CheckViewFault();
   bool StatusRead(DataFile& file);
   bool StatusWrite(DataFile& file);
   bool OpenOnce(DataFile& file, std::string_view path, int32_t record_size, int mismatch_code);
   bool TakeRecordNumber(DataFile& file, int32_t* number);
   bool FreeRecord(DataFile& file, int32_t number);
+  // The status write of status_write_through after a change of the chain.
+  bool ChainChanged(DataFile& file);
   bool CloseOnce(DataFile& file, const int32_t* spare);
   bool FlushOnce(DataFile& file, const int32_t* spare);
 
@@ -398,6 +435,7 @@ class Store {
   std::unique_ptr<uint8_t[]> page_io_;   // one page record with zero-terminated keys
   std::unique_ptr<PageStack> pages_;
   DataFile* waiting_ = nullptr;  // files whose appended records wait, newest first
+  DataFile* unsynced_ = nullptr; // files changed since they were last made durable
 };
 
 }  // namespace zr::store

@@ -25,8 +25,8 @@ fail() {
 new_case() {
   case_name=$1
   dir=$work/$1
-  mkdir -p "$dir/settings" "$dir/data"
-  block=$("$helper" new) || fail "qx-launch new"
+  mkdir -p "$dir/settings" "$dir/data" "$dir/work"
+  block=$(ESPATH="$dir/work" "$helper" new) || fail "qx-launch new"
   blocks+=("$block")
   make_menu
 }
@@ -43,11 +43,16 @@ make_menu() {
   cat >"$dir/prog" <<PROG
 #!/bin/sh
 printf '%s\n' "\$@" >"$dir/prog.args"
+printf '%s\n' "\$@" >>"$dir/prog.all"
 pwd >"$dir/prog.cwd"
+[ -f "$dir/work/SAVCHAIN." ] && cp "$dir/work/SAVCHAIN." "$dir/chain.seen"
 [ -n "\${NEXT_KEYS:-}" ] && cp "\$NEXT_KEYS" "$dir/keys"
 exit 0
 PROG
   chmod +x "$dir/prog"
+  # A batch file that is not executable: the shell reads it.
+  printf 'echo "bat $*" >"%s/bat.out"\n' "$dir" >"$dir/run.BAT"
+  mkdir -p "$dir/work dir" "$dir/r dir"
   cat >"$dir/menu.txt" <<MENU
 menu-file
 version 02
@@ -77,7 +82,7 @@ menu 1 pull-down
   item "&Submenu" M 2
   end
   item "&Batch" W
-    argument "echo batch ran >batch.out; echo second >>batch.out"
+    argument "echo batch ran >batch.out; echo second >>batch.out; pwd >batch.cwd"
   end
   item "&Quit" Q
   end
@@ -85,6 +90,8 @@ menu 1 pull-down
     level 9
   end
   item "&Other File" R $dir/data/OTHER.MEN
+  end
+  item "&Tests" M 3
   end
 end
 
@@ -114,6 +121,41 @@ menu 2 pull-down
   item "&Ask Command" D
   end
 end
+
+menu 3 pull-down
+  at 40 5
+  frame single
+  title " Tests " top-centre
+  item "Inject None" D printf
+    parameters "'[%s]\\\\n' ¿@(Answer) >>../inj.out"
+  end
+  item "Inject Single" D printf
+    parameters "'[%s]\\\\n' '¿@(Answer)' >>../inj.out"
+  end
+  item "Inject Double" D printf
+    parameters "'[%s]\\\\n' \\"¿@(Answer)\\" >>../inj.out"
+  end
+  item "Interrupt" D kill
+    parameters "-INT 0"
+  end
+  item "Working Dir" B $dir/prog
+    directory "$dir/work dir"
+  end
+  item "Colour" E $dir/prog
+    parameters "¿C(Pick a colour)(red|green)"
+  end
+  item "Missing" B no-such-program-xyz
+  end
+  item "R With Dir" R $dir/data/OTHER.MEN
+    directory "$dir/r dir"
+  end
+  item "Env Inject" D printf
+    parameters "'[%s]\\\\n' \\"¿E(QXEVIL)\\" >>../inj.out"
+  end
+  item "Env Batch" W
+    argument "printf '[%s]\\\\n' \\"¿E(QXEVIL)\\" '¿E(QXEVIL)' ¿E(QXEVIL) >>$dir/inj.out"
+  end
+end
 MENU
   "$zrc" "$dir/menu.txt" -o "$dir/data/TEST.MEN" >"$dir/zrc.out" 2>&1 ||
     fail "zrc: $(cat "$dir/zrc.out")"
@@ -127,6 +169,9 @@ menu 1 pull-down
   frame single
   title " Other " top-centre
   item "Other &Program" B $dir/prog
+  end
+  item "Other &Batch" W
+    argument "pwd >\\"$dir/r.cwd\\"; echo ran >>\\"$dir/r.out\\""
   end
 end
 MENU
@@ -143,12 +188,12 @@ run_qx() {
   rm -f "$dir/snap"
   (cd "$dir/data" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
     ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" \
-    ESPATH="$dir/" LC_ALL=C "$qx" "$@" >"$dir/out" 2>"$dir/err")
+    ESPATH="$dir/work" LC_ALL=C "$qx" "$@" >"$dir/out" 2>"$dir/err")
   rc=$?
 }
-# The zero-separated words qx-launch prints for $1 (request or restart),
-# one a line.
-words() { "$helper" "$1" "$block" | tr '\0' '\n'; }
+# The zero-separated words qx-launch prints for $1 (request: the directory
+# to run in, the program and its words; restart: the words), one a line.
+words() { ESPATH="$dir/work" "$helper" "$1" "$block" | tr '\0' '\n'; }
 
 quit='<Alt-X>y<Enter>'
 
@@ -164,12 +209,12 @@ run_qx "<snapshot menu>$quit" TEST "$block"
 expect_eq "exit code" "$rc" 0
 expect_snap menu "Data Entry"
 expect_snap menu "$dir/data"
-[[ ! -e $dir/SAVCHAIN. ]] || fail "a chain file was left by a quit"
+[[ ! -e $dir/work/SAVCHAIN. ]] || fail "a chain file was left by a quit"
 
-# No menu file at all: "No Menu Selected" and exit code 0.
+# A menu file that is nowhere: "No Menu Selected" and exit code 0.
 new_case no_menu
 rm -f "$dir/data/TEST.MEN"
-run_qx "<snapshot none><Enter>" "$dir/data" "$block"
+run_qx "<snapshot none><Enter>" "$dir/data/NOWHERE" "$block"
 expect_eq "exit code" "$rc" 0
 expect_snap none "No Menu Selected"
 
@@ -180,16 +225,18 @@ new_case hand_over
 run_qx "<Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 99
 mapfile -t req < <(words request)
-expect_eq "program" "${req[0]:-}" "$dir/prog"
-expect_eq "data path" "${req[1]:-}" "$dir/data"
-expect_eq "parameters" "${req[2]:-}" "-x"
-expect_eq "block" "${req[3]:-}" "$block"
+expect_eq "directory" "${req[0]:-}" "$dir/data"
+expect_eq "program" "${req[1]:-}" "$dir/prog"
+expect_eq "data path" "${req[2]:-}" "$dir/data"
+expect_eq "parameters" "${req[3]:-}" "-x"
+expect_eq "block" "${req[4]:-}" "$block"
+expect_eq "chain file mode" "$(stat -c %a "$dir/work/SAVCHAIN.")" 600
 mapfile -t restart < <(words restart)
 expect_eq "restart file" "${restart[0]:-}" "$dir/data/TEST.MEN"
 expect_eq "restart menu" "${restart[1]:-}" "-AE1"
 expect_eq "restart title" "$(printf '%s' "${restart[2]:-}" | tr '\250' ' ')" "Data Entry"
-[[ -s $dir/SAVCHAIN. ]] || fail "no chain file"
-expect_eq "request emptied" "$(words request | head -n 1)" ""
+[[ -s $dir/work/SAVCHAIN. ]] || fail "no chain file"
+expect_eq "request emptied" "$(words request | sed -n 2p)" ""
 
 # The chain file and -AE restore the same menu and item: a hand-over from
 # the second item of the submenu, then a restart whose first Enter hands
@@ -206,52 +253,77 @@ expect_snap back "Second Deep Item"
 mapfile -t again < <(words restart)
 expect_eq "same item" "${again[*]}" "${restart[*]}"
 run_qx "$quit" "${restart[@]}" "$block"
-[[ ! -e $dir/SAVCHAIN. ]] || fail "the chain file was not deleted after reading"
+[[ ! -e $dir/work/SAVCHAIN. ]] || fail "the chain file was not deleted after reading"
 
-# A batch item writes the loop batch and ends with exit code 0 (without the
-# exit steps that would delete it); the batch runs its commands and starts
-# the launcher again at the same item.
+# A batch item writes the loop batch into the work directory and ends with
+# exit code 0 (without the exit steps that would delete it); the batch
+# changes to the menu's directory and holds the item's commands, nothing
+# else; the restart arguments wait in the block.
 new_case batch
 run_qx "<Down><Down><Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 0
-batch=$dir/data/_LOOP.BAT
+batch=$dir/work/_LOOP.BAT
 [[ -f $batch ]] || fail "no loop batch"
-grep -qx "echo batch ran >batch.out" "$batch" || fail "first command missing: $(cat "$batch")"
-grep -qx "echo second >>batch.out" "$batch" || fail "second command missing"
-grep -q "^exec startqx $dir/data/TEST.MEN -AE1 Batch$" "$batch" || fail "restart line: $(cat "$batch")"
-[[ -s $dir/SAVCHAIN. ]] || fail "no chain file before the loop batch"
+expect_eq "loop batch" "$(cat "$batch" 2>/dev/null)" "cd '$dir/data' || exit
+echo batch ran >batch.out
+echo second >>batch.out
+pwd >batch.cwd"
+expect_eq "loop batch mode" "$(stat -c %a "$batch" 2>/dev/null)" 600
+[[ -s $dir/work/SAVCHAIN. ]] || fail "no chain file before the loop batch"
+[[ ! -e $dir/data/_LOOP.BAT ]] || fail "a loop batch in the data directory"
+mapfile -t restart < <(words restart)
+expect_eq "restart" "${restart[*]:0:2}" "$dir/data/TEST.MEN -AE1"
 
-# The launcher: runs the program item's request and starts qx again, which
-# comes back at the same item; the next keys quit, ending the period.
+# Whole working periods through startqx. Each start of qx in a period takes
+# the next key script of the case (keys.1, keys.2, ...; then just quit), so
+# that every restart can be driven; the environment is that of a session.
+session() {
+  local n=0 k
+  rm -f "$dir"/keys.* "$dir/step"
+  while [[ $# -gt 0 && $1 != -- ]]; do
+    n=$((n + 1))
+    printf '%s' "$1" >"$dir/keys.$n"
+    shift
+  done
+  shift
+  cat >"$dir/qxwrap" <<WRAP
+#!/bin/sh
+n=\$(cat "$dir/step" 2>/dev/null || echo 0); n=\$((n + 1)); echo \$n >"$dir/step"
+keys="$dir/keys.\$n"; [ -f "\$keys" ] || { printf '%s' '$quit' >"$dir/keys.quit"; keys="$dir/keys.quit"; }
+ZR_KEYS="\$keys" ZR_SNAPSHOT="$dir/snap" exec "${SESSION_QX:-$qx}" "\$@"
+WRAP
+  chmod +x "$dir/qxwrap"
+  rm -f "$dir/snap"
+  (cd "${SESSION_CWD:-$dir/data}" && ZR_CONSOLE=headless ZR_CLOCK=virtual \
+    ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" ESPATH="${SESSION_ESPATH-$dir/work}" \
+    LC_ALL=C QX_PROGRAM="$dir/qxwrap" ${SESSION_RUNNER:-} "${SESSION_STARTQX:-$startqx}" "$@" \
+    >"$dir/out" 2>"$dir/err")
+  rc=$?
+}
+starts() { cat "$dir/step" 2>/dev/null; }
+
+# The launcher runs the program item's request and starts qx again, which
+# comes back at the same item.
 new_case launcher
-printf '%s' "$quit" >"$dir/quit.keys"
-printf '%s' "<Enter>" >"$dir/keys"
-(cd "$dir/data" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_CLOCK=virtual \
-  ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" ESPATH="$dir/" LC_ALL=C \
-  NEXT_KEYS="$dir/quit.keys" "$startqx" TEST >"$dir/out" 2>"$dir/err")
-expect_eq "launcher exit code" "$?" 0
+session "<Enter>" "<snapshot back>$quit" -- TEST
+expect_eq "launcher exit code" "$rc" 0
 [[ -f $dir/prog.args ]] || fail "the program was not run: $(cat "$dir/err")"
 expect_eq "program's first argument" "$(sed -n 1p "$dir/prog.args" 2>/dev/null)" "$dir/data"
 sed -n 3p "$dir/prog.args" 2>/dev/null | grep -q '^ZRGV' || fail "no block argument for the program"
-[[ ! -e $dir/SAVCHAIN. ]] || fail "qx did not restart and read the chain file"
+expect_snap back "Data Entry"
+expect_eq "starts of qx" "$(starts)" 2
+[[ -z $(ls -A "$dir/work") ]] || fail "work files left: $(ls -A "$dir/work")"
 
-# The launcher runs the loop batch, whose last line starts it again.
+# The launcher runs the loop batch in the menu's directory, removes it and
+# starts qx again at the batch item.
 new_case launcher_batch
-printf '%s' "$quit" >"$dir/quit.keys"
-printf '%s' "<Down><Down><Enter>" >"$dir/keys"
-cat >"$dir/data/startqx" <<LAUNCHER
-#!/bin/sh
-cp "$dir/quit.keys" "$dir/keys"
-exec "$startqx" "\$@"
-LAUNCHER
-chmod +x "$dir/data/startqx"
-(cd "$dir/data" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_CLOCK=virtual \
-  ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" ESPATH="$dir/" LC_ALL=C \
-  QXLAUNCHER="$dir/data/startqx" "$startqx" TEST >"$dir/out" 2>"$dir/err")
-expect_eq "launcher exit code" "$?" 0
+session "<Down><Down><Enter>" "<snapshot back><Enter>" -- TEST
+expect_eq "launcher exit code" "$rc" 0
 expect_eq "batch output" "$(cat "$dir/data/batch.out" 2>/dev/null)" "batch ran
 second"
-[[ ! -e $dir/data/_LOOP.BAT ]] || fail "the loop batch stayed after the quit"
+expect_eq "starts of qx" "$(starts)" 3
+expect_snap back "Batch"
+[[ -z $(ls -A "$dir/work") ]] || fail "work files left: $(ls -A "$dir/work")"
 
 # An R item opens another menu file; a hand-over from it keeps the way
 # back in the chain file; after the restart, quitting the other file goes
@@ -261,18 +333,18 @@ mv "$dir/data/OTHER.MEN.keep" "$dir/data/OTHER.MEN"
 run_qx "o<snapshot other><Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 99
 expect_snap other "Other Program"
-expect_eq "returns follow" "$(od -An -tu1 -j170 -N1 "$dir/SAVCHAIN." | tr -d ' ')" 1
+expect_eq "returns follow" "$(od -An -tu1 -j170 -N1 "$dir/work/SAVCHAIN." | tr -d ' ')" 1
 mapfile -t restart < <(words restart)
 expect_eq "restart file" "${restart[0]:-}" "$dir/data/OTHER.MEN"
 words request >/dev/null
-# Back at the R item, the last of the menu: Down wraps round to the first.
-run_qx "<Alt-X><snapshot back><Down><Enter>" "${restart[@]}" "$block"
+# Back at the R item; Home goes to the first item.
+run_qx "<Alt-X><snapshot back><Home><Enter>" "${restart[@]}" "$block"
 expect_eq "exit code after the return" "$rc" 99
 expect_snap back "Data Entry"
 mapfile -t again < <(words restart)
 expect_eq "restart file after the return" "${again[0]:-}" "$dir/data/TEST.MEN"
 expect_eq "next item" "$(printf '%s' "${again[2]:-}" | tr '\250' ' ')" "Data Entry"
-expect_eq "way back dropped" "$(od -An -tu1 -j170 -N1 "$dir/SAVCHAIN." | tr -d ' ')" 0
+expect_eq "way back dropped" "$(od -An -tu1 -j170 -N1 "$dir/work/SAVCHAIN." | tr -d ' ')" 0
 
 # Starting programs. Each case opens the submenu and chooses its item n.
 sub_item() { printf '<Down><Enter><Down*%d><Enter>' "$1"; }
@@ -283,8 +355,8 @@ run_qx "$(sub_item 2)<snapshot asked><Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 99
 expect_snap asked "Enter Command Line Parameters"
 mapfile -t req < <(words request)
-expect_eq "program" "${req[0]:-}" "$dir/prog"
-expect_eq "parameters" "${req[*]:1}" "-p"
+expect_eq "program" "${req[1]:-}" "$dir/prog"
+expect_eq "parameters" "${req[*]:2}" "-p"
 
 # Macros: the answer to the question and an environment value each stay
 # one word, whatever characters they hold; Esc at the question runs nothing.
@@ -294,9 +366,9 @@ new_case macros
 expect_eq "exit code" "$(cat "$dir/rc")" 99
 expect_snap question "Your name"
 mapfile -t req < <(words request)
-expect_eq "word count" "${#req[@]}" 3
-expect_eq "answer" "${req[1]:-}" "Ann Lee"
-expect_eq "environment value" "${req[2]:-}" 'a;b $(touch pwned)'
+expect_eq "word count" "${#req[@]}" 4
+expect_eq "answer" "${req[2]:-}" "Ann Lee"
+expect_eq "environment value" "${req[3]:-}" 'a;b $(touch pwned)'
 run_qx "$(sub_item 3)<Esc><Esc><Esc>$quit" TEST "$block"
 expect_eq "exit code after Esc" "$rc" 0
 
@@ -306,10 +378,10 @@ new_case command
 run_qx "$(sub_item 4)" TEST "$block"
 expect_eq "exit code" "$rc" 99
 mapfile -t req < <(words request)
-expect_eq "shell" "${req[*]}" "/bin/sh -c echo hi"
+expect_eq "shell" "${req[*]:1}" "/bin/sh -c echo hi"
 run_qx "$(sub_item 5)" TEST "$block"
 mapfile -t req < <(words request)
-expect_eq "batch" "${req[*]}" "/bin/sh -c $dir/run.BAT x"
+expect_eq "batch" "${req[*]:1}" "/bin/sh -c '/bin/sh' '$dir/run.BAT' x"
 # A D item without a command asks for one; an empty answer runs nothing.
 run_qx "$(sub_item 7)<snapshot cmd><Enter>$quit" TEST "$block"
 expect_eq "exit code, empty command" "$rc" 0
@@ -323,7 +395,7 @@ expect_eq "exit code" "$rc" 99
 expect_snap picker "TEST.MEN"
 expect_snap picker "[PARENT DIR]"
 mapfile -t req < <(words request)
-expect_eq "program" "${req[0]:-}" "$dir/data/TEST.MEN"
+expect_eq "program" "${req[1]:-}" "$dir/data/TEST.MEN"
 
 # Alt-S: the data path question; the new path is handed to the programs.
 new_case data_path
@@ -332,12 +404,12 @@ run_qx "<Alt-S><snapshot path><Ctrl-End>$dir/other<Enter><Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 99
 expect_snap path "Path To Data Files"
 mapfile -t req < <(words request)
-expect_eq "data path" "${req[1]:-}" "$dir/other"
+expect_eq "data path" "${req[2]:-}" "$dir/other"
 
 # Logon. The chain file written at a hand-over carries the block's operator
 # name (bytes 161..168) and level (byte 169).
-chain_level() { od -An -tu1 -j169 -N1 "$dir/SAVCHAIN." 2>/dev/null | tr -d ' '; }
-chain_operator() { dd if="$dir/SAVCHAIN." bs=1 skip=161 count=8 2>/dev/null; }
+chain_level() { od -An -tu1 -j169 -N1 "$dir/work/SAVCHAIN." 2>/dev/null | tr -d ' '; }
+chain_operator() { dd if="$dir/work/SAVCHAIN." bs=1 skip=161 count=8 2>/dev/null; }
 passwd() { ZRSETTINGS="$dir/settings" "$bin/qx-passwd" "$@"; }
 
 # The master password set with qx-passwd: CHIEF logs on with Alt-L (typed
@@ -371,6 +443,212 @@ new_case no_master
 run_qx "<Alt-L>CHIEF<Enter><Enter><Esc><Alt-L>CHIEF<Enter>boss<Enter><Esc><Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 99
 expect_eq "level" "$(chain_level)" 0
+
+# The items of the test menu 3, opened with its hot letter: item n.
+# After a restart menu 3 is open already, at the item last chosen: the
+# letter does nothing there and Home goes to its first item.
+pick() { if [[ $1 -eq 0 ]]; then printf 't<Home><Enter>'; else printf 't<Home><Down*%d><Enter>' "$1"; fi; }
+# A session in a subshell with the environment changed: its exit code back.
+session_rc() { rc=$(cat "$dir/rc" 2>/dev/null || echo none); }
+
+# No answer can change the command it is put in, outside quotes, in single
+# quotes or in double quotes: a whole working period hands each over to the
+# shell, which writes exactly the answer and runs nothing else.
+new_case injection
+answers=('$(touch PWNED1)' '`touch PWNED2`' 'a;touch PWNED3' 'a|touch PWNED4' "O'Brien"
+  'say "hi"' 'back\slash\' "x' ; touch PWNED8 ; '" '"; touch PWNED9; "' '$HOME * ?')
+keys=()
+expected=""
+for answer in "${answers[@]}"; do
+  typed=${answer//</<lt>}
+  for item in 0 1 2; do
+    keys+=("$(pick $item)$typed<Enter>")
+    expected+="[$answer]"$'\n'
+  done
+done
+session "${keys[@]}" -- TEST
+expect_eq "launcher exit code" "$rc" 0
+expect_eq "starts of qx" "$(starts)" $((${#keys[@]} + 1))
+expect_eq "what the commands wrote" "$(cat "$dir/inj.out" 2>/dev/null)" "${expected%$'\n'}"
+pwned=$(find "$work" -name 'PWNED*')
+[[ -z $pwned ]] || fail "an answer ran a command: $pwned"
+
+# Line breaks from the environment: a command for the launcher that would
+# hold one is refused with a message and nothing runs; in the loop batch the
+# value stays inside its quotes and the commands print it whole.
+new_case line_breaks
+evil=$'two\ntouch PWNED5'
+(export QXEVIL="$evil"; run_qx "$(pick 8)<snapshot refused><Enter>$quit" TEST "$block"
+ echo "$rc" >"$dir/rc")
+expect_eq "exit code" "$(cat "$dir/rc")" 0
+expect_snap refused "line end"
+(export QXEVIL="$evil"; session "$(pick 9)" -- TEST)
+expect_eq "batch output" "$(cat "$dir/inj.out" 2>/dev/null)" "[$evil]
+[$evil]
+[$evil]"
+[[ -z $(find "$work" -name 'PWNED*') ]] || fail "a line break ran a command"
+
+# Ctrl-C in a command started from the menu reaches the whole foreground
+# group, the launcher too (kill -INT 0 from the command, in a session of its
+# own): the command ends, the launcher does not, and the menu comes back at
+# the same item.
+new_case interrupt
+if command -v setsid >/dev/null; then
+  SESSION_RUNNER="setsid -w" session "$(pick 3)" "<snapshot back>$quit" -- TEST
+  expect_eq "launcher exit code" "$rc" 0
+  expect_eq "starts of qx" "$(starts)" 2
+  expect_snap back "Interrupt"
+  [[ -z $(ls -A "$dir/work") ]] || fail "work files left: $(ls -A "$dir/work")"
+fi
+
+# The program of an item with a working directory runs in it; the menu comes
+# back in its own directory.
+new_case working_directory
+session "$(pick 4)" "<snapshot back>$quit" -- TEST
+expect_eq "program's directory" "$(cat "$dir/prog.cwd" 2>/dev/null)" "$dir/work dir"
+expect_snap back "$dir/data"
+
+# A W item of a menu file opened by an R item with a directory: the batch
+# runs there, the menu comes back in the other file and returns to the first
+# one; no work file is left anywhere.
+new_case r_then_w
+mv "$dir/data/OTHER.MEN.keep" "$dir/data/OTHER.MEN"
+session "$(pick 7)<Down><Enter>" "<snapshot other><Alt-X><snapshot first>$quit" -- TEST
+expect_eq "launcher exit code" "$rc" 0
+expect_eq "batch directory" "$(cat "$dir/r.cwd" 2>/dev/null)" "$dir/r dir"
+expect_eq "batch output" "$(cat "$dir/r.out" 2>/dev/null)" "ran"
+expect_snap other "Other Batch"
+expect_snap first "R With Dir"
+left=$(find "$dir" -name '_*LOOP.BAT' -o -name 'SAVCHAIN.*' -o -name 'QXDIR.*')
+[[ -z $left ]] || fail "work files left: $left"
+
+# A chain file of an earlier period that would log CHIEF on (level 9): the
+# launcher removes it when the period begins, and qx itself ignores one that
+# carries another logon than the block's.
+new_case stale_chain
+plant_chain() {
+  { head -c 160 /dev/zero; printf '\005CHIEF   \011\000'; } >"$dir/work/SAVCHAIN."
+  chmod 600 "$dir/work/SAVCHAIN."
+}
+plant_chain
+session "e<Enter>" -- TEST
+expect_eq "level in the period" "$(od -An -tu1 -j169 -N1 "$dir/chain.seen" 2>/dev/null | tr -d ' ')" 0
+expect_eq "item run" "$(sed -n 2p "$dir/prog.args" 2>/dev/null)" "-x"
+plant_chain
+run_qx "e<Enter>" TEST "$block"
+expect_eq "exit code" "$rc" 99
+expect_eq "level after a stale chain file" "$(chain_level)" 0
+mapfile -t restart < <(words restart)
+expect_eq "item" "$(printf '%s' "${restart[2]:-}" | tr '\250' ' ')" "Data Entry"
+# A planted symlink in the chain file's place is replaced, never followed.
+words request >/dev/null
+printf 'keep' >"$dir/victim"
+rm -f "$dir/work/SAVCHAIN."
+ln -s "$dir/victim" "$dir/work/SAVCHAIN."
+run_qx "<Enter>" TEST "$block"
+expect_eq "victim" "$(cat "$dir/victim")" "keep"
+[[ -f $dir/work/SAVCHAIN. && ! -L $dir/work/SAVCHAIN. ]] || fail "the chain file is not a file of its own"
+
+# An installation nobody may write to, no ESPATH: the work files go to the
+# runtime directory and every program item works.
+new_case read_only
+mkdir -p "$dir/inst/bin" "$dir/inst/share" "$dir/run"
+cp "$qx" "$helper" "$startqx" "$dir/inst/bin/"
+cp -r "$bin/../share/keepsake" "$dir/inst/share/"
+chmod -R a-w "$dir/inst"
+(export XDG_RUNTIME_DIR="$dir/run"; SESSION_ESPATH="" SESSION_QX="$dir/inst/bin/qx" \
+  SESSION_STARTQX="$dir/inst/bin/startqx" session "<Enter>" -- TEST; echo "$rc" >"$dir/rc")
+session_rc
+chmod -R u+w "$dir/inst"
+expect_eq "launcher exit code" "$rc" 0
+expect_eq "program's first argument" "$(sed -n 1p "$dir/prog.args" 2>/dev/null)" "$dir/data"
+expect_eq "work directory mode" "$(stat -c %a "$dir/run/keepsake" 2>/dev/null)" 700
+grep -q "cannot be written" "$dir/snap" 2>/dev/null && fail "a work file could not be written"
+
+# Typed parameters with quotes: a lone apostrophe is a character, a pair of
+# double quotes groups words.
+new_case quoted_parameters
+session "$(sub_item 2)<Ctrl-End>O'Brien \"my file\" -x<Enter>" -- TEST
+expect_eq "launcher exit code" "$rc" 0
+expect_eq "parameters" "$(cat "$dir/prog.args" 2>/dev/null)" "O'Brien
+my file
+-x"
+
+# A data path with UTF-8 (è is the bytes C3 A8, A8 being the macro marker)
+# reaches the program byte for byte.
+new_case utf8_data_path
+mkdir -p "$dir/crème brûlée"
+cp "$dir/data/TEST.MEN" "$dir/crème brûlée/"
+session "<Enter>" -- "$dir/crème brûlée/TEST"
+expect_eq "data path" "$(sed -n 1p "$dir/prog.args" 2>/dev/null)" "$dir/crème brûlée"
+
+# Switches given to startqx hold for every start of qx: -LCD reaches the
+# program after the first hand-over as well.
+new_case lcd_kept
+session "<Enter>" "<Enter>" -- TEST -LCD
+expect_eq "starts of qx" "$(starts)" 3
+expect_eq "programs told -LCD" "$(grep -c '^-LCD$' "$dir/prog.all" 2>/dev/null)" 2
+
+# What the launcher cannot run is said on the screen when the menu returns.
+new_case launcher_message
+session "$(pick 6)" "<snapshot message><Enter>$quit" -- TEST
+expect_eq "launcher exit code" "$rc" 0
+expect_snap message "was not found"
+
+# A batch file that is not executable runs through the shell.
+new_case batch_file
+session "$(sub_item 5)" -- TEST
+expect_eq "batch file output" "$(cat "$dir/bat.out" 2>/dev/null)" "bat x"
+
+# The Choose macro: the box carries the macro's title; Esc leaves it and the
+# item runs nothing; a choice is one word of the program's parameters.
+new_case choose_macro
+run_qx "$(pick 5)<snapshot box><Esc>$quit" TEST "$block"
+expect_eq "exit code after Esc" "$rc" 0
+expect_snap box "Pick a colour"
+run_qx "$(pick 5)<Down><Enter>" TEST "$block"
+expect_eq "exit code after a choice" "$rc" 99
+mapfile -t req < <(words request)
+expect_eq "choice" "${req[*]:2}" "green"
+
+# Files that hold a password are mode 0600 however they were made: QX.SET
+# made by qx (a new screen-save delay), and one made readable by others,
+# rewritten by Update Master.
+new_case settings_mode
+(umask 022; run_qx "<Alt-V><Ctrl-End>60<Enter>$quit" TEST "$block")
+expect_eq "QX.SET made by qx" "$(stat -c %a "$dir/settings/QX.SET" 2>/dev/null)" 600
+printf 'boss\n' | passwd master >/dev/null 2>&1
+chmod 644 "$dir/settings/QX.SET"
+run_qx "<Alt-L>CHIEF<Enter>boss<Enter><Alt-U>2<Enter>chef<Enter>chef<Enter>$quit" TEST "$block"
+expect_eq "QX.SET after Update Master" "$(stat -c %a "$dir/settings/QX.SET")" 600
+run_qx "<Alt-L>CHIEF<Enter>chef<Enter><Enter>" TEST "$block"
+expect_eq "new master password works" "$(chain_level)" 9
+printf 'pw\n' | passwd add ANN 3 >/dev/null 2>&1
+expect_eq "password file" "$(stat -c %a "$dir/settings/KEEPSAKE.PWD" 2>/dev/null)" 600
+[[ -z $(find "$bin" -name '*.PWD' -o -name '*.SET' -newer "$dir/prog") ]] ||
+  fail "a settings file beside the programs"
+
+# The README's way: startqx DATADIR (and startqx in the data directory)
+# opens the delivered menu on the sample catalogue there; its first item
+# runs the data-entry program on it.
+new_case readme
+if [[ -x $bin/keepsake-sample ]]; then
+  "$bin/keepsake-sample" "$dir/sample" >/dev/null 2>&1 || fail "keepsake-sample"
+  mkdir -p "$dir/fake"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/keepsake.args"\n' "$dir" >"$dir/fake/keepsake"
+  chmod +x "$dir/fake/keepsake"
+  (export ZRPATH="$dir/fake"; SESSION_CWD="$dir" session "<snapshot delivered><Enter>" -- sample
+   echo "$rc" >"$dir/rc")
+  session_rc
+  expect_eq "launcher exit code" "$rc" 0
+  expect_snap delivered "Collector's Catalogue"
+  expect_snap delivered "$dir/sample"
+  expect_eq "catalogue" "$(sed -n 1p "$dir/keepsake.args" 2>/dev/null)" "$dir/sample"
+  rm -f "$dir/keepsake.args"
+  (export ZRPATH="$dir/fake"; SESSION_CWD="$dir/sample" session "<Enter>" --)
+  expect_eq "catalogue, no argument" "$(sed -n 1p "$dir/keepsake.args" 2>/dev/null)" "$dir/sample"
+  [[ ! -e $dir/KEEPSK1.DAT ]] || fail "a catalogue made outside the data directory"
+fi
 
 if [[ $failures -ne 0 ]]; then
   echo "$failures failure(s)"

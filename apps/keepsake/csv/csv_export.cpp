@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "apps/keepsake/catalogue_files.h"
+#include "apps/keepsake/catalogue_lock.h"
 #include "apps/keepsake/csv/csv_columns.h"
 #include "apps/keepsake/csv/csv_photos.h"
 #include "apps/keepsake/csv/csv_text.h"
@@ -20,6 +21,22 @@ ExportSummary ExportCsv(store::Store& store, const std::string& data_dir, int ke
   if (!platform::IsRegularFile(paths.data)) {
     observer.Report(data_dir + ": no catalogue here (" + std::string(kDataFileName) +
                     " not found)");
+    return summary;
+  }
+  CatalogueLock lock("keepsake-csv");
+  switch (lock.Take(data_dir, platform::LockMode::kShared)) {
+    case CatalogueLock::Outcome::kTaken:
+      break;
+    case CatalogueLock::Outcome::kInUse:
+      observer.Report(data_dir + ": " + lock.InUseText() + " Try again when it has ended.");
+      return summary;
+    case CatalogueLock::Outcome::kFailed:
+      observer.Report(data_dir + ": cannot take " + std::string(kLockFileName));
+      return summary;
+  }
+  if (lock.not_closed_properly()) {
+    // Its index files may miss items: never written out as complete.
+    observer.Report(data_dir + ": " + std::string(kNeedsRecoveryText));
     return summary;
   }
   CatalogueFiles files(store);

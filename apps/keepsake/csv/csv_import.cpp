@@ -1,11 +1,13 @@
 #include "apps/keepsake/csv/csv_import.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "apps/keepsake/catalogue_files.h"
+#include "apps/keepsake/catalogue_lock.h"
 #include "apps/keepsake/csv/csv_columns.h"
 #include "apps/keepsake/csv/csv_photos.h"
 #include "apps/keepsake/csv/csv_reader.h"
@@ -208,8 +210,14 @@ class Importer {
         work_(data_dir),
         files_(store) {}
 
+  // Run on the fatal path too, after the work files are gone.
+  void set_on_fatal(std::function<void()> step) { on_fatal_ = std::move(step); }
+
   ImportSummary Run() {
-    store_.RegisterFatalHook([this] { work_.Discard(); });
+    store_.RegisterFatalHook([this] {
+      work_.Discard();
+      if (on_fatal_) on_fatal_();
+    });
     Import();
     files_.Abandon();
     work_.Discard();
@@ -414,6 +422,7 @@ class Importer {
   CatalogueFiles files_;
   std::array<std::unique_ptr<KeySorter>, kKeyCount> sorters_;
   std::unique_ptr<MemoChains> chains_;
+  std::function<void()> on_fatal_;
 };
 
 }  // namespace
@@ -421,8 +430,36 @@ class Importer {
 ImportSummary ImportCsv(store::Store& store, const std::string& data_dir,
                         const std::string& csv_path, const ImportOptions& options,
                         ImportObserver& observer) {
-  Importer importer(store, data_dir, csv_path, options, observer);
-  return importer.Run();
+  // One program at a time changes the catalogue (a dry run only reads it).
+  CatalogueLock lock("keepsake-csv");
+  const platform::LockMode mode =
+      options.dry_run ? platform::LockMode::kShared : platform::LockMode::kExclusive;
+  // (Without the directory there is nothing to lock: the import says so.)
+  switch (platform::IsDirectory(data_dir) ? lock.Take(data_dir, mode)
+                                          : CatalogueLock::Outcome::kTaken) {
+    case CatalogueLock::Outcome::kTaken:
+      break;
+    case CatalogueLock::Outcome::kInUse:
+      observer.Report(data_dir + ": " + lock.InUseText() + " Nothing was changed.");
+      return ImportSummary{};
+    case CatalogueLock::Outcome::kFailed:
+      observer.Report(data_dir + ": cannot take " + std::string(kLockFileName) + ": " +
+                      CodeMessage(lock.error()));
+      return ImportSummary{};
+  }
+  // The catalogue's own files are only ever replaced whole, at the end, so
+  // the import leaves them closed properly whatever happened to it (also on
+  // the fatal path); what the last program left half written stays so, for
+  // the recovery program.
+  if (lock.not_closed_properly()) lock.MarkForRecovery();
+  ImportSummary summary;
+  {
+    Importer importer(store, data_dir, csv_path, options, observer);
+    importer.set_on_fatal([&lock] { lock.Release(); });
+    summary = importer.Run();
+  }
+  lock.Release();
+  return summary;
 }
 
 }  // namespace zr::keepsake

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "apps/salvo/file_table.h"
+#include "apps/salvo/recovery.h"
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/picture.h"
 #include "runtime/program/program_frame.h"
@@ -87,13 +89,78 @@ screen::Window* Program::ShowBox(int column, int width, std::string_view text) {
   return box;
 }
 
+std::string Program::DataDirectory() const {
+  return screen::StrTrimLeft(screen::StrTrimRight(layers_.runtime.data_path()));
+}
+
+bool Program::TakeCatalogue(const std::string& dir) {
+  const fields::FieldContext& context = layers_.context;
+  switch (lock_.Take(dir, platform::LockMode::kExclusive)) {
+    case CatalogueLock::Outcome::kTaken:
+      break;
+    case CatalogueLock::Outcome::kInUse:
+      layers_.keyboard.Beep(1);
+      fields::MessageBox(context, "ERROR", lock_.InUseText() + std::string(kInUseTail), 5);
+      return false;
+    case CatalogueLock::Outcome::kFailed:
+      layers_.keyboard.Beep(1);
+      fields::MessageBox(context, "ERROR",
+                         "Cannot take " + std::string(kLockFileName) + ": " +
+                             std::string(store::CodeText(lock_.error())),
+                         5);
+      return false;
+  }
+  if (lock_.not_closed_properly()) OfferRebuild(dir);
+  return true;
+}
+
+void Program::OfferRebuild(const std::string& dir) {
+  const fields::FieldContext& context = layers_.context;
+  const std::string answer =
+      fields::Prompt(context, 'C', lock_.marked() ? kMarkedQuestion : kNotClosedQuestion, "Y", "U",
+                     "", [](std::string_view text) { return screen::ValidateYesNo(text); }, nullptr);
+  if (context.editor().last_key == key::kEsc || answer.empty() || answer[0] != 'Y') {
+    lock_.MarkForRecovery();  // asked again next time
+    return;
+  }
+  // The recovery program's own rebuild: the index files made anew from the
+  // data file, which stays as it is.
+  salvo::Recovery recovery(salvo::RecoveryLayers{layers_.store, context, layers_.saver},
+                           salvo::CatalogueFileTable(), dir);
+  recovery.Preselect('N');
+  recovery.Run();
+  if (recovery.completed()) {
+    lock_.ClearRecoveryMark();
+  } else {
+    lock_.MarkForRecovery();
+  }
+}
+
 bool Program::OpenFiles() {
-  std::string dir = screen::StrTrimLeft(screen::StrTrimRight(layers_.runtime.data_path()));
-  return files_.Open(CataloguePaths::In(dir));
+  return files_.Open(CataloguePaths::In(DataDirectory()));
 }
 
 void Program::CloseFiles() {
   if (files_.is_open()) files_.Close();
+  // Only a close that wrote everything is a clean end; otherwise the lock
+  // file stays to tell the next program.
+  if (layers_.store.pending_failure() == 0) {
+    lock_.Release();
+  } else {
+    lock_.Abandon();
+  }
+}
+
+void Program::NoticeStaleChain() {
+  if (told_stale_chain_ || !files_.is_open()) return;
+  bool stale = files_.data().stale_chain();
+  for (int j = 1; j <= kKeyCount; ++j) stale = stale || files_.index(j).data().stale_chain();
+  if (!stale) return;
+  told_stale_chain_ = true;
+  lock_.MarkForRecovery();
+  layers_.keyboard.Beep(1);
+  fields::MessageBox(layers_.context, kWarningTitle, kStaleChainText, 0);
+  layers_.keyboard.KbdRead();
 }
 
 int Program::Run() {
@@ -109,18 +176,18 @@ int Program::Run() {
   screen.ScrClearBackground();
   screen.ScrRedraw();
 
-  if (rt.CheckDataPathArgument()) {
+  if (rt.CheckDataPathArgument() && TakeCatalogue(DataDirectory())) {
     screen::Window* box = ShowBox(21, 37, kInitializingText);
     const bool opened = OpenFiles();
     screen.WinDispose(box);
     if (!opened) {
       layers_.keyboard.Beep(1);
       fields::MessageBox(layers_.context, kCannotOpenTitle, kCannotOpenText, 5);
+      CloseFiles();
     } else {
       store.RegisterFatalHook([this] { CloseFiles(); });
       rt.SetCloseFilesHook([this] { CloseFiles(); });
-      settings_path_ = foundation::SettingsFilePath(rt.environment(), rt.program_directory(),
-                                                    kProgramName);
+      settings_path_ = foundation::SettingsFilePath(rt.environment(), kProgramName);
       std::vector<uint8_t> bytes = foundation::EncodeKeepsakeSettings(settings_);
       if (foundation::KeepsakeSettingsFile(settings_path_).Load(bytes)) {
         foundation::DecodeKeepsakeSettings(bytes, &settings_);
@@ -439,7 +506,10 @@ void Program::RunProcedure(int n) {
     default:
       break;
   }
-  if (edits) RaiseMenus();
+  if (edits) {
+    NoticeStaleChain();
+    RaiseMenus();
+  }
 }
 
 void Program::ShowPhotos() {
@@ -490,6 +560,7 @@ int RunKeepsake(int argc, char** argv) {
   options.traits.usage = std::string(kUsage);
   options.layers = program::UpperLayers{.menu_engine = true, .choose = true, .browser = true,
                                         .manual = true};
+  options.durable_changes = true;
   program::ProgramFrame frame(foundation::StartupInput::FromProcess(argc, argv), std::move(options));
   frame.Start();
   Program data_entry(ProgramLayers{frame.runtime(), frame.store(), frame.screen(), frame.keyboard(),

@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "apps/keepsake/catalogue_files.h"
+#include "apps/keepsake/catalogue_lock.h"
 #include "apps/keepsake/program/catalogue_state.h"
 #include "apps/keepsake/program/photo_view.h"
 #include "apps/keepsake/program/record_form.h"
@@ -59,6 +60,13 @@ inline constexpr std::string_view kProtectedText =
 inline constexpr uint8_t kStartBoxAttribute = 0x1F;
 // The procedure number of the photo view.
 inline constexpr int kPhotosProcedure = 16;
+inline constexpr std::string_view kNotClosedQuestion =
+    "Warning: the catalogue was not closed properly. Rebuild index (Y/N)?";
+inline constexpr std::string_view kMarkedQuestion =
+    "The catalogue needs the recovery program. Rebuild index (Y/N)?";
+inline constexpr std::string_view kInUseTail = " Nothing is changed.";
+inline constexpr std::string_view kStaleChainText =
+    "The catalogue needs the recovery program (salvo): its free list is damaged.";
 
 // The layers the program runs on, started in this order by the program
 // frame (runtime/program/program_frame.h).
@@ -102,8 +110,20 @@ class Program {
  private:
   // A box of one line with text, as the start and end show it.
   screen::Window* ShowBox(int column, int width, std::string_view text);
+  // Takes the catalogue's lock file; false (after the box saying who holds
+  // it, or why it cannot be taken) when this program may not change it.
+  // After an end without closing, offers the recovery program's index
+  // rebuild.
+  bool TakeCatalogue(const std::string& dir);
+  // The data path without its surrounding spaces.
+  std::string DataDirectory() const;
+  void OfferRebuild(const std::string& dir);
   bool OpenFiles();
+  // Closes the files; the lock file goes with a clean close.
   void CloseFiles();
+  // The one box for a free chain found stale (the catalogue is marked for
+  // the recovery program).
+  void NoticeStaleChain();
   void MainLoop();
   bool LoadMenu();
   void WriteStatusTexts();
@@ -125,6 +145,8 @@ class Program {
   void ShowPhotos();
 
   ProgramLayers layers_;
+  CatalogueLock lock_{"keepsake"};
+  bool told_stale_chain_ = false;
   CatalogueFiles files_;
   CatalogueState state_;
   RecordForm form_;

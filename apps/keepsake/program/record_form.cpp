@@ -4,6 +4,7 @@
 
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/picture.h"
+#include "runtime/platform/file.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/window.h"
 
@@ -100,12 +101,18 @@ void RecordForm::MemoBox(bool* going_back) {
 
   WriteMemoLines(memo, context_.fields.attributes.ev);
   std::string text(memo.Text());
+  const std::string before = text;  // what the chain holds
   fields::EditorState& editor = context_.editor();
   for (;;) {
     fields::EditMemo(context_, &text, kFormValueColumn, info.form_row, shape.width, shape.lines,
                      memo.capacity(), window_, indicator);
-    if (editor.last_key != key::kF1) break;
-    fields::ShowEditMenu(context_, nullptr);
+    if (editor.last_key == key::kF1) {
+      fields::ShowEditMenu(context_, nullptr);
+      continue;
+    }
+    // A memo that the disk has no room for stays in the box, unsaved.
+    if (editor.last_key != key::kEsc && text != before && !MakeRoom()) continue;
+    break;
   }
   memo.SetChars(0, text.substr(0, static_cast<size_t>(memo.capacity())));
   screen.WinDispose(indicator);
@@ -113,6 +120,9 @@ void RecordForm::MemoBox(bool* going_back) {
 
   if (editor.last_key == key::kEsc) return;
   *going_back = editor.last_key == key::kCtrlPgUp;
+  // A memo passed through unchanged is not written again: the records stay
+  // byte for byte as they were.
+  if (text == before) return;
   const int32_t link = chains.Write(state_.record.memo_link(), memo, &status_wait_);
   if (state_.memo_write_through && state_.current > 0) {
     ItemRecord stored;
@@ -121,6 +131,25 @@ void RecordForm::MemoBox(bool* going_back) {
     store_.PutRecord(files_.data(), state_.current, stored.bytes().data());
   }
   state_.record.set_memo_link(link);
+}
+
+bool RecordForm::MakeRoom() {
+  const fields::FieldContext& context = context_;
+  for (;;) {
+    int rc = store_.ReserveRoom(files_.data(), kRoomForData);
+    for (int j = 1; rc == 0 && j <= kKeyCount; ++j) {
+      rc = store_.ReserveRoom(files_.index(j).data(), kRoomForIndex);
+    }
+    if (rc != platform::kErrDiskFull) return true;
+    context.keyboard.Beep(1);
+    fields::MessageBox(context, "ERROR", kDiskFullText, 0);
+    for (;;) {
+      const uint8_t k = context.keyboard.KeyUpper(context.keyboard.KbdRead());
+      if (context.keyboard.extended() != 0) continue;
+      if (k == 'R') break;
+      if (k == 'C' || k == key::kEsc) return false;
+    }
+  }
 }
 
 uint8_t RecordForm::EditRecord(int first) {

@@ -40,6 +40,13 @@ inline constexpr std::string_view kNoEditableFieldText =
     "No fields may be edited due to Security or Skip conditions";
 // The character of the memo's scroll indicator column.
 inline constexpr uint8_t kMemoIndicatorCharacter = 176;
+inline constexpr std::string_view kDiskFullText =
+    "The disk is full. Free some space, then R - Retry, C - Cancel";
+// The room one confirmed change may need: an item record with a whole memo
+// chain in the data file, and a new page on each level of a deep tree in
+// each index file.
+inline constexpr int64_t kRoomForData = 18 * 255;
+inline constexpr int64_t kRoomForIndex = 5 * (36 * 40 + 329);
 
 class RecordForm {
  public:
@@ -68,6 +75,12 @@ class RecordForm {
   // The record-edit loop from edit-order field first (1 when 0). Gives the
   // key that ended it: Esc or F10.
   uint8_t EditRecord(int first);
+
+  // Makes room on the disk for one confirmed change before anything is
+  // written. When the disk is full: the box with R - Retry (after space was
+  // freed) and C - Cancel; false after Cancel (the caller keeps the change
+  // on the form, unsaved).
+  bool MakeRoom();
 
   // Item and memo records in the data file.
   int32_t UsedRecords() { return store_.UsedRecords(files_.data()); }

@@ -55,6 +55,8 @@ void RecordOperations::Add(char letter) {
   form_.Paint();
 
   bool abandoned = form_.EditRecord(1) == key::kEsc;
+  // Cancelled for a full disk: the item stays on the form to be edited.
+  while (!abandoned && !form_.MakeRoom()) abandoned = form_.EditRecord(1) == key::kEsc;
   if (abandoned) {
     state_.current = remembered;
   } else {
@@ -97,7 +99,9 @@ void RecordOperations::Edit() {
   Keys old_keys{};
   for (int j = 1; j <= kKeyCount; ++j) old_keys[j] = BuildKey(state_.record, j);
 
-  if (form_.EditRecord(1) != key::kEsc) {
+  bool accepted = form_.EditRecord(1) != key::kEsc;
+  while (accepted && !form_.MakeRoom()) accepted = form_.EditRecord(1) != key::kEsc;
+  if (accepted) {
     Keys new_keys{};
     bool escaped = false;
     for (;;) {
@@ -156,10 +160,12 @@ void RecordOperations::Delete() {
 
   context.screen.HintShow(form_.window(), kDeletingHint);
   store_.GetRecord(files_.data(), record, state_.record.bytes().data());
-  MemoChains chains(store_, files_.data());
-  chains.DeleteAll(state_.record);
+  // The item goes first, its memo chains after it: a program killed on the
+  // way leaves the item whole or gone, never an item whose memo is gone.
   store_.DeleteRecord(files_.data(), record);
   for (int j = 1; j <= kKeyCount; ++j) DeleteKey(j, record, BuildKey(state_.record, j));
+  MemoChains chains(store_, files_.data());
+  chains.DeleteAll(state_.record);
   context.screen.HintShow(form_.window(), "");
 
   bool shown = false;

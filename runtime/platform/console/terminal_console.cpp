@@ -25,6 +25,9 @@ static_assert(kConsoleShiftBit == 1 << KG_SHIFT && kConsoleCtrlBit == 1 << KG_CT
 
 // Longest single poll: the terminal size is looked at this often.
 constexpr int kSliceMs = 100;
+// How long a terminal that stops taking output is waited for before it
+// counts as gone.
+constexpr int kOutputWaitMs = 5000;
 // How long an Esc waits for the rest of a sequence.
 constexpr int kEscDelayMs = 25;
 
@@ -93,7 +96,9 @@ std::string TooSmallText(int rows) {
 
 std::unique_ptr<TerminalConsole> TerminalConsole::Open(const TerminalSettings& settings,
                                                        std::string* error) {
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Non-blocking: a terminal that stops taking output (gone, or held) must
+  // never hold the program, least of all while it ends.
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     *error = std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno);
     return nullptr;
@@ -180,18 +185,28 @@ void TerminalConsole::Restore() {
   restored_ = true;
   ClearEmergencyTerminal();
   Send(leave_);
-  tcdrain(fd_);
+  if (!lost_) tcdrain(fd_);
   tcflush(fd_, TCIFLUSH);  // unread input is not left for the shell
   tcsetattr(fd_, TCSANOW, &saved_);
 }
 
 void TerminalConsole::Send(const std::string& bytes) {
+  if (lost_) return;
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return;  // the terminal is gone; nothing more can be shown
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN && SignalPending() == 0) {
+        // A terminal that is slow to take output is waited for, unless the
+        // program is ending.
+        struct pollfd p = {fd_, POLLOUT, 0};
+        if (poll(&p, 1, kOutputWaitMs) > 0 && !(p.revents & (POLLHUP | POLLERR))) continue;
+      }
+      // Gone (EIO, a hang-up) or held while the program ends: nothing more
+      // is shown, and nothing waits for it.
+      lost_ = true;
+      return;
     }
     done += static_cast<size_t>(n);
   }

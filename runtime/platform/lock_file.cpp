@@ -1,0 +1,156 @@
+#include "runtime/platform/lock_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/platform/file.h"
+
+namespace zr::platform {
+namespace {
+
+constexpr size_t kMaxText = 4096;
+
+int OpenNoFollow(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The whole-file OFD lock of type on fd: 0, 33 on a conflict, else the
+// system's number.
+int LockWhole(int fd, short type) {
+  struct flock fl = {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;
+  if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+  const int err = errno;
+  if (err == EAGAIN || err == EACCES) return kErrLockViolation;
+  return MapErrno(err);
+}
+
+// True when fd is still the file found under path.
+bool StillUnder(int fd, const std::string& path) {
+  struct stat open_one, named;
+  if (::fstat(fd, &open_one) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
+  return open_one.st_dev == named.st_dev && open_one.st_ino == named.st_ino &&
+         open_one.st_nlink > 0;
+}
+
+int ReadAll(int fd, std::string* text) {
+  text->clear();
+  char buffer[kMaxText];
+  size_t done = 0;
+  while (done < kMaxText) {
+    const ssize_t n = ::pread(fd, buffer + done, kMaxText - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return MapErrno(errno);
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  text->assign(buffer, done);
+  return 0;
+}
+
+}  // namespace
+
+int LockFile::Acquire(const std::string& path, LockMode mode) {
+  Release();
+  const short type = mode == LockMode::kExclusive ? F_WRLCK : F_RDLCK;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd = OpenNoFollow(path, O_RDWR | O_CREAT);
+    if (fd < 0 && mode == LockMode::kShared && (errno == EACCES || errno == EROFS)) {
+      // A reader without write access still takes its shared lock when the
+      // file is there.
+      fd = OpenNoFollow(path, O_RDONLY);
+    }
+    if (fd < 0) return MapErrno(errno);
+    const int rc = LockWhole(fd, type);
+    if (rc != 0) {
+      ::close(fd);
+      return rc;
+    }
+    if (StillUnder(fd, path)) {
+      fd_ = fd;
+      mode_ = mode;
+      path_ = path;
+      return 0;
+    }
+    ::close(fd);  // removed or replaced by a holder that ended: again
+  }
+  return kErrLockViolation;
+}
+
+int LockFile::ReadText(std::string* text) const {
+  if (fd_ < 0) return kErrInvalidHandle;
+  return ReadAll(fd_, text);
+}
+
+int LockFile::WriteText(std::string_view text) {
+  if (fd_ < 0) return kErrInvalidHandle;
+  // Written over the old text and then cut: the file is never empty on
+  // the way.
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::pwrite(fd_, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return MapErrno(errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::ftruncate(fd_, static_cast<off_t>(text.size())) != 0) return MapErrno(errno);
+  if (::fdatasync(fd_) != 0) return MapErrno(errno);
+  return 0;
+}
+
+void LockFile::RemoveAndRelease() {
+  if (fd_ < 0) return;
+  if (StillUnder(fd_, path_)) ::unlink(path_.c_str());
+  Release();
+}
+
+void LockFile::ReleaseRemovingEmpty() {
+  if (fd_ < 0) return;
+  struct stat st;
+  // The shared lock becomes exclusive only when no one else holds it.
+  if (LockWhole(fd_, F_WRLCK) == 0 && ::fstat(fd_, &st) == 0 && st.st_size == 0 &&
+      StillUnder(fd_, path_)) {
+    ::unlink(path_.c_str());
+  }
+  Release();
+}
+
+void LockFile::Release() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // the lock goes with the open file
+  fd_ = -1;
+}
+
+int LockFile::Probe(const std::string& path, bool* in_use, std::string* text) {
+  *in_use = false;
+  text->clear();
+  const int fd = OpenNoFollow(path, O_RDONLY);
+  if (fd < 0) return MapErrno(errno);
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  int rc = 0;
+  if (::fcntl(fd, F_OFD_GETLK, &fl) == 0) {
+    *in_use = fl.l_type != F_UNLCK;
+  } else {
+    rc = MapErrno(errno);
+  }
+  if (rc == 0) rc = ReadAll(fd, text);
+  ::close(fd);
+  return rc;
+}
+
+}  // namespace zr::platform

@@ -1,0 +1,274 @@
+#!/usr/bin/env bash
+# The data-entry program in a real terminal (private tmux servers, 80 x 25),
+# where events come from outside while it runs:
+#   - the terminal window closed (tmux kill-session: SIGHUP, more than once)
+#     right after an item was confirmed, 20 times: the item is there, the
+#     files were closed (no lock file left, zrdump --check clean without any
+#     rebuild), the item half typed is not;
+#   - a second program on the same catalogue: a second keepsake shows who
+#     holds it and changes nothing, import, recovery and export refuse with
+#     exit code 1; the first program loses nothing;
+#   - the disk running full (the file layer's disk-room seam, see
+#     runtime/platform/file.h: no small file system is needed): adds until
+#     the box says the disk is full, Cancel keeps the item on the form,
+#     space freed, Retry saves it; nothing confirmed is lost and the files
+#     are clean without recovery;
+#   - the data file cut short under the running program: the fatal screen
+#     with failure 100 and its report, never a signal.
+# Waits are polls for what the screen shows, with a deadline.
+#
+# usage: keepsake_trust_terminal_test.sh KEEPSAKE ZRDUMP KEEPSAKE_CSV SALVO [CLOSES]
+set -u
+ks=$(realpath "$1") zrdump=$(realpath "$2") csv=$(realpath "$3") salvo=$(realpath "$4")
+closes=${5:-20}
+work=$(mktemp -d "${TMPDIR:-/tmp}/keepsake trust tmux ü.XXXXXX")
+socket="zr-trust-e2e-$$"
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null || true
+  mountpoint -q "$work/small fs" 2>/dev/null && umount -l "$work/small fs"
+  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+case_name=""
+fail() {
+  echo "FAIL [$case_name]: $*"
+  failures=$((failures + 1))
+}
+wait_until() {
+  local what=$1
+  shift
+  for ((i = 0; i < 800; i++)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.025
+  done
+  echo "timed out waiting for: $what"
+  tm capture-pane -p 2>/dev/null || true
+  return 1
+}
+pane_has() { tm capture-pane -p | grep -qF -- "$1"; }
+pane_lacks() { ! tm capture-pane -p | grep -qF -- "$1"; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+keys() { tm send-keys -t main "$@"; }
+check_clean() {
+  "$zrdump" --check "$1/KEEPSK1.DAT" "$1/KEEPSK1.K1" 173 "$1/KEEPSK1.K2" 132 >"$1/check" 2>&1 ||
+    fail "zrdump --check: $(cat "$1/check")"
+}
+items() { "$csv" export "$1" 2>/dev/null | tail -n +2 | tr -d '\r'; }
+header="TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,YEAR_PERIOD,NOTES,CONDITION,CURRENT_VALUE,DATE_PURCHASED,ORIGINAL_COST,MEMO"
+# Starts keepsake on data directory $1 in a new tmux server; extra
+# environment in $2. Its pid goes to $1/pid, its exit status to $1/status.
+start() {
+  local data=$1 extra=${2:-}
+  mkdir -p "$data/settings"
+  cat >"$data/run.sh" <<SCRIPT
+cd "$data"
+( echo \$BASHPID > "$data/pid"; $extra ZRSETTINGS="$data/settings" LC_ALL=C.UTF-8 exec "$ks" "$data/" )
+echo "status=\$?" > "$data/status"
+echo SHELL-IS-BACK
+sleep 30
+SCRIPT
+  rm -f "$data/status" "$data/pid"
+  tm new-session -d -s main -x 80 -y 25 "TERM=tmux-256color bash '$data/run.sh'"
+  tm set -g escape-time 0 >/dev/null 2>&1 || true
+  wait_until "the form" pane_has "Item Record" && wait_until "the menu bar" pane_has "Records"
+}
+# Adds an item of type $1 (description $2) through the Records menu and
+# waits until it is saved; false when something else came up.
+add_item() {
+  keys R
+  wait_until "the Records menu" pane_has "Add Item" || return 1
+  keys A
+  wait_until "the edit line" pane_has "Esc - Abort, F10 - Accept" || return 1
+  keys -l "$1"
+  keys Enter
+  keys -l "$2"
+  keys F10
+}
+saved_or_full() { pane_lacks "Esc - Abort" || pane_has "The disk is full"; }
+
+# --- The terminal closed right after a confirmed add, 20 times.
+case_name=closed_terminal
+closed_ok=0
+for ((n = 1; n <= closes; n++)); do
+  failures_before=$failures
+  data="$work/closed $n"
+  mkdir -p "$data"
+  start "$data" || { fail "run $n: no form"; tm kill-server 2>/dev/null; continue; }
+  add_item "CLOSED $n" "Kept through a closed window" &&
+    wait_until "the saved item" pane_lacks "Esc - Abort" || fail "run $n: not saved"
+  keys Escape
+  wait_until "the bar again" pane_lacks "Add Item"
+  # A second item typed but never confirmed.
+  keys R
+  wait_until "the Records menu" pane_has "Add Item"
+  keys A
+  wait_until "the edit line" pane_has "Esc - Abort, F10 - Accept"
+  keys -l "HALF TYPED"
+  wait_until "the half-typed item" pane_has "HALF TYPED"
+  pid=$(cat "$data/pid")
+  tm kill-server
+  wait_until "keepsake to end" gone "$pid" || fail "run $n: still running"
+  [[ ! -e $data/KEEPSK1.LCK ]] || fail "run $n: files not closed (lock file left: $(cat "$data/KEEPSK1.LCK"))"
+  check_clean "$data"
+  got=$(items "$data")
+  [[ $got == "CLOSED $n,Kept through a closed window,"* && $(wc -l <<<"$got") -eq 1 ]] ||
+    fail "run $n: items [$got]"
+  [[ -z $(find "$data" -name 'ZRIOERR.OR') ]] || fail "run $n: an error report"
+  ((failures == failures_before)) && closed_ok=$((closed_ok + 1))
+done
+echo "closed terminal: $closed_ok of $closes runs closed the files"
+
+# --- A second program on the same catalogue.
+case_name=second_program
+data="$work/shared catalogue"
+mkdir -p "$data"
+{ echo "$header"; echo "ANTIQUE,Oak chest,JOINER,1780,,GOOD,100,,50,chest memo"; } >"$data/seed.csv"
+"$csv" import "$data" "$data/seed.csv" >/dev/null 2>&1 || fail "seeding"
+start "$data"
+first_pid=$(cat "$data/pid")
+cp "$data/KEEPSK1.DAT" "$data/before.dat"
+printf '%s' "<snapshot box>RAINTRUDER<F10><Esc><Alt-X>y<Enter>" >"$data/second.keys"
+(cd "$data" && ZR_CONSOLE=headless ZR_KEYS="$data/second.keys" ZR_SNAPSHOT="$data/second.snap" \
+  ZR_CLOCK=virtual ZRSETTINGS="$data/settings" "$ks" "$data/" >"$data/second.out" 2>&1)
+second_rc=$?
+grep -qF "in use by keepsake (pid $first_pid)" "$data/second.snap" 2>/dev/null ||
+  grep -qF "in use by keepsake (pid $first_pid)" "$data/second.out" ||
+  fail "the second keepsake does not say who holds the catalogue (exit $second_rc)"
+printf '%s' "<snapshot box>" >"$data/salvo.keys"
+(cd "$data" && ZR_CONSOLE=headless ZR_KEYS="$data/salvo.keys" ZR_SNAPSHOT="$data/salvo.snap" \
+  ZR_CLOCK=virtual ZRSETTINGS="$data/settings" "$salvo" "$data/" >"$data/salvo.out" 2>&1)
+salvo_rc=$?
+[[ $salvo_rc -eq 1 ]] || fail "salvo exit code $salvo_rc"
+grep -qF "in use by keepsake (pid $first_pid)" "$data/salvo.snap" 2>/dev/null || fail "salvo does not say who holds it"
+{ echo "$header"; echo "COIN,Sovereign,ROYAL MINT,1872,,FINE,480,,300,"; } >"$data/more.csv"
+"$csv" import "$data" "$data/more.csv" >"$data/import.out" 2>&1
+import_rc=$?
+[[ $import_rc -eq 1 ]] || fail "import exit code $import_rc"
+grep -qF "in use by keepsake (pid $first_pid)" "$data/import.out" || fail "import: $(cat "$data/import.out")"
+"$csv" export "$data" >"$data/export.csv" 2>"$data/export.err"
+export_rc=$?
+[[ $export_rc -eq 1 ]] || fail "export exit code $export_rc"
+grep -qF "in use" "$data/export.err" || fail "export: $(cat "$data/export.err")"
+cmp -s "$data/KEEPSK1.DAT" "$data/before.dat" || fail "the data file changed under the first program"
+add_item "FIRST PROGRAM" "Added while the others were refused" &&
+  wait_until "the saved item" pane_lacks "Esc - Abort" || fail "not saved"
+keys Escape
+wait_until "the bar again" pane_lacks "Add Item"
+keys M-x
+wait_until "the quit question" pane_has "Quit Database"
+keys y
+keys Enter
+wait_until "the shell again" pane_has "SHELL-IS-BACK"
+tm kill-server
+check_clean "$data"
+got=$(items "$data" | cut -d, -f1 | tr '\n' ' ')
+[[ $got == "ANTIQUE FIRST PROGRAM " ]] || fail "items [$got]"
+
+# --- The disk runs full: adds until the box says so, Cancel, space freed,
+# Retry. $1 the data directory (seeded), $2 extra environment for keepsake,
+# $3 the command that frees space.
+full_disk_case() {
+  local data=$1 extra=$2 free_space=$3
+  start "$data" "$extra"
+  local confirmed=0 full=0 n
+  for ((n = 1; n <= 80; n++)); do
+    add_item "FULL $n" "Added until the disk was full" || { fail "add $n"; break; }
+    wait_until "saved or full" saved_or_full || break
+    if pane_has "The disk is full"; then
+      full=$n
+      break
+    fi
+    confirmed=$((confirmed + 1))
+    keys Escape
+    wait_until "the bar again" pane_lacks "Add Item"
+  done
+  ((full > 0)) || fail "the disk never ran full"
+  # Cancel: the item stays on the form, unsaved.
+  keys c
+  wait_until "the box gone" pane_lacks "The disk is full"
+  pane_has "FULL $full" || fail "the item left the form"
+  pane_has "Esc - Abort, F10 - Accept" || fail "not editing any more"
+  keys F10
+  wait_until "the box again" pane_has "The disk is full"
+  eval "$free_space"
+  keys r
+  wait_until "saved after Retry" pane_lacks "Esc - Abort" || fail "not saved after Retry"
+  keys Escape
+  wait_until "the bar again" pane_lacks "Add Item"
+  keys M-x
+  wait_until "the quit question" pane_has "Quit Database"
+  keys y
+  keys Enter
+  wait_until "the shell again" pane_has "SHELL-IS-BACK"
+  tm kill-server
+  [[ ! -e $data/KEEPSK1.LCK ]] || fail "lock file left"
+  check_clean "$data"
+  local got
+  got=$(items "$data" | grep -c '^FULL ')
+  [[ $got -eq $((confirmed + 1)) ]] || fail "$got items of $((confirmed + 1)) confirmed"
+  items "$data" | grep -q "^FULL $full,Added until" || fail "the item saved after Retry is missing"
+  echo "$case_name: $confirmed items confirmed before the disk was full, then Cancel, Retry: $got stored"
+}
+seed_one() {
+  { echo "$header"; echo "ANTIQUE,Oak chest,JOINER,1780,,GOOD,100,,50,chest memo"; } >"$1/seed.csv"
+  "$csv" import "$1" "$1/seed.csv" >/dev/null 2>&1 || fail "seeding"
+}
+
+# Through the file layer's disk-room seam (no root, no small file system):
+# room for a few items. Each check before a change asks for room for a new
+# page on each level of a deep tree in an index file (more than an item with
+# a whole memo chain needs in the data file).
+case_name=full_disk
+data="$work/full disk"
+mkdir -p "$data"
+seed_one "$data"
+echo $((5 * 1769 + 1300)) >"$data/room"
+full_disk_case "$data" "ZR_DISK_ROOM='$data/room'" "echo 100000000 >'$data/room'"
+
+# On a real small file system when the test may make one (root): a tmpfs
+# of 1 MiB, filled up to a few pages beyond what the first checks take;
+# the filler file removed is the space freed.
+small_fs="$work/small fs"
+mkdir -p "$small_fs"
+if [[ $(id -u) -eq 0 ]] && mount -t tmpfs -o size=1m tmpfs "$small_fs" 2>/dev/null; then
+  case_name=full_tmpfs
+  data="$small_fs/data"
+  mkdir -p "$data"
+  seed_one "$data"
+  free_bytes=$(($(stat -f -c '%a * %S' "$small_fs")))
+  head -c $((free_bytes - 48 * 1024)) /dev/zero >"$small_fs/filler"
+  full_disk_case "$data" "" "rm -f '$small_fs/filler'"
+  umount "$small_fs" || umount -l "$small_fs"
+else
+  echo "full_tmpfs: skipped (no tmpfs can be made here)"
+fi
+
+# --- The data file cut short under the running program.
+case_name=shortened
+data="$work/shortened"
+mkdir -p "$data"
+{
+  echo "$header"
+  for ((n = 1; n <= 300; n++)); do echo "ITEM $n,Item number $n,MAKER,1900,,GOOD,$n,,1,"; done
+} >"$data/seed.csv"
+"$csv" import "$data" "$data/seed.csv" >/dev/null 2>&1 || fail "seeding"
+start "$data"
+truncate -s 255 "$data/KEEPSK1.DAT"
+keys B
+wait_until "the Browse menu" pane_has "Last Item"
+keys L
+wait_until "the fatal screen" pane_has "Database I/O Fatal Error" || fail "no fatal screen"
+pane_has ": 100" || fail "not failure 100"
+keys Enter
+wait_until "the shell again" pane_has "SHELL-IS-BACK"
+grep -q "status=0" "$data/status" || fail "exit status: $(cat "$data/status")"
+grep -q "ERROR 100Disk read error" "$data/ZRIOERR.OR" 2>/dev/null || fail "no report of failure 100"
+tm kill-server
+
+if ((failures > 0)); then
+  echo "$failures failure(s); work directory: $work"
+  exit 1
+fi
+echo "keepsake trust in a terminal: passed"

@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# Whole-program tests that nothing the operator confirmed is lost: the real
+# keepsake binary on the headless console, driven by key scripts, with a
+# virtual clock.
+#   - an item whose every field is full (40-character texts, the largest
+#     numbers, a full date, a memo of 136 lines) edited and accepted stays
+#     byte for byte as it was;
+#   - data files shorter than their status record are refused (failure 100)
+#     and nothing is reported as added;
+#   - kill -9 at random moments while items are added, edited and deleted:
+#     every operation confirmed before the kill (its snapshot was written,
+#     which happens only after the changes were made durable) is there with
+#     its keys and memo after the offered index rebuild, no earlier item is
+#     lost or changed, and zrdump --check is clean.
+#
+# usage: keepsake_trust_test.sh KEEPSAKE ZRDUMP KEEPSAKE_CSV [CRASH_CASES]
+set -u
+ks=$(realpath "$1") zrdump=$(realpath "$2") csv=$(realpath "$3") crash_cases=${4:-30}
+work=$(mktemp -d "${TMPDIR:-/tmp}/keepsake trust ü.XXXXXX")
+[[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
+seed_value=${ZR_TEST_SEED:-$$}
+RANDOM=$seed_value
+failures=0
+case_name=""
+dir=""
+
+fail() {
+  echo "FAIL [$case_name] (seed $seed_value): $*"
+  failures=$((failures + 1))
+}
+new_case() {
+  case_name=$1
+  dir="$work/$1 – Sammlung"
+  mkdir -p "$dir"
+}
+header="TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,YEAR_PERIOD,NOTES,CONDITION,CURRENT_VALUE,DATE_PURCHASED,ORIGINAL_COST,MEMO"
+# Seeds the catalogue with CSV rows from standard input (header added).
+seed() {
+  { echo "$header"; cat; } >"$dir/seed.csv"
+  "$csv" import "$dir" "$dir/seed.csv" >"$dir/seed.out" 2>&1 || fail "seeding: $(cat "$dir/seed.out")"
+}
+env_run() {
+  ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" ZR_CLOCK=virtual \
+    ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" LC_ALL=C "$@"
+}
+# Runs keepsake in the case directory with the key script $1; sets rc.
+run() {
+  printf '%s' "$1" >"$dir/keys"
+  rm -f "$dir/snap"
+  (cd "$dir" && env_run "$ks" "$dir/" >"$dir/out" 2>"$dir/err")
+  rc=$?
+}
+snap() {
+  awk -v l="--- snapshot $1 " 'index($0, l) == 1 { on = 1; next } /^--- / { on = 0 } on' \
+    "$dir/snap" 2>/dev/null
+}
+expect_snap() { snap "$1" | grep -qF -- "$2" || fail "snapshot '$1' lacks '$2'"; }
+expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
+check_clean() {
+  "$zrdump" --check "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.K1" 173 "$dir/KEEPSK1.K2" 132 \
+    >"$dir/check" 2>&1 || fail "zrdump --check: $(cat "$dir/check")"
+}
+items() { "$csv" export "$dir" 2>/dev/null | tail -n +2 | tr -d '\r'; }
+quit='<Alt-X>y<Enter>'
+
+# --- Every field full, edited and accepted: the records stay as they were.
+new_case full_width
+memo=""
+for ((line = 1; line <= 136; line++)); do memo+=$(printf 'Line%03d-of-the-full-memo-text.' "$line"); done
+seed <<CSV
+$(printf 'T%.0s' {1..39})Z,$(printf 'd%.0s' {1..39})D,$(printf 'S%.0s' {1..39})Z,$(printf 'y%.0s' {1..39})Y,$(printf 'n%.0s' {1..39})N,$(printf 'c%.0s' {1..9})C,9999999999,12/31/1999,-999999999,$memo
+CSV
+cp "$dir/KEEPSK1.DAT" "$dir/before.dat"
+# Enter through the nine fields, through the memo (Ctrl-PgDn), then F10.
+run "RE<Enter*9><Ctrl-PgDn><F10><Esc><snapshot after>$quit"
+expect_eq "exit code" "$rc" 0
+cmp -s "$dir/KEEPSK1.DAT" "$dir/before.dat" ||
+  fail "data file changed: $(cmp "$dir/KEEPSK1.DAT" "$dir/before.dat" 2>&1)"
+check_clean
+expect_snap after "$(printf 'T%.0s' {1..39})Z"
+
+# --- Data files shorter than their status record: failure 100, nothing added.
+for length in 20 200 254; do
+  new_case "short_$length"
+  { printf '\xff\xff\xff\xff'; head -c 12 /dev/zero; printf '\xff\x00\x00\x00'; head -c 300 /dev/zero; } |
+    head -c "$length" >"$dir/KEEPSK1.DAT"
+  for f in K1 K2; do : >"$dir/KEEPSK1.$f"; done
+  { echo "$header"; echo "COIN,Sovereign,ROYAL MINT,1872,,FINE,480,,300,"; } >"$dir/one.csv"
+  "$csv" import "$dir" "$dir/one.csv" >"$dir/import.out" 2>&1
+  import_rc=$?
+  [[ $import_rc -ne 0 ]] || fail "import exit code 0"
+  ! grep -q "items added" "$dir/import.out" || fail "import reports items added: $(cat "$dir/import.out")"
+  expect_eq "data file length after import" "$(stat -c %s "$dir/KEEPSK1.DAT")" "$length"
+  run "<snapshot fatal><Enter>"
+  expect_snap fatal "Database I/O Fatal Error generated at   : 100"
+  expect_snap fatal "Disk read error"
+  expect_eq "data file length after keepsake" "$(stat -c %s "$dir/KEEPSK1.DAT")" "$length"
+  grep -q "ERROR 100Disk read error" "$dir/ZRIOERR.OR" 2>/dev/null || fail "no report of 100"
+done
+
+# --- kill -9 at random moments while items are added, edited and deleted.
+# Operation j (1..40), in turns of four: add item Tj with a memo; edit it
+# (NOTES); add item Tj; delete it again.
+ops=40
+op_keys() {
+  local j=$1
+  case $((j % 4)) in
+    1 | 3) printf 'RAT%d<Enter>Item %d added<Enter>SOURCE %d<Down*7>memo of %d<F10><Esc>' "$j" "$j" "$j" "$j" ;;
+    2) printf 'RE<Down*4><F5>edited %d<F10><Esc>' "$j" ;;
+    0) printf 'RDY<Esc>' ;;
+  esac
+}
+# The added items after the first k operations: TYPE|NOTES|MEMO, sorted.
+model() {
+  local k=$1 j
+  for ((j = 1; j <= k; j++)); do
+    case $((j % 4)) in
+      1) if ((j + 1 <= k)); then echo "T$j|edited $((j + 1))|memo of $j"; else echo "T$j||memo of $j"; fi ;;
+      3) ((j + 1 <= k)) || echo "T$j||memo of $j" ;;
+    esac
+  done | LC_ALL=C sort
+}
+added_items() { items | awk -F, '$1 ~ /^T[0-9]+$/ { print $1 "|" $5 "|" $10 }' | LC_ALL=C sort; }
+seeded_items() { items | awk -F, '$1 !~ /^T[0-9]+$/ && $1 != "AFTER"'; }
+crash_script=""
+for ((j = 1; j <= ops; j++)); do crash_script+="$(op_keys "$j")<snapshot done-$j>"; done
+crash_script+=$quit
+confirmed_total=0
+lost=0
+kill_cases=0
+for ((c = 1; c <= crash_cases; c++)); do
+  new_case "crash_$c"
+  seed <<'CSV'
+ANTIQUE,Oak blanket chest with iron hinges,UNKNOWN COUNTRY JOINER,c. 1780,Original hinges,Good,950,04/12/1988,420,Bought at the estate sale
+COIN,Sovereign,ROYAL MINT,1872,,FINE,480,,300,Gold
+CLOCK,Bracket clock,TOMPION,1700,Ebony case,Fine,12000,,8000,Needs a key
+STAMP,Penny black,,1840,,Used,0,01/02/2003,0,
+CSV
+  seeded_before=$(seeded_items)
+  printf '%s' "$crash_script" >"$dir/keys"
+  rm -f "$dir/snap"
+  target=$((RANDOM % 30 + 1))
+  (cd "$dir" && exec env ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
+    ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" LC_ALL=C \
+    "$ks" "$dir/" >"$dir/out" 2>"$dir/err") &
+  pid=$!
+  # The kill comes once the target operation was confirmed, at whatever
+  # the program is doing by then.
+  for ((i = 0; i < 4000; i++)); do
+    grep -q -- "--- snapshot done-$target " "$dir/snap" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.005
+  done
+  kill -9 "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  killed=$?
+  [[ $killed -eq 137 ]] || { fail "not killed (exit $killed): $(tail -2 "$dir/err")"; continue; }
+  kill_cases=$((kill_cases + 1))
+  done_ops=$(grep -o -- '--- snapshot done-[0-9]*' "$dir/snap" 2>/dev/null | sed 's/.*done-//' | sort -n | tail -1)
+  done_ops=${done_ops:-0}
+  confirmed_total=$((confirmed_total + done_ops))
+  # The next session: the offer (Enter: yes), the rebuild (the wait keeps
+  # the next key from looking like one pressed to stop it; its end waits
+  # for a key), then one more item.
+  run "<snapshot ask><Enter><wait 1s><snapshot done><Enter><snapshot form>RAAFTER<Enter>after the kill<F10><Esc>$quit"
+  expect_eq "exit code" "$rc" 0
+  expect_snap ask "the catalogue was not closed properly"
+  expect_snap done "Process Completed"
+  expect_snap form "Item Record"
+  check_clean
+  [[ ! -e $dir/KEEPSK1.LCK ]] || fail "lock file left after a clean end"
+  expect_eq "earlier items" "$(seeded_items)" "$seeded_before"
+  items | grep -q '^AFTER,after the kill,' || fail "the item added after the kill is missing"
+  actual=$(added_items)
+  if [[ "$actual" != "$(model "$done_ops")" && "$actual" != "$(model $((done_ops + 1)))" ]]; then
+    fail "after $done_ops confirmed operations: got [$actual] want [$(model "$done_ops")]"
+    lost=$((lost + 1))
+  fi
+done
+echo "crash test: cases $kill_cases, confirmed operations $confirmed_total, lost $lost"
+
+if ((failures > 0)); then
+  echo "$failures failure(s); work directory: $work"
+  exit 1
+fi
+echo "all keepsake trust tests passed"
