@@ -249,6 +249,7 @@ TEST(DeliveredFiles, CustomMenuReachesEveryProcedureAndQuit) {
   }
   std::set<int> all;
   for (int n = 1; n <= 13; ++n) all.insert(n);
+  all.insert(16);  // the photo view
   EXPECT_EQ(procedures, all);
   EXPECT_TRUE(quit);
   // The data-entry program shows no title or status window of its own menu.
