@@ -1,6 +1,6 @@
 // keepsake-html: the catalogue as a web site to keep, print or send.
 //
-//   keepsake-html DATADIR OUTDIR [--title TEXT]
+//   keepsake-html DATADIR OUTDIR [--title TEXT] [--jobs N]
 //
 // Writes OUTDIR/index.html (totals, a chart of value by type, the items in
 // pages of 1,000 that sort and filter), a page per item with its photos, and
@@ -25,13 +25,14 @@ namespace {
 using namespace zr;
 
 constexpr const char* kUsage =
-    "usage: keepsake-html DATADIR OUTDIR [--title TEXT]\n"
+    "usage: keepsake-html DATADIR OUTDIR [--title TEXT] [--jobs N]\n"
     "Writes the catalogue in DATADIR as a web site in OUTDIR (made when\n"
     "missing; an existing one must be empty or hold such a site): index.html\n"
     "with the totals, a chart of value by type and the items (1,000 a page,\n"
     "sorted and filtered in the browser), one page per item with its photos,\n"
     "and the photos. Open OUTDIR/index.html in a browser; print it for an\n"
-    "inventory on paper.\n";
+    "inventory on paper. --jobs N writes the pages N at a time (default: as\n"
+    "many as there are processors, at most 8).\n";
 
 int Usage(const std::string& problem) {
   return platform::UsageError("keepsake-html", problem.empty() ? "wrong arguments" : problem,
@@ -92,6 +93,20 @@ int main(int argc, char** argv) {
       options.title = argv[++i];
     } else if (arg.rfind("--title=", 0) == 0) {
       options.title = arg.substr(8);
+    } else if (arg == "--jobs" || arg.rfind("--jobs=", 0) == 0) {
+      std::string value;
+      if (arg == "--jobs") {
+        if (i + 1 >= argc) return Usage("--jobs needs a number");
+        value = argv[++i];
+      } else {
+        value = arg.substr(7);
+      }
+      if (value.empty() || value.size() > 3 ||
+          value.find_first_not_of("0123456789") != std::string::npos || std::stoi(value) < 1 ||
+          std::stoi(value) > 64) {
+        return Usage("--jobs needs a number from 1 to 64");
+      }
+      options.threads = std::stoi(value);
     } else if (arg.rfind("--", 0) == 0) {
       return Usage("unknown option " + arg);
     } else {

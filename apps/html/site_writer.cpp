@@ -69,9 +69,11 @@ std::string PageName(int64_t page) {
   return page == 1 ? "index.html" : "page-" + std::to_string(page) + ".html";
 }
 
-std::string ItemFolder(int32_t number) { return "items/" + std::to_string(number / 1000); }
-std::string ItemUrl(int32_t number) {
-  return ItemFolder(number) + "/" + std::to_string(number) + ".html";
+// The pages of the items of one index page lie in a folder of their own, so
+// that the writers never make files in the same folder at once.
+std::string ItemFolder(int64_t page) { return "items/" + std::to_string(page); }
+std::string ItemUrl(int64_t page, int32_t number) {
+  return ItemFolder(page) + "/" + std::to_string(number) + ".html";
 }
 
 // The page's head; top leads from the page to the site's top folder, where
@@ -110,11 +112,11 @@ void NumberCell(const ItemRecord& r, Field f, std::string* out) {
   out->append("</td>");
 }
 
-// One row of an item table; prefix leads from the page to the site's top.
-void Row(const Item& item, std::string* out) {
+// One row of an item table of index page `page`.
+void Row(const Item& item, int64_t page, std::string* out) {
   const ItemRecord& r = item.record;
   out->append("<tr><td><a href=\"");
-  out->append(ItemUrl(item.number));
+  out->append(ItemUrl(page, item.number));
   out->append("\">");
   const std::string type = keepsake::PlainFieldValue(r, Field::kTypeOfItem);
   if (type.empty()) {
@@ -288,16 +290,12 @@ class PageWriters {
   }
   void Write(const Batch& batch) {
     std::string rows;
-    std::string made_folder;
+    const std::string folder = platform::JoinPath(out_dir_, ItemFolder(batch.page));
+    std::error_code ec;
+    fs::create_directories(folder, ec);
     for (const Item& item : batch.items) {
-      Row(item, &rows);
-      const std::string folder = platform::JoinPath(out_dir_, ItemFolder(item.number));
-      if (folder != made_folder) {
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        made_folder = folder;
-      }
-      const std::string path = platform::JoinPath(out_dir_, ItemUrl(item.number));
+      Row(item, batch.page, &rows);
+      const std::string path = platform::JoinPath(out_dir_, ItemUrl(batch.page, item.number));
       if (!WriteFile(path, ItemPage(item, title_))) Fail(path + ": cannot write");
     }
     if (batch.page == 1) {

@@ -5,9 +5,10 @@
 //                                of value by type (inline SVG), the list of
 //                                pages and the first 1,000 items
 //   OUTDIR/page-N.html           items 1,000 (N-1) + 1 on, for N >= 2
-//   OUTDIR/items/G/R.html        one page per item (R its record number,
-//                                G = R / 1000): every field, the memo, the
-//                                photos with width and height
+//   OUTDIR/items/N/R.html        one page per item (R its record number, N
+//                                the index page that lists it): every
+//                                field, the memo, the photos with width and
+//                                height
 //   OUTDIR/photos/NAME           the photos, copied from DATADIR/PHOTOS
 //   OUTDIR/style.css             the style sheet of every page
 //
