@@ -118,8 +118,13 @@ grep -q '<strong id="total-value">3,126,250</strong>' "$work/big-site/index.html
 for p in index page-2 page-3; do
   tidy -q -e -utf8 "$work/big-site/$p.html" >/dev/null 2>&1 || fail "validator on $p"
 done
-# Written again over the same folder: allowed, the same pages.
-"$html" "$work/big" "$work/big-site" 2>/dev/null || fail "second run over the site"
+# Written again over the same folder: allowed; one writer at a time gives
+# the same pages as many.
+"$html" "$work/big" "$work/big-site" --jobs 1 2>/dev/null || fail "second run over the site"
+"$html" "$work/big" "$work/big-site-3" --jobs=3 2>/dev/null || fail "--jobs=3"
+diff -r "$work/big-site" "$work/big-site-3" >/dev/null || fail "the pages differ with --jobs"
+"$html" "$work/big" "$work/x" --jobs 0 2>"$work/err"
+expect_eq "--jobs 0: exit code" "$?" 2
 
 # --- A folder that is not a site is never written into.
 case_name=refuse
