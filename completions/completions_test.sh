@@ -15,7 +15,8 @@ fi
 set +u
 # shellcheck disable=SC1090
 source "$loader"
-for f in "$here"/keepsake-csv "$here"/zrdump "$here"/zrc "$here"/qx-passwd; do
+for f in "$here"/keepsake-csv "$here"/keepsake-stats "$here"/keepsake-find "$here"/zrdump \
+  "$here"/zrc "$here"/qx-passwd; do
   # shellcheck disable=SC1090
   source "$f"
 done
@@ -58,6 +59,13 @@ check 'Sammlung ü|zweite' keepsake-csv import ''            # DATADIR: director
 check 'Sammlung ü|items.csv|zweite' keepsake-csv import 'Sammlung ü' ''  # FILE: CSV files
 check 'KEEPSK1.DAT|Sammlung ü|items.csv|notes.txt|zweite' keepsake-csv export d ''
 check 'maker|type' keepsake-csv export d --by ''
+check 'Sammlung ü|zweite' keepsake-stats ''                 # DATADIR: directories only
+check 'decade|maker|type' keepsake-stats d --by ''
+check 'csv|json|text' keepsake-stats d --format ''
+check '--by|--format|--help|--version' keepsake-stats d -
+check '' keepsake-stats d ''
+check 'Sammlung ü|zweite' keepsake-find ''
+check '' keepsake-find d ''                                 # the words are the user's
 check 'zweite' keepsake-csv export --by maker z
 check '--dry-run|--skip-bad' keepsake-csv import d --
 check '--by' keepsake-csv export d --

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds a release build, prepares the default data directory and
-# starts the data-entry program on it.
+# Sets up, builds what it runs in a release build (the data-entry program,
+# the sample maker and the support files; no test programs), prepares the
+# default data directory and starts the data-entry program on it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build build -j "$(nproc)"
+jobs=$(nproc)
+if ((jobs > 8)); then jobs=8; fi
+cmake --build build -j "$jobs" --target keepsake keepsake-sample zr_resources
 data=${KEEPSAKE_DATA:-$top/data}
 if [[ -x build/bin/keepsake ]]; then
   if [[ ! -d "$data" ]]; then

@@ -8,6 +8,12 @@ bash scripts/setup.sh
 jobs=$(nproc)
 cmake --preset asan >/dev/null
 cmake --build build-asan -j "$jobs"
+# Each run keeps its temporary files in a directory of its own, so that two
+# runs on one machine (two checkouts, two users) never share a test's files.
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/keepsake-tests.XXXXXX")
+trap 'rm -rf "$run_tmp"' EXIT
+chmod 0755 "$run_tmp"  # tests that run as another user reach their files
+export TMPDIR=$run_tmp
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs"

@@ -2,6 +2,7 @@
 
 #include "apps/keepsake/item_record.h"
 #include "runtime/platform/file.h"
+#include "runtime/platform/path.h"
 
 namespace zr::keepsake {
 
@@ -33,8 +34,14 @@ bool CatalogueFiles::OpenIndexes(const CataloguePaths& paths) {
   return true;
 }
 
+bool CatalogueFiles::FinishReplacement(const CataloguePaths& paths) {
+  replacement_ = store::FinishInterruptedReplacement(platform::DirectoryPart(paths.data));
+  return replacement_.kind != store::ReplacementOutcome::Kind::kFailed;
+}
+
 bool CatalogueFiles::Open(const CataloguePaths& paths) {
   Close();
+  if (!FinishReplacement(paths)) return false;
   store_.OpenDataFile(*data_, paths.data, kRecordLength);
   if (store_.pending_failure() != 0) {
     Close();
@@ -49,6 +56,7 @@ bool CatalogueFiles::Open(const CataloguePaths& paths) {
 
 bool CatalogueFiles::OpenExisting(const CataloguePaths& paths) {
   Close();
+  if (!FinishReplacement(paths)) return false;
   store_.OpenDataFile(*data_, paths.data, kRecordLength);
   if (!store_.success() || store_.pending_failure() != 0) {
     Close();

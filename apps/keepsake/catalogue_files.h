@@ -7,7 +7,10 @@
 // They lie in the data directory. Opening follows one rule for every
 // program: open the data file, then both index files (key length 40,
 // duplicates allowed). When the data file does not exist, all three are
-// created: a new, empty catalogue. An existing data file whose index file is
+// created: a new, empty catalogue. Before anything is opened, a replacement
+// of the files that a killed program had decided is finished
+// (store/replacement.h), so that no program opens a mix of old and new
+// files; replacement() says what was done. An existing data file whose index file is
 // missing or unreadable is a failure (the recovery program rebuilds index
 // files), and so is any other failure; the files opened so far are closed
 // again.
@@ -20,6 +23,7 @@
 #include <string_view>
 
 #include "apps/keepsake/keys.h"
+#include "runtime/store/replacement.h"
 #include "runtime/store/store.h"
 
 namespace zr::keepsake {
@@ -66,6 +70,9 @@ class CatalogueFiles {
   void Abandon();
 
   bool is_open() const { return data_->is_open(); }
+  // What the last Open or OpenExisting found of an interrupted replacement
+  // (kFailed: the files were not opened).
+  const store::ReplacementOutcome& replacement() const { return replacement_; }
   store::DataFile& data() { return *data_; }
   // Index file of key j (1 or 2).
   store::IndexFile& index(int key_number) { return *index_[key_number == 2 ? 1 : 0]; }
@@ -73,10 +80,14 @@ class CatalogueFiles {
  private:
   bool OpenIndexes(const CataloguePaths& paths);
   void Renew();
+  // Finishes an interrupted replacement in the files' directory; false when
+  // one is pending and cannot be finished.
+  bool FinishReplacement(const CataloguePaths& paths);
 
   store::Store& store_;
   std::unique_ptr<store::DataFile> data_;
   std::array<std::unique_ptr<store::IndexFile>, kKeyCount> index_;
+  store::ReplacementOutcome replacement_;
 };
 
 }  // namespace zr::keepsake

@@ -47,7 +47,7 @@ bool ParseLockText(std::string_view text, LockHolder* holder, bool* recovery_nee
 CatalogueLock::CatalogueLock(std::string program) : program_(std::move(program)) {}
 
 CatalogueLock::~CatalogueLock() {
-  if (held_ && mode_ == platform::LockMode::kShared) {
+  if (held_ && (mode_ == platform::LockMode::kShared || reader_)) {
     Release();
   } else {
     Abandon();
@@ -55,7 +55,18 @@ CatalogueLock::~CatalogueLock() {
 }
 
 CatalogueLock::Outcome CatalogueLock::Take(std::string_view dir, platform::LockMode mode) {
+  return TakeAs(dir, mode, mode == platform::LockMode::kShared);
+}
+
+CatalogueLock::Outcome CatalogueLock::TakeToRead(std::string_view dir, bool beside_stations) {
+  return TakeAs(dir, beside_stations ? platform::LockMode::kShared : platform::LockMode::kExclusive,
+                true);
+}
+
+CatalogueLock::Outcome CatalogueLock::TakeAs(std::string_view dir, platform::LockMode mode,
+                                             bool reader) {
   Abandon();
+  reader_ = reader;
   holder_ = LockHolder{};
   last_writer_ = LockHolder{};
   not_closed_properly_ = false;
@@ -63,7 +74,15 @@ CatalogueLock::Outcome CatalogueLock::Take(std::string_view dir, platform::LockM
   error_ = 0;
   mode_ = mode;
   const std::string path = CataloguePath(dir, kLockFileName);
-  const int rc = file_.Acquire(path, mode);
+  int rc = file_.Acquire(path, mode);
+  if (reader && mode == platform::LockMode::kExclusive &&
+      (rc == platform::kErrAccessDenied || rc == platform::kErrFileNotFound)) {
+    // A directory this reader may only read (or a lock file it may only
+    // read): nobody can change the catalogue there, so it reads as a shared
+    // reader would.
+    mode_ = platform::LockMode::kShared;
+    rc = file_.Acquire(path, mode_);
+  }
   if (rc == platform::kErrLockViolation) {
     bool in_use = false;
     std::string text;
@@ -71,7 +90,7 @@ CatalogueLock::Outcome CatalogueLock::Take(std::string_view dir, platform::LockM
     if (platform::LockFile::Probe(path, &in_use, &text) == 0) ParseLockText(text, &holder_, &mark);
     return Outcome::kInUse;
   }
-  if (rc == platform::kErrFileNotFound && mode == platform::LockMode::kShared) {
+  if (rc == platform::kErrFileNotFound && mode_ == platform::LockMode::kShared) {
     held_ = true;  // a directory nobody can change
     return Outcome::kTaken;
   }
@@ -86,7 +105,7 @@ CatalogueLock::Outcome CatalogueLock::Take(std::string_view dir, platform::LockM
     not_closed_properly_ = ParseLockText(text, &last_writer_, &mark);
     marked_ = mark;
   }
-  if (mode == platform::LockMode::kExclusive) {
+  if (!reader_) {
     const int written = WriteText();
     if (written != 0) {
       error_ = written;
@@ -110,13 +129,13 @@ std::string CatalogueLock::InUseText() const {
 }
 
 void CatalogueLock::MarkForRecovery() {
-  if (!held_ || mode_ != platform::LockMode::kExclusive || marked_) return;
+  if (!held_ || reader_ || marked_) return;
   marked_ = true;
   WriteText();
 }
 
 void CatalogueLock::ClearRecoveryMark() {
-  if (!held_ || mode_ != platform::LockMode::kExclusive) return;
+  if (!held_ || reader_) return;
   marked_ = false;
   not_closed_properly_ = false;
   WriteText();
@@ -124,7 +143,12 @@ void CatalogueLock::ClearRecoveryMark() {
 
 void CatalogueLock::Release() {
   if (!held_) return;
-  if (mode_ == platform::LockMode::kShared) {
+  if (reader_ && mode_ == platform::LockMode::kShared) {
+    // Stations come and go at any moment: a reader that made the lock file
+    // exclusive to remove it would turn away one that came just then. An
+    // empty lock file means nothing, so it stays.
+    file_.Release();
+  } else if (reader_) {
     file_.ReleaseRemovingEmpty();
   } else if (!marked_) {
     file_.RemoveAndRelease();

@@ -66,6 +66,13 @@ class CatalogueLock {
   // make the lock file (a directory it may only read) it is taken as held,
   // since nobody can change the catalogue there.
   Outcome Take(std::string_view dir, platform::LockMode mode);
+  // For a program that only reads: shared beside stations in shared mode
+  // (beside_stations), else exclusive, since a reader without shared mode
+  // needs the catalogue to itself; it never writes into the lock file.
+  // Alone, it removes an empty lock file at its end; beside stations the
+  // file stays (empty), since removing it would turn away a station that
+  // comes at that moment.
+  Outcome TakeToRead(std::string_view dir, bool beside_stations);
   bool held() const { return held_; }
 
   // After kInUse: who holds the catalogue.
@@ -98,6 +105,7 @@ class CatalogueLock {
 
  private:
   int WriteText();
+  Outcome TakeAs(std::string_view dir, platform::LockMode mode, bool reader);
 
   std::string program_;
   platform::LockFile file_;
@@ -108,6 +116,7 @@ class CatalogueLock {
   int error_ = 0;
   bool not_closed_properly_ = false;
   bool marked_ = false;
+  bool reader_ = false;  // taken to read: the file's text is never written
 };
 
 // The lock file's text, and its reading (unknown lines are skipped).

@@ -1,7 +1,7 @@
 // keepsake-csv: the catalogue in and out as CSV.
 //
 //   keepsake-csv export DATADIR [FILE] [--by type|maker]
-//   keepsake-csv import DATADIR FILE [--skip-bad] [--dry-run]
+//   keepsake-csv import DATADIR FILE [--skip-bad] [--dry-run] [--strict]
 //
 // Exit codes: 0 done, 1 failed (nothing changed), 2 wrong arguments, and
 // 128 + the signal when interrupted (nothing changed).
@@ -14,10 +14,14 @@
 #include "apps/keepsake/csv/csv_export.h"
 #include "apps/keepsake/csv/csv_import.h"
 #include "runtime/platform/clock.h"
+#include "runtime/platform/env.h"
 #include "runtime/platform/exit_steps.h"
+#include "runtime/platform/path.h"
+#include "runtime/platform/settings_dir.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/signals.h"
 #include "runtime/platform/standard_options.h"
+#include "runtime/foundation/shared_mode.h"
 #include "runtime/store/store.h"
 
 namespace {
@@ -25,12 +29,19 @@ namespace {
 using namespace zr;
 
 constexpr const char* kUsage =
-    "usage: keepsake-csv export DATADIR [FILE] [--by type|maker]\n"
-    "       keepsake-csv import DATADIR FILE [--skip-bad] [--dry-run]\n"
+    "usage: keepsake-csv export DATADIR [FILE] [--by type|maker] [-SHARED]\n"
+    "       keepsake-csv import DATADIR FILE [--skip-bad] [--dry-run] [--strict]\n"
     "Export writes every item as CSV (UTF-8) to FILE or the standard output,\n"
     "in TYPE_OF_ITEM order or, with --by maker, in SOURCE_MFR order.\n"
     "Import adds one item per row of FILE; a bad value stops it and changes\n"
-    "nothing, unless --skip-bad is given; --dry-run only checks the rows.\n";
+    "nothing, unless --skip-bad is given; --dry-run only checks the rows.\n"
+    "Typographic characters without a code page 437 form (’ “ ” – — …) are\n"
+    "stored as their plain look-alikes (' \" - ...); --strict refuses them.\n"
+    "FILE may be a device, a pipe or /dev/stdout: it is written into, never\n"
+    "replaced; a regular FILE is replaced only once the export is complete.\n"
+    "-SHARED (or ZRSHARED=1 in the environment) lets export read a catalogue\n"
+    "that stations started with -SHARED are changing; import always needs the\n"
+    "catalogue to itself.\n";
 
 int Usage(const std::string& problem) {
   return platform::UsageError("keepsake-csv", problem, std::cerr);
@@ -41,6 +52,8 @@ struct Arguments {
   std::vector<std::string> positional;
   bool skip_bad = false;
   bool dry_run = false;
+  bool shared = false;  // -SHARED
+  bool strict = false;
   int key = 1;
   bool help = false;  // -h
 };
@@ -52,6 +65,8 @@ bool Parse(int argc, char** argv, Arguments* a, std::string* problem) {
       a->skip_bad = true;
     } else if (arg == "--dry-run") {
       a->dry_run = true;
+    } else if (arg == "--strict") {
+      a->strict = true;
     } else if (arg == "--by" || arg.rfind("--by=", 0) == 0) {
       std::string value;
       if (arg == "--by") {
@@ -73,6 +88,8 @@ bool Parse(int argc, char** argv, Arguments* a, std::string* problem) {
       }
     } else if (arg == "-h") {
       a->help = true;
+    } else if (foundation::SharedModeAsked({arg}, platform::Environment())) {
+      a->shared = true;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
       *problem = "unknown option " + arg;
       return false;
@@ -99,22 +116,33 @@ int Finish(int code) {
 
 int RunExport(store::Store& store, const Arguments& a, keepsake::ConsoleImportObserver& observer) {
   if (a.positional.empty() || a.positional.size() > 2) return Usage("export needs DATADIR [FILE]");
-  if (a.skip_bad || a.dry_run) return Usage("--skip-bad and --dry-run belong to import");
+  if (a.skip_bad || a.dry_run || a.strict) {
+    return Usage("--skip-bad, --dry-run and --strict belong to import");
+  }
+  if (a.shared || foundation::SharedModeAsked({}, platform::Environment::FromProcess())) {
+    store.switches().shared_mode = true;
+    store.switches().wait_for_locks = true;
+  }
   const std::string& dir = a.positional[0];
   keepsake::ExportSummary summary;
   if (a.positional.size() == 2) {
     keepsake::FileSink sink(a.positional[1]);
     if (sink.error() != 0) {
-      observer.Report(a.positional[1] +
-                      ": cannot create: " + std::string(store::CodeText(sink.error())));
+      observer.Report(a.positional[1] + ": cannot create: " + sink.reason());
       return 1;
     }
+    if (sink.removed_leftover()) {
+      observer.Report(sink.work_path() + ": removed, left by an export that was stopped");
+    }
+    // The store's fatal report ends the program: the work file goes first.
+    store.RegisterFatalHook([&sink] { sink.Abandon(); });
     summary = keepsake::ExportCsv(store, dir, a.key, sink, observer);
+    store.RegisterFatalHook(nullptr);
     if (summary.ok && !sink.Finish()) {
-      observer.Report(a.positional[1] +
-                      ": cannot write: " + std::string(store::CodeText(sink.error())));
+      observer.Report(a.positional[1] + ": cannot write: " + sink.reason());
       summary.ok = false;
     }
+    if (!summary.ok) sink.Abandon();
   } else {
     keepsake::StdoutSink sink;
     summary = keepsake::ExportCsv(store, dir, a.key, sink, observer);
@@ -140,6 +168,7 @@ int RunImport(store::Store& store, const Arguments& a, keepsake::ConsoleImportOb
   keepsake::ImportOptions options;
   options.skip_bad = a.skip_bad;
   options.dry_run = a.dry_run;
+  options.strict = a.strict;
   const keepsake::ImportSummary s =
       keepsake::ImportCsv(store, a.positional[0], a.positional[1], options, observer);
   observer.EndProgress();
@@ -149,6 +178,10 @@ int RunImport(store::Store& store, const Arguments& a, keepsake::ConsoleImportOb
       static_cast<long long>(s.rows_read), a.dry_run ? "items that would be added" : "items added",
       static_cast<long long>(a.dry_run || s.ok ? s.items_added : 0),
       static_cast<long long>(s.rows_skipped), a.dry_run ? " (dry run: nothing written)" : "");
+  if (s.lookalikes > 0) {
+    std::fprintf(stderr, "typographic characters stored as plain look-alikes: %lld\n",
+                 static_cast<long long>(s.lookalikes));
+  }
   if (!s.ok && !s.interrupted && !a.dry_run) std::fputs("nothing was changed\n", stderr);
   return s.ok ? 0 : 1;
 }
@@ -179,6 +212,18 @@ int main(int argc, char** argv) {
   platform::SystemClock clock;
   keepsake::CommandLineFailureUi ui(exit_steps);
   store::Store store(clock, ui);
+  // A report of a store failure goes into the data directory, else the
+  // work directory; never into the caller's current directory.
+  const platform::Environment environment = platform::Environment::FromProcess();
+  store.set_report_directories([&args, &environment] {
+    std::vector<std::string> dirs;
+    if (!args.positional.empty() && platform::IsDirectory(args.positional[0])) {
+      dirs.push_back(args.positional[0]);
+    }
+    std::string work = platform::WorkDirectory(environment);
+    if (platform::EnsureDirectory(work)) dirs.push_back(work);
+    return dirs;
+  });
   keepsake::ConsoleImportObserver observer(clock, keepsake::StandardErrorIsTerminal());
   const int code = args.command == "import" ? RunImport(store, args, observer)
                                             : RunExport(store, args, observer);

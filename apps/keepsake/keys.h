@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,16 @@ const KeyDef& KeyOf(int j);
 // The key hook of this application: the text itself, cut to 41 characters.
 // The record browser builds its keys the same way.
 std::string KeyHook(int file, int key_number, std::string_view text);
+
+// True when key j's field is upper-cased as it is typed (its picture has
+// "U"), so that its index holds capitals only.
+bool KeyIsUpperCase(int key_number);
+
+// The List of Records' key hook: KeyHook, and for an upper-cased key the
+// text upper-cased with upper (the case tables), so that typing "coin"
+// finds COIN.
+std::string BrowseKeyHook(int file, int key_number, std::string_view text,
+                          const std::function<uint8_t(uint8_t)>& upper);
 
 // Builds key j of file 1 from an item record.
 std::string BuildKey(const ItemRecord& record, int key_number);

@@ -28,6 +28,22 @@ TEST(Keys, BuildKeyIsTheWholeStoredFieldWithoutCaseChange) {
   EXPECT_EQ(KeyHook(1, 1, std::string(50, 'k')), std::string(41, 'k'));
 }
 
+TEST(Keys, TheListsSearchKeyIsUpperCasedForUpperCasedKeys) {
+  const auto upper = [](uint8_t c) -> uint8_t {
+    if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
+    return c == 0x82 ? 0x90 : c;  // é to É, as the case tables do
+  };
+  for (int key : {1, 2}) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(KeyIsUpperCase(key));
+    EXPECT_EQ(BrowseKeyHook(1, key, "coin", upper), "COIN");
+    EXPECT_EQ(BrowseKeyHook(1, key, "Napol\x82on 1er", upper), "NAPOL\x90ON 1ER");
+    EXPECT_EQ(BrowseKeyHook(1, key, std::string(50, 'a'), upper), std::string(41, 'A'));
+  }
+  // Building a stored key changes no case.
+  EXPECT_EQ(KeyHook(1, 1, "coin"), "coin");
+}
+
 TEST(Keys, BrowseLayoutsStartAtDefaultsAndKeepChangesPerKey) {
   BrowseLayouts layouts;
   for (int j = 1; j <= 2; ++j) {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "runtime/fields/field_state.h"
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 #include "runtime/platform/path.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/text.h"
@@ -103,19 +103,7 @@ std::vector<std::string> MaskPatterns(std::string_view mask) {
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) { return Match(name, pattern); }
 
-std::string ScreenText(std::string_view utf8) {
-  std::string out;
-  size_t at = 0;
-  while (at < utf8.size()) {
-    char32_t ch = 0;
-    const int used = platform::DecodeUtf8(utf8.data() + at, utf8.size() - at, &ch);
-    uint8_t byte = '?';
-    if (used > 0 && !platform::UnicodeToCp437(ch, &byte)) byte = '?';
-    out.push_back(static_cast<char>(byte));
-    at += used > 0 ? static_cast<size_t>(used) : 1;
-  }
-  return out;
-}
+std::string ScreenText(std::string_view utf8) { return platform::Utf8ToCp437(utf8); }
 
 int FindByPrefix(const std::vector<PickerEntry>& entries, std::string_view prefix) {
   if (prefix.empty()) return -1;

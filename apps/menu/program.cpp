@@ -13,6 +13,7 @@
 #include "apps/menu/loop_batch.h"
 #include "apps/menu/macros.h"
 #include "runtime/fields/dialogs.h"
+#include "runtime/fields/picture.h"
 #include "runtime/platform/file.h"
 #include "runtime/platform/path.h"
 #include "runtime/platform/settings_dir.h"
@@ -24,15 +25,6 @@ namespace zr::qx {
 namespace key = screen::key;
 
 namespace {
-
-std::string Coded(std::string_view text) {
-  std::string coded;
-  for (char c : text) {
-    coded.push_back(c);
-    if (static_cast<uint8_t>(c) == 255) coded.push_back(c);
-  }
-  return coded;
-}
 
 std::string Trim(std::string_view text) {
   return screen::StrTrimLeft(screen::StrTrimRight(text));
@@ -74,7 +66,7 @@ class DialogMacroHost final : public MacroHost {
                                               fields::kMessageBoxAttribute, fields::kBoxShadow,
                                               screen::kSingleFrame, 1, "");
     if (window == nullptr) return std::nullopt;
-    screen.WinWrite(Coded(shown), 0, 1, 1, window);
+    screen.WinWrite(fields::LiteralText(shown), 0, 1, 1, window);
     screen.WinSetOpen(window, true);
     fields::EditorState& editor = context_.editor();
     const bool had_f2 = editor.leaving_keys.test(key::kF2);
@@ -343,24 +335,29 @@ void QxProgram::Redisplay() {
     const std::string today = dates.Today();
     const std::string text =
         at.date.extra == 0 ? dates.DateInWords(today) : dates.DateInFigures(today);
-    screen.WinWrite(Coded(text), 0, at.date.column, at.date.row, menu_set_.title_window);
+    screen.WinWrite(fields::LiteralText(text), 0, at.date.column, at.date.row, menu_set_.title_window);
   }
   if (at.path.column != 0 && menu_set_.status_window != nullptr) {
-    screen.WinWrite(std::string(64, ' '), 0, at.path.column, at.path.row, menu_set_.status_window);
-    screen.WinWrite(Coded(ScreenText(data_path_)), 0, at.path.column, at.path.row,
-                    menu_set_.status_window);
+    // The path's room: 64 cells, or up to the window's edge; a longer path
+    // is shown shortened in the middle.
+    const int room = std::min(64, menu_set_.status_window->width - at.path.column + 1);
+    screen.WinWrite(std::string(static_cast<size_t>(std::max(room, 0)), ' '), 0, at.path.column,
+                    at.path.row, menu_set_.status_window);
+    screen.WinWrite(fields::LiteralText(screen::StrShortenMiddle(ScreenText(data_path_), room)), 0,
+                    at.path.column, at.path.row, menu_set_.status_window);
   }
   redisplay_ = false;
 }
 
 void QxProgram::IdleDisplay() {
   screen::Screen& screen = layers_.screen;
+  const platform::CursorKeeper keep(screen.console());
   const screen::format::StatusPositions& at = screen.status_positions();
   // Clock and lock positions are screen positions on their window.
   auto write_on = [&screen](screen::Window* window, const screen::format::StatusPosition& p,
                             const std::string& text) {
     if (window == nullptr) return;
-    screen.WinWrite(Coded(text), 0, p.column - window->column + 1, p.row - window->row + 1,
+    screen.WinWrite(fields::LiteralText(text), 0, p.column - window->column + 1, p.row - window->row + 1,
                     window);
   };
   if (at.time.column != 0) {

@@ -128,7 +128,7 @@ bool CheckDevice(const fields::FieldContext& context, const platform::Environmen
   if (!IsPrinterDevice(device)) return true;
   for (;;) {
     std::string answer;
-    if (platform::PrinterPortReady(environment)) {
+    if (platform::DeviceReady(device, environment)) {
       answer = fields::Prompt(context, 'C', kPrinterReadyQuestion, "Y", "U", "", nullptr, nullptr);
     } else {
       context.keyboard.Beep(1);

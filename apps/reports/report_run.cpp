@@ -8,6 +8,8 @@
 #include "apps/keepsake/memo_chain.h"
 #include "apps/keepsake/memo_text.h"
 #include "runtime/fields/dialogs.h"
+#include "runtime/fields/picture.h"
+#include "runtime/foundation/shared_mode.h"
 #include "runtime/program/program_frame.h"
 #include "runtime/screen/text.h"
 
@@ -15,27 +17,18 @@ namespace zr::reports {
 
 namespace {
 
-// Text for the window layer's writer: character 255 doubled so that it
-// shows as itself.
-std::string Coded(std::string_view text) {
-  std::string coded;
-  coded.reserve(text.size());
-  for (char c : text) {
-    coded.push_back(c);
-    if (static_cast<uint8_t>(c) == 255) coded.push_back(c);
-  }
-  return coded;
-}
-
 constexpr std::string_view kUsageLine =
-    "usage: %s [DATADIR] [ZRGVxxxxxxxx] [-LCD] [-CS] [-K] [-NOIDLE]\n\n";
+    "usage: %s [DATADIR] [ZRGVxxxxxxxx] [-LCD] [-CS] [-K] [-NOIDLE] [-SHARED]\n\n";
 constexpr std::string_view kUsageText =
     "The items are printed in order of type of item to the screen (CON) or a\n"
     "printer (PRN, LPT1, LPT2), chosen in the options window with the page\n"
     "length. DATADIR holds KEEPSK1.DAT, KEEPSK1.K1 and KEEPSK1.K2 (the current\n"
     "directory when none is given); the temporary index TEMP1.IDX is made in\n"
     "the current directory and deleted at the end. The printers go to the\n"
-    "destinations in ZRPRN, ZRLPT1 and ZRLPT2 (a file, or |command).\n";
+    "destinations in ZRPRN, ZRLPT1 and ZRLPT2 (a file, or |command). -SHARED\n"
+    "(or ZRSHARED=1 in the environment) reads a catalogue that stations started\n"
+    "with -SHARED are changing; without it the report needs the catalogue to\n"
+    "itself.\n";
 
 std::string Usage(LayoutKind kind) {
   const bool sheet = kind == LayoutKind::kRecordSheet;
@@ -129,7 +122,7 @@ screen::Window* ReportRun::ShowBox(int column, int row, int width, std::string_v
   screen::Window* box = screen.WinCreate(0, column, row, width, 1, kBoxAttribute, kBoxAttribute,
                                          0, screen::kSingleFrame, 1, "");
   if (box == nullptr) return nullptr;
-  screen.WinWrite(Coded(text), kBoxAttribute, 1, 1, box);
+  screen.WinWrite(fields::LiteralText(text), kBoxAttribute, 1, 1, box);
   screen.WinSetOpen(box, true);
   return box;
 }
@@ -148,7 +141,7 @@ void ReportRun::ClearScreen() {
 void ReportRun::WaitOnLastLine(std::string_view text) {
   screen::Screen& screen = layers_.context.screen;
   const int row = std::min(screen.rows(), 25);
-  screen.WinWrite(Coded(screen::StrCentre(text, screen.columns())), kBoxAttribute, 1, row,
+  screen.WinWrite(fields::LiteralText(screen::StrCentre(text, screen.columns())), kBoxAttribute, 1, row,
                   nullptr);
   layers_.context.keyboard.KbdRead();
   screen.WinWrite(std::string(static_cast<size_t>(screen.columns()), ' '), 0x0F, 1, row, nullptr);
@@ -157,7 +150,14 @@ void ReportRun::WaitOnLastLine(std::string_view text) {
 bool ReportRun::OpenFiles() {
   const std::string dir =
       screen::StrTrimLeft(screen::StrTrimRight(layers_.runtime.data_path()));
-  if (!files_.OpenExisting(keepsake::CataloguePaths::In(dir))) return false;
+  // The reports only read the catalogue: a user who may only read it can
+  // print it.
+  store::Store& store = layers_.store;
+  const bool was = store.switches().read_only;
+  store.switches().read_only = true;
+  const bool opened = files_.OpenExisting(keepsake::CataloguePaths::In(dir));
+  store.switches().read_only = was;
+  if (!opened) return false;
   const std::string temp_path =
       keepsake::CataloguePath(layers_.runtime.current_directory(), kTempIndexName);
   if (!temp_.Create(temp_path)) {
@@ -198,8 +198,8 @@ screen::Window* ReportRun::OpenProgressWindow() {
                                        kBoxAttribute, kBoxAttribute, 0, screen::kSingleFrame, 1,
                                        "");
   if (w == nullptr) return nullptr;
-  screen.WinWrite(Coded(screen::StrCentre(first, width)), kBoxAttribute, 1, 1, w);
-  screen.WinWrite(Coded(screen::StrCentre(kAbortHintText, width)), kBoxAttribute, 1, 2, w);
+  screen.WinWrite(fields::LiteralText(screen::StrCentre(first, width)), kBoxAttribute, 1, 1, w);
+  screen.WinWrite(fields::LiteralText(screen::StrCentre(kAbortHintText, width)), kBoxAttribute, 1, 2, w);
   screen.WinSetOpen(w, true);
   return w;
 }
@@ -231,7 +231,12 @@ int ReportRun::Run() {
   store::Store& store = layers_.store;
   screen::Screen& screen = layers_.context.screen;
   const fields::FieldContext& context = layers_.context;
-  store.switches().shared_mode = false;
+  // With the switch a report reads beside the stations at work (shared
+  // mode, the lock file held with them); without it the catalogue is its
+  // alone while it reads.
+  const bool shared = foundation::SharedModeAsked(rt.args(), rt.environment());
+  store.switches().shared_mode = shared;
+  store.switches().wait_for_locks = shared;
   ClearScreen();
 
   // 1 and 2: the data path, then the files under the "Initializing" box.
@@ -242,7 +247,7 @@ int ReportRun::Run() {
   // A catalogue that another program changes, or that was left half
   // written, is not reported on.
   const std::string dir = screen::StrTrimLeft(screen::StrTrimRight(rt.data_path()));
-  const keepsake::CatalogueLock::Outcome taken = lock_.Take(dir, platform::LockMode::kShared);
+  const keepsake::CatalogueLock::Outcome taken = lock_.TakeToRead(dir, shared);
   if (taken != keepsake::CatalogueLock::Outcome::kTaken || lock_.not_closed_properly()) {
     ErrorBox(taken == keepsake::CatalogueLock::Outcome::kInUse ? lock_.InUseText()
              : taken == keepsake::CatalogueLock::Outcome::kFailed

@@ -1,6 +1,7 @@
 #include "apps/salvo/duplicate_choice.h"
 
 #include "apps/salvo/main_window.h"
+#include "runtime/fields/picture.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/text.h"
 
@@ -51,13 +52,13 @@ DuplicateChoice ChooseDuplicate(const fields::FieldContext& context, std::string
   const auto draw = [&] {
     if (window == nullptr) return;
     screen.WinClear(window);
-    screen.WinWrite(Coded("Key Value - \"" + std::string(key_text) + "\""), kChoiceFill, 1, 1,
+    screen.WinWrite(fields::LiteralText("Key Value - \"" + std::string(key_text) + "\""), kChoiceFill, 1, 1,
                     window);
     screen.WinWrite(new_marked ? "-->" : "   ", kChoiceFill, 1, 2, window);
     screen.WinWrite(new_marked ? "   " : "-->", kChoiceFill, 1, 3, window);
-    screen.WinWrite(Coded(FieldsLine(new_record, pan)), kFieldsColour, 4, 2, window);
-    screen.WinWrite(Coded(FieldsLine(existing_record, pan)), kFieldsColour, 4, 3, window);
-    screen.WinWrite(Coded(DuplicateHelpLine()), kChoiceFill, 1, 4, window);
+    screen.WinWrite(fields::LiteralText(FieldsLine(new_record, pan)), kFieldsColour, 4, 2, window);
+    screen.WinWrite(fields::LiteralText(FieldsLine(existing_record, pan)), kFieldsColour, 4, 3, window);
+    screen.WinWrite(fields::LiteralText(DuplicateHelpLine()), kChoiceFill, 1, 4, window);
     screen.WinSetOpen(window, true);
   };
   draw();

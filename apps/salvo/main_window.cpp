@@ -68,16 +68,6 @@ std::vector<size_t> ListedFiles(const FileTable& table) {
 
 }  // namespace
 
-std::string Coded(std::string_view text) {
-  std::string coded;
-  coded.reserve(text.size());
-  for (char c : text) {
-    coded.push_back(c);
-    if (static_cast<uint8_t>(c) == 255) coded.push_back(c);
-  }
-  return coded;
-}
-
 bool MainWindow::Open() {
   screen::Screen& screen = context_.screen;
   window_ = screen.WinCreate(0, 2, 2, kMainWidth, kMainHeight, kMainFill, kMainFrame, 0,
@@ -132,13 +122,13 @@ void MainWindow::DrawGrid() {
 
 void MainWindow::Write(int column, int row, std::string_view text) {
   if (window_ == nullptr) return;
-  context_.screen.WinWrite(Coded(text), kMainFill, column, row, window_);
+  context_.screen.WinWrite(fields::LiteralText(text), kMainFill, column, row, window_);
 }
 
 void MainWindow::ClearRow(int row) { Write(1, row, std::string(kMainWidth, ' ')); }
 
 void MainWindow::ShowName(const DataFileEntry& entry, int n) {
-  context_.screen.WinWrite(Coded(screen::StrPad(entry.name.substr(0, 12), 12, true)),
+  context_.screen.WinWrite(fields::LiteralText(screen::StrPad(entry.name.substr(0, 12), 12, true)),
                            entry.selected ? kSelectedColour : kUnselectedColour,
                            CellColumn(n), CellRow(n), window_);
 }
@@ -157,7 +147,7 @@ void MainWindow::Mark(int n, bool on) {
                                         {c + 5, r + 1, 0x1E}}};
   for (const Place& p : places) {
     const uint8_t ch = on ? p.arrow : GridCharacter(p.column, p.row);
-    context_.screen.WinWrite(Coded(std::string(1, static_cast<char>(ch))),
+    context_.screen.WinWrite(fields::LiteralText(std::string(1, static_cast<char>(ch))),
                              on ? kMarkerColour : kGridColour, p.column, p.row, window_);
   }
 }

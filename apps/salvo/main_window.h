@@ -40,10 +40,6 @@ inline constexpr int kPurgeRow = 21;
 inline constexpr int CellColumn(int n) { return ((n - 1) % 4) * 13 + 23; }
 inline constexpr int CellRow(int n) { return ((n - 1) / 4) * 2 + 12; }
 
-// A text as the window layer writes it: every character stands for itself
-// (the code byte 255 is doubled).
-std::string Coded(std::string_view text);
-
 class MainWindow {
  public:
   explicit MainWindow(const fields::FieldContext& context) : context_(context) {}

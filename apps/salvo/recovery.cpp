@@ -4,11 +4,15 @@
 
 #include "apps/keepsake/keys.h"
 #include "apps/keepsake/memo_chain.h"
+#include "apps/salvo/data_repair.h"
 #include "runtime/fields/dialogs.h"
 #include "runtime/platform/file.h"
+#include "runtime/fields/picture.h"
+#include "runtime/platform/kill_point.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/text.h"
 #include "runtime/store/file_format.h"
+#include "runtime/store/replacement.h"
 
 namespace zr::salvo {
 
@@ -62,9 +66,62 @@ screen::Window* Recovery::TextWindow(int width, int row, int height) {
                           fields::kBoxShadow, screen::kSingleFrame, 1, "");
 }
 
+bool Recovery::TidyUp() {
+  // A replacement that a program killed in the middle had decided is
+  // finished first: the files are then all new or all old.
+  const store::ReplacementOutcome finished = store::FinishInterruptedReplacement(data_path_);
+  if (finished.kind == store::ReplacementOutcome::Kind::kFailed) {
+    ShowError(finished.message);
+    return false;
+  }
+  if (finished.kind == store::ReplacementOutcome::Kind::kFinished) {
+    notices_.push_back(finished.message);
+    ShowWarning(kReplacementFinishedText);
+  }
+  // Work files that a recovery run stopped half-way left behind.
+  int removed = 0;
+  std::string refused;
+  for (size_t f = 0; f < table_.size(); ++f) {
+    for (size_t q = 0; q <= table_[f].indexes.size(); ++q) {
+      const std::string name = WorkFileName(static_cast<int>(f), static_cast<int>(q));
+      bool gone = false;
+      if (platform::RemoveLeftover(PathOf(name), &gone) != 0) {
+        refused += (refused.empty() ? "" : ", ") + name;
+      } else if (gone) {
+        ++removed;
+      }
+    }
+  }
+  if (removed > 0) {
+    const std::string text = "Removed " + std::to_string(removed) +
+                             " Work File(s) Left By An Earlier Run";
+    notices_.push_back(text);
+    ShowWarning(text);
+  }
+  if (!refused.empty()) {
+    notices_.push_back(refused + ": not a work file of this program; left alone");
+  }
+  return true;
+}
+
+void Recovery::ShowWarning(std::string_view text) {
+  layers_.context.keyboard.Beep(1);
+  fields::MessageBox(layers_.context, "Warning !!", text, 4);
+}
+
+void Recovery::ShowError(std::string_view text) {
+  layers_.context.keyboard.Beep(1);
+  fields::MessageBox(layers_.context, "ERROR", text, 4);
+}
+
 int Recovery::Run() {
   screen::Screen& screen = layers_.context.screen;
-  if (!main_.Open()) return 0;
+  if (!main_.Open()) return kFailedExitCode;
+  if (!TidyUp()) {
+    main_.Close();
+    ClearScreen();
+    return kFailedExitCode;
+  }
   if (!preselected_ && !main_.Select(&table_, &purge_answer_)) {
     main_.Close();
     ClearScreen();
@@ -75,7 +132,7 @@ int Recovery::Run() {
     fields::MessageBox(layers_.context, kCannotOpenTitle, kCannotOpenText, 4);
     main_.Close();
     ClearScreen();
-    return 0;
+    return kFailedExitCode;
   }
 
   const int16_t saved_delay = layers_.saver.delay();
@@ -90,11 +147,17 @@ int Recovery::Run() {
     first = false;
     outcome = ProcessFile(f, ++row);
   }
-  if (outcome == Outcome::kAborted || outcome == Outcome::kRenameFailed) {
+  if (outcome != Outcome::kDone) {
+    // Nothing after a failure says the process completed.
+    for (Work& w : work_) {
+      w.old_data.reset();
+      w.new_index.clear();
+    }
+    if (outcome == Outcome::kStopped) RemoveWorkFiles(0);
     layers_.saver.set_delay(saved_delay);
     main_.Close();
     ClearScreen();
-    return outcome == Outcome::kAborted ? 0 : kRenameFailedExitCode;
+    return outcome == Outcome::kAborted ? 0 : kFailedExitCode;
   }
   // Files not reached (processing stopped) keep their old files; their work
   // index files are left complete but empty in the data path.
@@ -165,6 +228,7 @@ Recovery::Outcome Recovery::ProcessFile(size_t f, int row) {
       w.new_data.reset();
       layers_.context.keyboard.Beep(1);
       fields::MessageBox(layers_.context, "ERROR", std::string(kCannotCreateText) + work_name, 4);
+      failure_ = std::string(kCannotCreateText) + work_name;
       return Outcome::kStopped;
     }
   }
@@ -179,13 +243,16 @@ Recovery::Outcome Recovery::ProcessFile(size_t f, int row) {
       return Outcome::kAborted;
     }
   }
+  if (purge()) {
+    ShowSummary(row);
+  } else if (!Mend(f, row)) {
+    return Outcome::kStopped;
+  }
   w.old_data.reset();
-  if (purge()) ShowSummary(row);
   std::string failed;
   if (!Replace(f, &failed)) {
-    layers_.context.keyboard.Beep(1);
-    fields::MessageBox(layers_.context, "ERROR",
-                       "Cannot Rename " + failed + " - Work File Kept In The Data Path", 4);
+    failure_ = failed;
+    ShowError(failed);
     return Outcome::kRenameFailed;
   }
   return Outcome::kDone;
@@ -213,6 +280,7 @@ bool Recovery::Pass(size_t f, int pass, int row) {
     if (status == 0) {
       int32_t number = r;
       if (copying) {
+        MendLengthBytes(&record_);
         if (has_memo_) CopyMemoChains(w);
         store.AddRecord(*w.new_data, &number, record_.bytes().data());
         ++counters_.copied;
@@ -225,26 +293,12 @@ bool Recovery::Pass(size_t f, int pass, int row) {
         }
       }
     }
+    platform::KillPoint("recovery: record");
     if (Interrupted()) return false;
     ShowCount(row, r);
   }
   ShowCount(row, records - counters_.memo_records);
   return true;
-}
-
-std::vector<int32_t> Recovery::FollowChain(store::DataFile& data, int32_t link) {
-  store::Store& store = layers_.store;
-  std::vector<int32_t> chain;
-  const int32_t length = store.FileLength(data);
-  std::array<uint8_t, keepsake::kRecordLength> buf{};
-  while (link > 0 && link < length && static_cast<int>(chain.size()) < keepsake::kMaxChainRecords &&
-         std::find(chain.begin(), chain.end(), link) == chain.end()) {
-    store.GetRecord(data, link, buf.data());
-    if (store.pending_failure() != 0 || !keepsake::IsMemoRecord(buf)) break;
-    chain.push_back(link);
-    link = store::LoadI32(buf.data() + keepsake::kMemoNextOffset);
-  }
-  return chain;
 }
 
 void Recovery::CopyMemoChains(Work& w) {
@@ -253,12 +307,15 @@ void Recovery::CopyMemoChains(Work& w) {
   for (const keepsake::FieldInfo& field : keepsake::kFieldTable) {
     if (field.type != 'M') continue;
     uint8_t* link_bytes = record_.bytes().data() + field.offset;
-    const std::vector<int32_t> chain = FollowChain(*w.old_data, store::LoadI32(link_bytes));
+    bool cut = false;
+    const std::vector<int32_t> chain =
+        FollowMemoChain(store, *w.old_data, store::LoadI32(link_bytes), nullptr, &cut);
     int32_t first = 0;
     if (!chain.empty()) store.AddRecord(*w.new_data, &first, record_.bytes().data());
     int32_t current = first;
     for (size_t i = 0; i < chain.size(); ++i) {
       store.GetRecord(*w.old_data, chain[i], memo.data());
+      store::StoreI32(memo.data(), keepsake::kMemoMarker);  // a damaged status word mended
       int32_t next = 0;
       if (i + 1 < chain.size()) store.AddRecord(*w.new_data, &next, record_.bytes().data());
       store::StoreI32(memo.data() + keepsake::kMemoNextOffset, next);
@@ -276,7 +333,7 @@ void Recovery::HandleDuplicate(size_t f, int pass, int32_t number, const store::
   if (window != nullptr) {
     screen.WinWrite(std::string(kDuplicateText) + screen::IntToStr(pass, 2), kBoxColour, 1, 1,
                     window);
-    screen.WinWrite(Coded(std::string(kKeyValueText) + std::string(key.view().substr(0, 35))),
+    screen.WinWrite(fields::LiteralText(std::string(kKeyValueText) + std::string(key.view().substr(0, 35))),
                     kBoxColour, 1, 3, window);
     screen.WinSetOpen(window, true);
   }
@@ -312,7 +369,7 @@ void Recovery::ResolveDuplicate(size_t f, int pass, int32_t number, const store:
           screen.WinWrite(std::string(kDuplicateText) + screen::IntToStr(pass, 2), kBoxColour, 1,
                           1, window);
           screen.WinWrite(
-              Coded(std::string(kKeyValueText) + std::string(key.view().substr(0, 35))),
+              fields::LiteralText(std::string(kKeyValueText) + std::string(key.view().substr(0, 35))),
               kBoxColour, 1, 2, window);
           screen.WinWrite(kAnyKeyText, kBoxColour, 1, 3, window);
           screen.WinSetOpen(window, true);
@@ -404,33 +461,65 @@ void Recovery::Abort(size_t f) {
   fields::MessageBox(layers_.context, "", kClosingText, 4);
 }
 
-bool Recovery::Replace(size_t f, std::string* failed_name) {
+bool Recovery::Mend(size_t f, int row) {
   store::Store& store = layers_.store;
   Work& w = work_[f];
   const DataFileEntry& entry = table_[f];
+  DataRepair repair(store, *w.old_data);
+  repair.Scan([](int32_t) { platform::KillPoint("recovery: scan"); });
+  if (store.pending_failure() != 0 || !repair.needed()) return store.pending_failure() == 0;
+  const std::string work_name = WorkFileName(static_cast<int>(f), 0);
+  w.new_data = std::make_unique<store::DataFile>();
+  store.CreateDataFile(*w.new_data, PathOf(work_name), entry.record_length);
+  if (!store.success()) {
+    w.new_data.reset();
+    failure_ = std::string(kCannotCreateText) + work_name;
+    ShowError(failure_);
+    return false;
+  }
+  repair.WriteCopy(*w.new_data, [](int32_t) { platform::KillPoint("recovery: mend"); });
+  main_.Write(24, row, screen::StrPad(repair.Summary(), kBarLength, true));
+  return store.pending_failure() == 0;
+}
+
+void Recovery::RemoveWorkFiles(size_t from) {
+  for (size_t g = from; g < table_.size(); ++g) {
+    for (size_t q = 0; q <= table_[g].indexes.size(); ++q) {
+      bool gone = false;
+      platform::RemoveLeftover(PathOf(WorkFileName(static_cast<int>(g), static_cast<int>(q))),
+                               &gone);
+    }
+  }
+}
+
+bool Recovery::Replace(size_t f, std::string* failed) {
+  store::Store& store = layers_.store;
+  Work& w = work_[f];
+  const DataFileEntry& entry = table_[f];
+  // The data file and its index files are replaced as one step.
+  store::Replacement replacement(data_path_);
   if (w.new_data) {
     store.CloseDataFile(*w.new_data);
     w.new_data.reset();
-    const std::string work_name = WorkFileName(static_cast<int>(f), 0);
-    if (platform::RenameFile(PathOf(work_name), PathOf(entry.name)) != 0) {
-      *failed_name = work_name;
-      for (auto& index : w.new_index) store.CloseIndex(*index);
-      w.new_index.clear();
-      return false;
-    }
+    replacement.Add(WorkFileName(static_cast<int>(f), 0), entry.name);
   }
-  bool renamed = true;
   for (size_t q = 0; q < w.new_index.size(); ++q) {
     store.CloseIndex(*w.new_index[q]);
-    if (!renamed) continue;
-    const std::string work_name = WorkFileName(static_cast<int>(f), static_cast<int>(q) + 1);
-    if (platform::RenameFile(PathOf(work_name), PathOf(entry.indexes[q].name)) != 0) {
-      *failed_name = work_name;
-      renamed = false;
-    }
+    replacement.Add(WorkFileName(static_cast<int>(f), static_cast<int>(q) + 1),
+                    entry.indexes[q].name);
   }
   w.new_index.clear();
-  return renamed;
+  if (store.pending_failure() != 0) {
+    *failed = "Cannot Close The Work Files Of " + entry.name;
+    return false;
+  }
+  std::string error;
+  if (!replacement.Commit(&error)) {
+    *failed = "Cannot Replace " + entry.name + " - Work Files Kept In The Data Path";
+    notices_.push_back(error);
+    return false;
+  }
+  return true;
 }
 
 void Recovery::ShowBar(int row, int filled) {
@@ -442,15 +531,31 @@ void Recovery::ShowBar(int row, int filled) {
   main_.Write(24, row, bar);
 }
 
-void Recovery::ShowCount(int row, int32_t n) { main_.Write(14, row, screen::IntToStr(n, 6)); }
-
-void Recovery::ShowSummary(int row) {
-  const auto number = [](int32_t n) { return screen::StrNoSpaces(screen::IntToStr(n, 0)); };
-  std::string text = screen::StrPad("Copied " + number(counters_.copied) + ",", 15, true);
-  text += screen::StrPad("Purged " + number(counters_.purged()) + ",", 14, true);
-  text += screen::StrPad("Deleted " + number(counters_.duplicates_deleted) + " duplicates.", 26,
-                         true);
-  main_.Write(24, row, text);
+std::string ProcessedText(int32_t n) {
+  // Six places, more for larger counts: never into the bar at column 24.
+  return screen::StrPad(screen::IntToStr(n, 6), 10, true);
 }
+
+std::string SummaryText(const FileCounters& counters) {
+  const auto number = [](int32_t n) { return screen::StrNoSpaces(screen::IntToStr(n, 0)); };
+  std::string text = screen::StrPad("Copied " + number(counters.copied) + ",", 15, true);
+  text += screen::StrPad("Purged " + number(counters.purged()) + ",", 14, true);
+  text += screen::StrPad("Deleted " + number(counters.duplicates_deleted) + " duplicates.", 26,
+                         true);
+  if (text.size() > static_cast<size_t>(kBarLength)) {
+    // Large counts: the parts close up rather than run off the window.
+    text = "Copied " + number(counters.copied) + ", Purged " + number(counters.purged()) +
+           ", Deleted " + number(counters.duplicates_deleted) + " duplicates.";
+    if (text.size() > static_cast<size_t>(kBarLength)) {
+      text = "Copied " + number(counters.copied) + ",Purged " + number(counters.purged()) +
+             ",Deleted " + number(counters.duplicates_deleted);
+    }
+  }
+  return screen::StrPad(text, kBarLength, true);
+}
+
+void Recovery::ShowCount(int row, int32_t n) { main_.Write(14, row, ProcessedText(n)); }
+
+void Recovery::ShowSummary(int row) { main_.Write(24, row, SummaryText(counters_)); }
 
 }  // namespace zr::salvo

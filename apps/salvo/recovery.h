@@ -23,16 +23,20 @@
 // names the record itself is removed, never the other record's). Without
 // purging the record stays in the data file with no entry in that index.
 //
-// Memo chains of the old data file are followed only through records inside
-// the file that carry the memo marker, never through a record twice and for
-// at most a memo's worth of records: a damaged link ends the copied chain
-// there instead of looping or reading past the end.
+// Memo chains of the old data file are followed as data_repair.h says:
+// through every link inside the file that leads neither to an item record
+// nor back into the chain, whatever the memo record's status word says; a
+// damaged link ends the copied chain there. Without purging, the data file
+// is mended in place of its records (data_repair.h) when its free chain,
+// status record, links or length bytes need it.
 //
-// A renamed work file replaces the old file at once (the rename takes the
-// old name over), so there is never a moment without either. When a rename
-// fails, the processing stops: the work file keeps the only complete copy
-// under its work name, the box says so, and the program ends with
-// kRenameFailedExitCode.
+// The work files of a data file replace its files as one step
+// (store/replacement.h): a program killed in the middle leaves either the old
+// files or a decided replacement that the next program finishes. Every
+// failure (a work file that cannot be made, a replacement that fails, a
+// store failure) is shown as one and ends the program with kFailedExitCode;
+// "Process Completed" is shown only after a run that completed. Work files
+// left by an earlier run are removed (never through a link) and reported.
 #pragma once
 
 #include <cstdint>
@@ -50,9 +54,14 @@
 
 namespace zr::salvo {
 
-inline constexpr int kRenameFailedExitCode = 1;
+// Every failure ends the program with this code (an abort asked for by the
+// user is no failure: 0).
+inline constexpr int kFailedExitCode = 1;
+inline constexpr int kRenameFailedExitCode = kFailedExitCode;
+inline constexpr std::string_view kReplacementFinishedText =
+    "An Interrupted Replacement Of The Files Was Finished";
 // Another program has the catalogue open: nothing was done.
-inline constexpr int kInUseExitCode = 1;
+inline constexpr int kInUseExitCode = kFailedExitCode;
 inline constexpr std::string_view kInitializingText = "*** Initializing, Please Wait ... ***";
 inline constexpr std::string_view kClosingText = "*** Closing Files - Please Wait ***";
 inline constexpr std::string_view kCannotOpenTitle =
@@ -86,6 +95,12 @@ struct FileCounters {
   int32_t purged() const { return old_records - memo_records - copied - duplicates_deleted; }
 };
 
+// The Processed column's text (from column 14, up to the bar at column 24)
+// and the status line after a purge (55 columns from column 24), for counts
+// of any size.
+std::string ProcessedText(int32_t n);
+std::string SummaryText(const FileCounters& counters);
+
 class Recovery {
  public:
   // data_path: the data directory (normalised here).
@@ -110,6 +125,10 @@ class Recovery {
   bool purge() const { return purge_answer_ == 'Y'; }
   // The counters of the data file processed last.
   const FileCounters& counters() const { return counters_; }
+  // What the run reported besides its screen (finished replacements,
+  // removed leftovers, the reason of a failure), for the standard error.
+  const std::vector<std::string>& notices() const { return notices_; }
+  const std::string& failure() const { return failure_; }
 
  private:
   struct Work {
@@ -126,16 +145,23 @@ class Recovery {
   // One pass over the records for index pass (1 or 2); false on abort.
   bool Pass(size_t f, int pass, int row);
   void CopyMemoChains(Work& work);
-  // Follows a chain of the old data file: record numbers inside the file
-  // that carry the memo marker, none twice, at most a memo's worth.
-  std::vector<int32_t> FollowChain(store::DataFile& data, int32_t link);
   void HandleDuplicate(size_t f, int pass, int32_t number, const store::Key& key);
   void ResolveDuplicate(size_t f, int pass, int32_t number, const store::Key& key);
   void DeleteDuplicate(size_t f, int32_t number);
   // A key waiting: the continue-or-abort question. True for abort.
   bool Interrupted();
   void Abort(size_t f);
-  bool Replace(size_t f, std::string* failed_name);
+  // Replaces the files of data file f by their work files as one step.
+  bool Replace(size_t f, std::string* failed);
+  // Without purging: mends the data file's own upkeep into a work data file
+  // when it needs it (data_repair.h). False on a failure.
+  bool Mend(size_t f, int row);
+  // Finishes an interrupted replacement and removes leftover work files;
+  // false when a replacement cannot be finished.
+  bool TidyUp();
+  void RemoveWorkFiles(size_t from);
+  void ShowWarning(std::string_view text);
+  void ShowError(std::string_view text);
   void ShowBar(int row, int filled);
   void ShowCount(int row, int32_t n);
   void ShowSummary(int row);
@@ -155,6 +181,8 @@ class Recovery {
   FileCounters counters_;
   keepsake::ItemRecord record_;
   int shown_bar_ = -1;
+  std::vector<std::string> notices_;
+  std::string failure_;
 };
 
 }  // namespace zr::salvo

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -205,17 +206,9 @@ class RecoveryTest : public ::testing::Test {
 constexpr std::string_view kPurgeRun = "<F10><wait 1s><snapshot end><Enter>";
 constexpr std::string_view kRebuildRun = "N<F10><wait 1s><snapshot end><Enter>";
 
-TEST_F(RecoveryTest, RebuildLeavesTheDataFileAsItWasAndIndexesEveryRecordInUse) {
+TEST_F(RecoveryTest, RebuildLeavesASoundDataFileAsItWasAndIndexesEveryRecordInUse) {
   SeedFiles({Item("CLOCK", "SMITH", 2), Memo("tick"), Deleted(), Item("ANTIQUE", "JOINER"),
              Item("BOOK", "PRINTER")});
-  // A status record naming another record size is read with the
-  // dictionary's size and is not rewritten.
-  {
-    std::fstream f(Path("KEEPSK1.DAT"), std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(16);
-    const char size[4] = {0x20, 0x01, 0, 0};
-    f.write(size, 4);
-  }
   const std::vector<uint8_t> before = FileBytes(Path("KEEPSK1.DAT"));
   EXPECT_EQ(Run(kRebuildRun), 0);
   EXPECT_EQ(FileBytes(Path("KEEPSK1.DAT")), before);
@@ -228,6 +221,104 @@ TEST_F(RecoveryTest, RebuildLeavesTheDataFileAsItWasAndIndexesEveryRecordInUse) 
   EXPECT_TRUE(ScreenShows("end", "KEEPSK1.DAT       4"));
   EXPECT_TRUE(ScreenShows("end", "Process Completed - Press Any Key to Continue"));
   EXPECT_TRUE(failure_ui_.exit_codes.empty());
+}
+
+// Without purging, what the data file's own upkeep needs is mended and the
+// records stay at their numbers: a status record naming another record size
+// or a stale free chain (what every end without closing leaves), a record
+// cut off at the end, a memo record whose status word is damaged.
+TEST_F(RecoveryTest, RebuildMendsTheStatusRecordTheFreeChainAndDamagedMemoRecords) {
+  struct Case {
+    const char* name;
+    std::function<void(std::fstream&)> damage;
+  } cases[] = {
+      {"record size", [](std::fstream& f) { f.seekp(16); f.write("\x20\x01\0\0", 4); }},
+      {"stale head", [](std::fstream& f) { f.seekp(0); f.write("\x01\0\0\0", 4); }},
+      {"garbage chain", [](std::fstream& f) { f.seekp(0); f.write("\x77\x77\x77\x07", 4);
+                                              f.seekp(4); f.write("\x09\0\0\0", 4); }},
+      {"memo status word", [](std::fstream& f) { f.seekp(2 * 255); f.write("\x05\0\0\0", 4); }},
+      {"cut in mid-record", [](std::fstream& f) { f.seekp(0, std::ios::end); f.write("half", 4); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Record 1's memo is records 2 and 6; 3 is deleted.
+    SeedFiles({Item("CLOCK", "SMITH", 2), Memo("tick", 6), Deleted(), Item("ANTIQUE", "JOINER"),
+               Item("BOOK", "PRINTER"), Memo("tock")});
+    {
+      std::fstream f(Path("KEEPSK1.DAT"), std::ios::in | std::ios::out | std::ios::binary);
+      c.damage(f);
+    }
+    EXPECT_EQ(Run(kRebuildRun), 0);
+    EXPECT_EQ(Records(), (std::vector<RecordRead>{{1, 0, "CLOCK", 2},
+                                                  {2, -2, "tick", 6},
+                                                  {4, 0, "ANTIQUE", 0},
+                                                  {5, 0, "BOOK", 0},
+                                                  {6, -2, "tock", 0}}));
+    const std::vector<uint8_t> bytes = FileBytes(Path("KEEPSK1.DAT"));
+    ASSERT_EQ(bytes.size(), 7u * 255);
+    const store::StatusRecord status = store::DecodeStatus(bytes.data());
+    EXPECT_EQ(status.free_head, 3);
+    EXPECT_EQ(status.deleted_count, 1);
+    EXPECT_EQ(status.stored_count, 7);
+    EXPECT_EQ(status.record_size, 255);
+    EXPECT_EQ(store::LoadI32(bytes.data() + 3 * 255), -1);
+    EXPECT_FALSE(WorkFilesLeft());
+    // The next add takes the deleted record, never an item.
+    store::DataFile data;
+    store_.OpenDataFile(data, Path("KEEPSK1.DAT"), keepsake::kRecordLength);
+    ItemRecord added;
+    added.Clear();
+    added.set_status_word(0);
+    int32_t number = 0;
+    store_.AddRecord(data, &number, added.bytes().data());
+    EXPECT_EQ(number, 3);
+    store_.CloseDataFile(data);
+  }
+}
+
+// Links that fail are set to 0 and length bytes cut to their fields; a
+// record that only looked deleted because its memo status word was damaged
+// keeps its text.
+TEST_F(RecoveryTest, RebuildCutsLinksThatFailAndLengthBytesLargerThanTheirFields) {
+  SeedFiles({Item("ONE", "S", 99), Item("TWO", "S", 1), Item("THREE", "S", 4), Memo("m", 4),
+             Item("FOUR", "S", 4)});
+  {
+    std::fstream f(Path("KEEPSK1.DAT"), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(255 + 173);  // record 1's TYPE_OF_ITEM length byte
+    f.put(static_cast<char>(200));
+  }
+  EXPECT_EQ(Run(kRebuildRun), 0);
+  // 1 points past the end, 2 at an item, 4 loops onto itself, 5 at a memo
+  // record that 3's chain holds already.
+  EXPECT_EQ(Records(), (std::vector<RecordRead>{{1, 0, "ONE", 0},
+                                                {2, 0, "TWO", 0},
+                                                {3, 0, "THREE", 4},
+                                                {4, -2, "m", 0},
+                                                {5, 0, "FOUR", 0}}));
+  const std::vector<uint8_t> bytes = FileBytes(Path("KEEPSK1.DAT"));
+  EXPECT_EQ(bytes[255 + 173], 40);
+}
+
+// Counts above 999,999 keep to their columns: the Processed count stays
+// left of the bar and the purge line within the window.
+TEST(RecoveryTextTest, CountsOfAnySizeKeepToTheirColumns) {
+  EXPECT_EQ(ProcessedText(4), "     4    ");
+  EXPECT_EQ(ProcessedText(8096153), "8096153   ");
+  EXPECT_EQ(ProcessedText(2147483647), "2147483647");
+  FileCounters small;
+  small.old_records = 9;
+  small.copied = 7;
+  EXPECT_EQ(SummaryText(small), "Copied 7,      Purged 2,     Deleted 0 duplicates.     ");
+  FileCounters large;
+  large.old_records = 8096153;
+  large.copied = 80960;
+  large.duplicates_deleted = 3;
+  EXPECT_EQ(SummaryText(large), "Copied 80960, Purged 8015190, Deleted 3 duplicates.    ");
+  FileCounters largest;
+  largest.old_records = 2147483647;
+  largest.copied = 1073741823;
+  EXPECT_EQ(SummaryText(largest).size(), static_cast<size_t>(kBarLength));
+  EXPECT_EQ(SummaryText(largest), "Copied 1073741823,Purged 1073741824,Deleted 0          ");
 }
 
 TEST_F(RecoveryTest, PurgeRenumbersTheRecordsKeptWithTheirMemoChains) {
@@ -323,7 +414,7 @@ TEST_F(RecoveryTest, NoDataFileToOpenGivesTheErrorBox) {
                         Case{"S<F10><snapshot box><wait 5s>", true}}) {
     SCOPED_TRACE(std::string(c.keys));
     if (c.seeded) SeedFiles({Item("B", "S")});
-    EXPECT_EQ(Run(c.keys), 0);
+    EXPECT_EQ(Run(c.keys), kFailedExitCode);
     EXPECT_TRUE(ScreenShows("box", "* Check if Any Files Are Missing and That The Disk Is not Full *"));
     EXPECT_FALSE(WorkFilesLeft());
     EXPECT_EQ(std::filesystem::exists(Path("KEEPSK1.DAT")), c.seeded);
@@ -334,22 +425,58 @@ TEST_F(RecoveryTest, AWorkDataFileThatCannotBeCreatedStopsTheProcessing) {
   SeedFiles({Item("B", "S"), Deleted()});
   const std::vector<uint8_t> data = FileBytes(Path("KEEPSK1.DAT"));
   std::filesystem::create_directory(Path("SALVO.A-_"));
-  EXPECT_EQ(Run("<F10><snapshot box><wait 5s><snapshot end><Enter>"), 0);
+  EXPECT_EQ(Run("<F10><snapshot box><wait 5s><snapshot end><Enter>"), kFailedExitCode);
   EXPECT_TRUE(ScreenShows("box", "Cannot Create Temporary File SALVO.A-_"));
-  EXPECT_TRUE(ScreenShows("end", "Process Completed"));
+  EXPECT_FALSE(ScreenShows("end", "Process Completed"));
   EXPECT_EQ(FileBytes(Path("KEEPSK1.DAT")), data);
   EXPECT_EQ(FileBytes(Path("KEEPSK1.K1")), FileBytes(Path("KEEPSK1.K2")));
+  // The work index files are gone; what was in the way is left alone.
+  EXPECT_FALSE(std::filesystem::exists(Path("SALVO.A-A")));
+  EXPECT_TRUE(std::filesystem::is_directory(Path("SALVO.A-_")));
 }
 
 TEST_F(RecoveryTest, AFailedRenameKeepsTheWorkFileAndEndsWithItsExitCode) {
   SeedFiles({Item("B", "S"), Item("A", "T")});
   std::filesystem::remove(Path("KEEPSK1.K2"));
   std::filesystem::create_directories(Path("KEEPSK1.K2") + "/in-the-way");
+  const std::vector<uint8_t> k1 = FileBytes(Path("KEEPSK1.K1"));
   EXPECT_EQ(Run("N<F10><wait 1s><snapshot box><wait 5s>"), kRenameFailedExitCode);
-  EXPECT_TRUE(ScreenShows("box", "Cannot Rename SALVO.A-B"));
-  // Index 1 was replaced; index 2's work file is complete and kept.
-  EXPECT_EQ(IndexEntries("KEEPSK1.K1"), (std::vector<IndexEntryRead>{{"A", 2}, {"B", 1}}));
+  EXPECT_TRUE(ScreenShows("box", "Cannot Replace KEEPSK1.DAT - Work Files Kept In The Data Path"));
+  EXPECT_FALSE(ScreenShows("box", "Process Completed"));
+  // The files are replaced together or not at all: index 1 is as it was,
+  // and the complete work files are kept.
+  EXPECT_EQ(FileBytes(Path("KEEPSK1.K1")), k1);
+  EXPECT_EQ(IndexEntries("SALVO.A-A"), (std::vector<IndexEntryRead>{{"A", 2}, {"B", 1}}));
   EXPECT_EQ(IndexEntries("SALVO.A-B"), (std::vector<IndexEntryRead>{{"S", 1}, {"T", 2}}));
+}
+
+// Work files left by a run that was killed are removed and reported; a link
+// planted under a work file's name is never followed nor removed, and the
+// run fails instead of writing through it.
+TEST_F(RecoveryTest, LeftoverWorkFilesAreRemovedAndPlantedLinksNeverFollowed) {
+  SeedFiles({Item("B", "S"), Item("A", "T")});
+  std::ofstream(Path("SALVO.A-_")) << "left by a killed run";
+  std::ofstream(Path("SALVO.A-B")) << "left by a killed run";
+  EXPECT_EQ(Run("<snapshot left><Enter>N<F10><wait 1s><snapshot end><Enter>"), 0);
+  EXPECT_TRUE(ScreenShows("end", "Process Completed"));
+  EXPECT_TRUE(ScreenShows("left", "Removed 2 Work File(s) Left By An Earlier Run"));
+  EXPECT_FALSE(WorkFilesLeft());
+  for (const char* name : {"SALVO.A-_", "SALVO.A-A", "SALVO.A-B"}) {
+    SCOPED_TRACE(name);
+    const std::string victim = Path("victim");
+    std::ofstream(victim) << "precious";
+    std::filesystem::create_symlink(victim, Path(name));
+    // Purge, so that every work file is made.
+    const std::string label = std::string("end ") + name;
+    EXPECT_EQ(Run("<F10><wait 5s><wait 1s><snapshot " + label + "><Enter>"), kFailedExitCode);
+    EXPECT_FALSE(ScreenShows(label, "Process Completed"));
+    std::ifstream in(victim);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(Path(name)));
+    std::filesystem::remove(Path(name));
+  }
 }
 
 // An index that forbids duplicates: two records with the same key.

@@ -77,10 +77,13 @@ void ShowManualMark(const FieldContext& context, const screen::Window& window) {
 
 }  // namespace
 
-void MessageBox(const FieldContext& context, std::string_view title, std::string_view text,
-                double seconds) {
+namespace {
+
+// Opens the message box; null when it cannot be made (the text is then on
+// the screen's last row).
+screen::Window* OpenMessageBox(const FieldContext& context, const CursorKeeper& cursor,
+                               std::string_view title, std::string_view text) {
   screen::Screen& screen = context.screen;
-  CursorKeeper cursor(screen.console());
   const std::string boxed_title = title.empty() ? std::string() : " " + std::string(title) + " ";
   const int row = (cursor.row() > screen.rows() - 5 ? 1 : cursor.row()) + 2;
   screen::Window* box = screen.WinCreate(0, 2, row, kBoxWidth, 1, kMessageBoxAttribute,
@@ -89,17 +92,36 @@ void MessageBox(const FieldContext& context, std::string_view title, std::string
   if (box == nullptr) {
     screen.WinWrite(LiteralText(Centred(text, kBoxWidth)), kMessageBoxAttribute, 2, screen.rows(),
                     nullptr);
-    return;
+    return nullptr;
   }
   screen.WinSetOpen(box, true);
   screen.WinWrite(LiteralText(Centred(text, kBoxWidth)), kMessageBoxAttribute, 1, 1, box);
+  return box;
+}
+
+}  // namespace
+
+void MessageBoxDuring(const FieldContext& context, std::string_view title, std::string_view text,
+                      const std::function<void()>& fn) {
+  CursorKeeper cursor(context.screen.console());
+  screen::Window* box = OpenMessageBox(context, cursor, title, text);
+  context.screen.console().Present();
+  fn();
+  if (box != nullptr) context.screen.WinDispose(box);
+}
+
+void MessageBox(const FieldContext& context, std::string_view title, std::string_view text,
+                double seconds) {
+  CursorKeeper cursor(context.screen.console());
+  screen::Window* box = OpenMessageBox(context, cursor, title, text);
+  if (box == nullptr) return;
   if (seconds < 0.01) {
     while (!context.keyboard.KbdPoll()) {
     }
   } else {
     context.keyboard.PauseForKey(seconds);
   }
-  screen.WinDispose(box);
+  context.screen.WinDispose(box);
 }
 
 void ErrorMessage(const FieldContext& context, std::string_view text) {
@@ -198,7 +220,8 @@ screen::DelayPrompt MakeDelayPrompt(const FieldContext& context) {
   return [context](std::string_view question, int, std::string_view default_answer,
                    std::string_view picture,
                    const std::function<bool(std::string_view)>& validate, std::string* answer) {
-    *answer = Prompt(context, 'N', question, default_answer, picture, "", validate, nullptr);
+    *answer = Prompt(context, 'N', question, default_answer, picture, screen::kScreenSaveDelayError,
+                     validate, nullptr);
     return context.editor().last_key != key::kEsc;
   };
 }

@@ -29,6 +29,11 @@ inline constexpr uint8_t kBoxShadow = 0x08;
 // left for the caller), otherwise up to that long or until a key, which is
 // swallowed. When the box cannot be made, the text goes centred onto the
 // screen's last row instead.
+// The same box shown while fn runs, without waiting for a key: for a
+// program that waits for something else (another station's lock) and says
+// so meanwhile. The box goes when fn returns.
+void MessageBoxDuring(const FieldContext& context, std::string_view title, std::string_view text,
+                      const std::function<void()>& fn);
 void MessageBox(const FieldContext& context, std::string_view title, std::string_view text,
                 double seconds);
 

@@ -208,7 +208,7 @@ TEST(Prompt, AnswersTheScreenSaverDelayQuestion) {
   struct Case {
     const char* keys;
     int16_t delay;
-  } cases[] = {{"30<Enter>", 30}, {"<Esc>", 150}, {"700<Enter><Esc>", 150}, {"0<Enter>", 0}};
+  } cases[] = {{"30<Enter>", 30}, {"<Esc>", 150}, {"700<Enter><Esc><Esc>", 150}, {"0<Enter>", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     Rig rig(c.keys);
@@ -216,6 +216,16 @@ TEST(Prompt, AnswersTheScreenSaverDelayQuestion) {
     saver.AskScreenSaveDelay(MakeDelayPrompt(rig.context));
     EXPECT_EQ(saver.delay(), c.delay);
   }
+  // An answer out of range says why before the question comes again.
+  Rig rig("700<Enter><snapshot refused><Enter>20<Enter>");
+  screen::ScreenSaver saver(rig.screen, rig.keyboard);
+  saver.AskScreenSaveDelay(MakeDelayPrompt(rig.context));
+  bool shown = false;
+  for (const std::string& row : rig.SnapshotNamed("refused").text) {
+    shown = shown || Contains(row, std::string(screen::kScreenSaveDelayError));
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(saver.delay(), 20);
 }
 
 TEST(ContextHelp, WithoutAHelpWindowSaysNoHelpIsDefined) {

@@ -1,5 +1,6 @@
 #include "runtime/fields/field_state.h"
 
+#include "runtime/fields/picture.h"
 #include "runtime/screen/text.h"
 
 namespace zr::fields {
@@ -8,16 +9,9 @@ void StartFieldUnit(FieldState& fields, screen::Screen& screen, screen::Keyboard
                     screen::ScreenSaver& saver, const std::string& parameter_file) {
   fields.beep = [&keyboard](int kind) { keyboard.Beep(kind); };
   fields.show_check_line = [&screen, &keyboard](std::string_view line) {
-    // One cell per character: each 255 written as the code "255 1 1 255".
-    std::string coded;
-    for (char c : screen::StrPad(line.substr(0, screen::kColumns), screen::kColumns, true)) {
-      if (static_cast<uint8_t>(c) == 255) {
-        coded += "\xFF\x01\x01\xFF";
-      } else {
-        coded.push_back(c);
-      }
-    }
-    screen.WinWrite(coded, 0x07, 1, 1, nullptr);
+    // One cell per character.
+    screen.WinWrite(LiteralText(screen::StrPad(line.substr(0, screen::kColumns), screen::kColumns, true)),
+                    0x07, 1, 1, nullptr);
     keyboard.PauseForKey(3.0);
   };
   fields.pick_column = 8;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/screen/text.h"
+#include "runtime/screen/video.h"
 
 namespace zr::fields {
 namespace {
@@ -133,22 +134,7 @@ std::string ShowFieldText(const FieldState& fields, std::string_view value, char
   return FormatValue(fields, value, type, first, length, picture);
 }
 
-std::string LiteralText(std::string_view text) {
-  std::string coded;
-  coded.reserve(text.size());
-  for (const char c : text) {
-    if (c == '\0') {
-      coded.push_back(' ');
-    } else if (static_cast<uint8_t>(c) == 255) {
-      // One cell of character 255; a doubled 255 would end the text when
-      // it stands in the last two bytes.
-      coded += "\xFF\x01\x01\xFF";
-    } else {
-      coded.push_back(c);
-    }
-  }
-  return coded;
-}
+std::string LiteralText(std::string_view text) { return screen::LiteralText(text); }
 
 void ShowField(const FieldState& fields, screen::Screen& screen, int column, int row,
                std::string_view value, char type, std::string_view picture, int first, int length,

@@ -58,9 +58,9 @@ TEST(ManualPrint, PagesTwoToThreeGoToAFileWithTheirHeadersAndFormFeeds) {
   rig.LoadManual(image);
   InDirectory in(rig.dir.path());
   rig.manual.OpenViewer();
-  const std::string expected = PageHeader(2) + "\r\n" + Padded("Second page") + "\r\n" +
-                               Padded("coloured  bell") + "\r\n" + Padded("-----.") + "\r\n\f" +
-                               PageHeader(3) + "\r\n" + Padded("Page text 3") + "\r\n\f";
+  const std::string expected = PageHeader(2) + "\n" + Padded("Second page") + "\n" +
+                               Padded("coloured  bell") + "\n" + Padded("-----.") + "\n\f" +
+                               PageHeader(3) + "\n" + Padded("Page text 3") + "\n\f";
   EXPECT_EQ(testing::ReadAll(rig.dir.File("OUT.TXT")), expected);
   EXPECT_TRUE(rig.manual.view().device.empty());
   EXPECT_EQ(rig.saver.delay(), screen::kDefaultScreenSaveDelay);
@@ -107,7 +107,27 @@ TEST(ManualPrint, KeyConfirmedWithEscDuringPrintingStopsTheRun) {
   rig.LoadManual(NumberedPages(3));
   InDirectory in(rig.dir.path());
   rig.manual.OpenViewer();
-  EXPECT_EQ(testing::ReadAll(rig.dir.File("OUT.TXT")), PageHeader(1) + "\r\n");
+  EXPECT_EQ(testing::ReadAll(rig.dir.File("OUT.TXT")), PageHeader(1) + "\n");
+}
+
+// The printed manual is UTF-8 with line feeds; ZRPRNCODE=437 gives the
+// system's own bytes with CR LF.
+TEST(ManualPrint, PrintedPagesAreUtf8UnlessCodePage437IsAsked) {
+  for (const bool cp437 : {false, true}) {
+    SCOPED_TRACE(cp437 ? "437" : "UTF-8");
+    Rig rig("<Ctrl-P>C<Enter>1<Enter><F5>OUT.TXT<Enter><wait 1s><Esc>");
+    if (cp437) rig.environment.Set("ZRPRNCODE", "437");
+    format::ManualImage image = NumberedPages(1);
+    image.pages[0] = Page({"Napol\x82on \xCD\xCD"}, "");
+    rig.LoadManual(image);
+    InDirectory in(rig.dir.path());
+    rig.manual.OpenViewer();
+    const std::string line = cp437 ? Padded("Napol\x82on \xCD\xCD") + "\r\n"
+                                   : "Napol\xC3\xA9on \xE2\x95\x90\xE2\x95\x90" +
+                                         std::string(78 - 11, ' ') + "\n";
+    EXPECT_EQ(testing::ReadAll(rig.dir.File("OUT.TXT")),
+              PageHeader(1) + (cp437 ? "\r\n" : "\n") + line + "\f");
+  }
 }
 
 TEST(ManualPrint, EndingBeforeTheBeginningOrEscPrintsNothing) {

@@ -94,6 +94,12 @@ uint8_t AltKeyCode(uint8_t c) {
   }
 }
 
+uint8_t MenuArrow(const MenuRecord& menu) {
+  const format::WindowRecord& w = menu.record.window;
+  if (menu.bar()) return w.row > 12 ? kBarArrowUp : kBarArrow;
+  return w.column + w.width / 2 > 40 ? kPullDownArrowLeft : kPullDownArrow;
+}
+
 std::string ItemText(const MenuRecord& menu, const MenuItem& item) {
   std::string text = " " + item.title;
   if (menu.bar()) {
@@ -102,7 +108,7 @@ std::string ItemText(const MenuRecord& menu, const MenuItem& item) {
     text = screen::StrPad(text, menu.record.window.width, true);
   }
   if (HasArrow(item)) {
-    text.back() = static_cast<char>(menu.bar() ? kBarArrow : kPullDownArrow);
+    text.back() = static_cast<char>(MenuArrow(menu));
   }
   return text;
 }
@@ -187,7 +193,7 @@ void MenuEngine::WriteText(MenuRecord& menu, const MenuItem& item, uint8_t attri
     // Kept within the row; the arrow stays the last character shown.
     text.resize(static_cast<size_t>(room));
     if (HasArrow(item)) {
-      text.back() = static_cast<char>(menu.bar() ? kBarArrow : kPullDownArrow);
+      text.back() = static_cast<char>(MenuArrow(menu));
     }
   }
   context_.screen.WinWrite(text, attribute, start, item.head.row, window);

@@ -35,8 +35,19 @@
 
 namespace zr::menus {
 
-inline constexpr uint8_t kBarArrow = 25;       // down arrow
-inline constexpr uint8_t kPullDownArrow = 16;  // right-pointing triangle
+// The arrow of a submenu item points the way its submenu opens: from a bar
+// in the upper half of the screen down (25), from one in the lower half up
+// (24); from a column in the left half right (16), from one in the right
+// half left (17). See MenuArrow.
+inline constexpr uint8_t kBarArrow = 25;          // down arrow
+inline constexpr uint8_t kBarArrowUp = 24;        // up arrow
+inline constexpr uint8_t kPullDownArrow = 16;     // right-pointing triangle
+inline constexpr uint8_t kPullDownArrowLeft = 17;  // left-pointing triangle
+
+// The arrow a menu's submenu items carry, by where the menu stands: a bar
+// whose row lies below row 12 points up, a column whose middle lies right
+// of column 40 points left.
+uint8_t MenuArrow(const MenuRecord& menu);
 inline constexpr int kTopCeiling = 9;
 
 // The key code of Alt together with character c: Alt-letter codes for the

@@ -326,6 +326,12 @@ TEST_F(MenuEngineTest, ItemTextsCarryTheArrows) {
   EXPECT_EQ(ItemText(*pull_down, *pull_down->items[1]), " Save" + std::string(9, ' '));
   engine_.MenuDraw(&set_, pull_down);
   EXPECT_EQ(ScreenBytes(pull_down->window->column, pull_down->window->row, 14), more);
+  // The arrows point the way the submenus open: up from a bar on the
+  // bottom row, left from a column at the right edge.
+  MenuRecord* bottom = AddMenu(3, true, 1, 25, {{"File", 'M', "2"}});
+  EXPECT_EQ(ItemText(*bottom, *bottom->items[0]), " File\x18");
+  MenuRecord* right = AddMenu(4, false, 60, 2, {{"More", 'M', "3"}});
+  EXPECT_EQ(ItemText(*right, *right->items[0]).back(), '\x11');
 }
 
 TEST_F(MenuEngineTest, OpenChainFindsTheBarItemThatNamesANeverDrawnSubmenu) {

@@ -133,6 +133,29 @@ class Console {
   virtual void SetInterruptCheck(std::function<bool()> check) { (void)check; }
 };
 
+// Keeps the cursor where it is: what a status or idle write does to the
+// cursor's position and shape (a window drawn sets the cursor of that
+// window) is undone when the keeper goes out of scope, so the cursor stays
+// where the editor or dialog put it.
+class CursorKeeper {
+ public:
+  explicit CursorKeeper(Console& console) : console_(console), shape_(console.GetCursorShape()) {
+    console.GetCursor(&column_, &row_);
+  }
+  ~CursorKeeper() {
+    console_.SetCursorShape(shape_);
+    console_.SetCursor(column_, row_);
+  }
+  CursorKeeper(const CursorKeeper&) = delete;
+  CursorKeeper& operator=(const CursorKeeper&) = delete;
+
+ private:
+  Console& console_;
+  CursorShape shape_;
+  int column_ = 1;
+  int row_ = 1;
+};
+
 // Chooses the console from the environment: ZR_CONSOLE=headless gives the
 // headless console (keys from the script file ZR_KEYS, snapshots to
 // ZR_SNAPSHOT); otherwise the terminal on /dev/tty. The clock is the one the

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "runtime/platform/cp437.h"
 #include "runtime/platform/file.h"
 
 extern char** environ;
@@ -86,8 +87,35 @@ bool CommandExists(std::string_view command, const Environment& environment) {
   }
 }
 
-bool PrinterPortReady(const Environment& environment) {
-  const DeviceTarget target = ResolveDevice("LPT1", environment);
+bool PrinterPortReady(const Environment& environment) { return DeviceReady("LPT1", environment); }
+
+PrintEncoding PrintEncodingFrom(const Environment& environment) {
+  return Trim(environment.Get("ZRPRNCODE")) == "437" ? PrintEncoding::kCp437 : PrintEncoding::kUtf8;
+}
+
+std::string EncodePrintText(std::string_view text, PrintEncoding encoding, bool* pending_cr) {
+  if (encoding == PrintEncoding::kCp437) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  for (const char c : text) {
+    const uint8_t byte = static_cast<uint8_t>(c);
+    if (*pending_cr) {
+      *pending_cr = false;
+      if (byte != '\n') out.push_back('\r');
+    }
+    if (byte == '\r') {
+      *pending_cr = true;
+    } else if (byte < 0x7F) {
+      out.push_back(c);
+    } else {
+      AppendCp437AsUtf8(byte, &out);
+    }
+  }
+  return out;
+}
+
+bool DeviceReady(std::string_view name, const Environment& environment) {
+  const DeviceTarget target = ResolveDevice(name, environment);
   switch (target.kind) {
     case DeviceTarget::Kind::kCommand:
       return CommandExists(target.where, environment);
@@ -114,6 +142,7 @@ OutputDevice::~OutputDevice() { Close(); }
 
 int OutputDevice::Open(std::string_view name, const Environment& environment,
                        ConsoleWriter console_writer) {
+  encoding_ = PrintEncodingFrom(environment);
   return OpenTarget(ResolveDevice(name, environment), std::move(console_writer));
 }
 
@@ -128,9 +157,9 @@ int OutputDevice::OpenTarget(const DeviceTarget& target, ConsoleWriter console_w
       break;
     case DeviceTarget::Kind::kFile: {
       if (target.where.empty()) return kErrFileNotFound;
-      const int fd = ::open(target.where.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (fd < 0) return MapErrno(errno);
-      fd_ = fd;
+      const int rc = file_.Open(target.where);
+      if (rc != 0) return rc;
+      file_error_ = 0;
       break;
     }
     case DeviceTarget::Kind::kCommand: {
@@ -157,12 +186,22 @@ int OutputDevice::OpenTarget(const DeviceTarget& target, ConsoleWriter console_w
   }
   kind_ = target.kind;
   open_ = true;
+  pending_cr_ = false;
   return 0;
 }
 
 int OutputDevice::Write(std::string_view text) {
   if (!open_) return kErrInvalidHandle;
   if (kind_ == DeviceTarget::Kind::kConsole) return console_writer_(text);
+  return WriteBytes(EncodePrintText(text, encoding_, &pending_cr_));
+}
+
+int OutputDevice::WriteBytes(std::string_view text) {
+  if (kind_ == DeviceTarget::Kind::kFile) {
+    const int rc = file_.Write(text.data(), text.size());
+    if (rc != 0 && file_error_ == 0) file_error_ = rc;
+    return rc;
+  }
   // A pipe whose reader has gone would raise SIGPIPE: hold it back during
   // the write and take it away again, so only the error reaches the caller.
   sigset_t pipe_set;
@@ -209,6 +248,20 @@ int OutputDevice::Write(std::string_view text) {
 int OutputDevice::Close() {
   if (!open_) return 0;
   int result = 0;
+  if (pending_cr_) {
+    // A carriage return that ended the text is written as it was.
+    pending_cr_ = false;
+    if (kind_ != DeviceTarget::Kind::kConsole) result = WriteBytes("\r");
+  }
+  if (kind_ == DeviceTarget::Kind::kFile) {
+    // A file whose writes failed is given up whole: no half-written file.
+    if (file_error_ != 0) {
+      file_.Abandon();
+      result = file_error_;
+    } else {
+      result = file_.Commit();
+    }
+  }
   if (fd_ >= 0) {
     if (::close(fd_) != 0 && errno != EINTR) result = MapErrno(errno);
     fd_ = -1;

@@ -9,7 +9,11 @@
 //                      ZRPRN or ZRLPT1 is not set, PRN and LPT1 print through
 //                      "|lp" when the lp command is found along PATH; an
 //                      unset destination cannot be opened;
-//   anything else      a file of that name (created or emptied).
+//   anything else      a file of that name: a regular file (or a new one)
+//                      is written under a work name and put in place when
+//                      the device is closed after writes that all worked;
+//                      a device, a pipe or /dev/stdout is written into
+//                      directly, never replaced (output_file.h).
 // Device names are recognised without regard to case, with or without a
 // trailing ":". Only the destinations the user set in the environment run a
 // command; a name typed into the program never does.
@@ -22,6 +26,7 @@
 #include <string_view>
 
 #include "runtime/platform/env.h"
+#include "runtime/platform/output_file.h"
 
 namespace zr::platform {
 
@@ -44,10 +49,27 @@ DeviceTarget ResolveDevice(std::string_view name, const Environment& environment
 // PATH.
 bool CommandExists(std::string_view command, const Environment& environment);
 
-// The first printer port is ready when LPT1's destination can be written
-// (a file that exists and is writable, or can be created) or its command
-// exists.
+// A printer device is ready when its destination can be written (a file
+// that exists and is writable, or can be created: a file is always ready,
+// never "offline") or its command exists. An unset printer is not ready.
+bool DeviceReady(std::string_view name, const Environment& environment);
+
+// The first printer port is ready: DeviceReady("LPT1").
 bool PrinterPortReady(const Environment& environment);
+
+// How text sent to a file or a printer is written. By default in UTF-8 with
+// line feeds, so that it reads right in any editor and prints through lp:
+// the code page 437 characters 127..255 become their UTF-8 form and a
+// carriage return before a line feed is left out; other control codes
+// (form feed, printer escapes) pass unchanged. ZRPRNCODE=437 chooses the
+// system's own bytes (code page 437, CR LF) for a printer that expects them.
+enum class PrintEncoding { kUtf8, kCp437 };
+
+PrintEncoding PrintEncodingFrom(const Environment& environment);
+
+// text as the encoding writes it. *pending_cr carries a carriage return at
+// the end of one piece over to the next (a line end written in two writes).
+std::string EncodePrintText(std::string_view text, PrintEncoding encoding, bool* pending_cr);
 
 // Writes text onto the screen for CON; gives 0 or an error number.
 using ConsoleWriter = std::function<int(std::string_view text)>;
@@ -62,13 +84,17 @@ class OutputDevice {
 
   // Opens the device called name; console_writer is used for CON. A file is
   // created or emptied; a command is started with its standard input fed by
-  // this device. An unset printer gives kErrPathNotFound (3).
+  // this device. An unset printer gives kErrPathNotFound (3). The encoding
+  // of files and commands is the environment's (PrintEncodingFrom).
   int Open(std::string_view name, const Environment& environment, ConsoleWriter console_writer);
-  // Opens a resolved destination directly.
+  // Opens a resolved destination directly (with the encoding set last).
   int OpenTarget(const DeviceTarget& target, ConsoleWriter console_writer);
+  void set_encoding(PrintEncoding encoding) { encoding_ = encoding; }
+  PrintEncoding encoding() const { return encoding_; }
 
-  // Writes all of text. A command that has ended (its pipe closed) gives
-  // kErrWriteFault (101) without a signal reaching the program.
+  // Writes all of text, in the device's encoding (the console gets it as
+  // given). A command that has ended (its pipe closed) gives kErrWriteFault
+  // (101) without a signal reaching the program.
   int Write(std::string_view text);
 
   // Flushes and closes; for a command, waits for it to end. Gives 0, the
@@ -82,8 +108,13 @@ class OutputDevice {
   DeviceTarget::Kind kind_ = DeviceTarget::Kind::kUnset;
   int fd_ = -1;
   int child_ = -1;  // the command's process id
+  OutputFile file_;  // kFile
+  int file_error_ = 0;  // the first write error of a kFile device
   bool open_ = false;
   ConsoleWriter console_writer_;
+  PrintEncoding encoding_ = PrintEncoding::kUtf8;
+  bool pending_cr_ = false;
+  int WriteBytes(std::string_view bytes);
 };
 
 }  // namespace zr::platform

@@ -95,8 +95,48 @@ TEST_F(DeviceTest, FilesAreCreatedAndWritten) {
   EXPECT_EQ(device.Write("line 1\r\n"), 0);
   EXPECT_EQ(device.Write("line 2\r\n"), 0);
   EXPECT_EQ(device.Close(), 0);
-  EXPECT_EQ(Read(Path("out.txt")), "line 1\r\nline 2\r\n");
+  EXPECT_EQ(Read(Path("out.txt")), "line 1\nline 2\n");
   EXPECT_EQ(device.Open(Path("missing/out.txt"), Environment{}, nullptr), kErrFileNotFound);
+}
+
+// Files and printers get UTF-8 with line feeds by default, the system's own
+// bytes with ZRPRNCODE=437; a line end split over two writes, and a
+// carriage return left at the end, come out whole.
+TEST_F(DeviceTest, PrintedTextIsUtf8WithLineFeedsUnlessCodePage437IsAsked) {
+  const std::string line = "Napol\x82on \xCD\xCD\xCD 12\xF8 \x0C\x1B(s3B\r";
+  struct Case {
+    const char* code;  // ZRPRNCODE, nullptr: unset
+    std::string expected;
+  } cases[] = {
+      {nullptr, "Napol\xC3\xA9on \xE2\x95\x90\xE2\x95\x90\xE2\x95\x90 12\xC2\xB0 \x0C\x1B(s3B\nend\r"},
+      {"utf-8", "Napol\xC3\xA9on \xE2\x95\x90\xE2\x95\x90\xE2\x95\x90 12\xC2\xB0 \x0C\x1B(s3B\nend\r"},
+      {"437", line + "\nend\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code == nullptr ? "unset" : c.code);
+    Environment env;
+    if (c.code != nullptr) env.Set("ZRPRNCODE", c.code);
+    OutputDevice device;
+    ASSERT_EQ(device.Open(Path("out.txt"), env, nullptr), 0);
+    EXPECT_EQ(device.Write(line), 0);
+    EXPECT_EQ(device.Write("\nend\r"), 0);
+    EXPECT_EQ(device.Close(), 0);
+    EXPECT_EQ(Read(Path("out.txt")), c.expected);
+  }
+}
+
+// A printer whose destination is a file is ready whichever printer it is,
+// even when LPT1 has no destination at all.
+TEST_F(DeviceTest, APrinterPrintingToAFileIsReady) {
+  Environment env;
+  env.Set("PATH", Path("none"));  // no lp
+  env.Set("ZRPRN", Path("printed file.txt"));
+  EXPECT_TRUE(DeviceReady("PRN", env));
+  EXPECT_TRUE(DeviceReady("prn:", env));
+  EXPECT_FALSE(DeviceReady("LPT1", env));
+  EXPECT_FALSE(PrinterPortReady(env));
+  env.Set("ZRLPT2", Path("none/lpt2.txt"));
+  EXPECT_FALSE(DeviceReady("LPT2", env));
 }
 
 TEST_F(DeviceTest, CommandsGetTheOutputThroughAPipe) {
@@ -106,7 +146,7 @@ TEST_F(DeviceTest, CommandsGetTheOutputThroughAPipe) {
   ASSERT_EQ(device.Open("LPT1", env, nullptr), 0);
   EXPECT_EQ(device.Write("to the printer\r\n"), 0);
   EXPECT_EQ(device.Close(), 0);
-  EXPECT_EQ(Read(Path("printed.txt")), "to the printer\r\n");
+  EXPECT_EQ(Read(Path("printed.txt")), "to the printer\n");
 }
 
 TEST_F(DeviceTest, ACommandThatEndsGivesAWriteFaultNotASignal) {

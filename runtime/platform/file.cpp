@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -32,6 +33,8 @@ int MapErrno(int err) {
     case EPERM:
     case EROFS:
     case EISDIR:
+    case EEXIST:
+    case ELOOP:
       return kErrAccessDenied;
     case EBADF:
       return kErrInvalidHandle;
@@ -192,6 +195,15 @@ void WatchViewFaults() {
 
 bool TakeViewFault() { return g_view_fault.exchange(0) != 0; }
 
+void CountWrite() {
+  // Read once: the crash point belongs to the whole process, like a kill.
+  static int64_t left = [] {
+    const char* n = ::getenv(kCrashAfterWritesVariable);
+    return n != nullptr && *n != '\0' ? std::strtoll(n, nullptr, 10) : -1;
+  }();
+  if (left > 0 && --left == 0) ::kill(::getpid(), SIGKILL);
+}
+
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -210,16 +222,37 @@ int File::OpenWith(const std::string& path, int flags) {
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return MapErrno(errno);
+  if (fd < 0) {
+    last_errno_ = errno;
+    return MapErrno(errno);
+  }
+  last_errno_ = 0;
   fd_ = fd;
   return 0;
 }
 
-int File::Create(const std::string& path) { return OpenWith(path, O_RDWR | O_CREAT | O_TRUNC); }
+int File::Create(const std::string& path) {
+  bool removed = false;
+  const int rc = RemoveLeftover(path, &removed);
+  if (rc != 0) {
+    Close();
+    last_errno_ = EEXIST;
+    return rc;
+  }
+  return CreateExclusive(path);
+}
+
+int File::CreateExclusive(const std::string& path) {
+  return OpenWith(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+}
 
 int File::Open(const std::string& path) { return OpenWith(path, O_RDWR); }
 
 int File::OpenReadOnly(const std::string& path) { return OpenWith(path, O_RDONLY); }
+
+int File::OpenReadOnlyNoFollow(const std::string& path) {
+  return OpenWith(path, O_RDONLY | O_NOFOLLOW);
+}
 
 int File::Close() {
   if (fd_ < 0) return 0;
@@ -257,6 +290,7 @@ int File::WriteAt(int64_t offset, const void* buffer, size_t n) {
     ssize_t put = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
     if (put < 0) {
       if (errno == EINTR) continue;
+      last_errno_ = errno;
       return errno == EIO ? kErrWriteFault : MapErrno(errno);
     }
     if (put == 0) return kErrWriteFault;
@@ -319,6 +353,25 @@ int File::Unlock(int64_t offset, int64_t length) {
   return LockCall(fd_, F_OFD_SETLK, F_UNLCK, offset, length, nullptr);
 }
 
+int File::WaitUnlocked(int64_t offset, int64_t length) const {
+  if (fd_ < 0) return kErrInvalidHandle;
+  struct flock fl = {};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = length;
+  int rc;
+  do {
+    rc = fcntl(fd_, F_OFD_SETLKW, &fl);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int err = errno;
+    if (err == ENOLCK || err == ENOSYS || err == EOPNOTSUPP) return kErrInvalidFunction;
+    return MapErrno(err);
+  }
+  return LockCall(fd_, F_OFD_SETLK, F_UNLCK, offset, length, nullptr);
+}
+
 int File::TestLock(int64_t offset, int64_t length, bool* locked) const {
   *locked = false;
   if (fd_ < 0) return kErrInvalidHandle;
@@ -372,6 +425,17 @@ int FileView::Cover(const File& file, int64_t size, bool writable) {
   return 0;
 }
 
+void FileView::Release(int64_t offset, int64_t length) const {
+  if (data_ == nullptr || length <= 0 || offset < 0) return;
+  const int64_t page = ::sysconf(_SC_PAGESIZE);
+  const int64_t first = (offset + page - 1) / page * page;
+  int64_t end = offset + length;
+  if (end > mapped_) end = mapped_;
+  end = end / page * page;
+  if (end <= first) return;
+  ::madvise(data_ + first, static_cast<size_t>(end - first), MADV_DONTNEED);
+}
+
 void FileView::Reset() {
   if (data_ != nullptr) {
     ForgetView(reinterpret_cast<uintptr_t>(data_));
@@ -389,6 +453,58 @@ int RemoveFile(const std::string& path) {
 
 int RenameFile(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return MapErrno(errno);
+  return 0;
+}
+
+int RemoveLeftover(const std::string& path, bool* removed) {
+  *removed = false;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : MapErrno(errno);
+  if (!S_ISREG(st.st_mode)) return kErrAccessDenied;
+  if (::unlink(path.c_str()) != 0) return errno == ENOENT ? 0 : MapErrno(errno);
+  *removed = true;
+  return 0;
+}
+
+int SyncDirectory(const std::string& dir) {
+  const std::string name = dir.empty() ? "." : dir;
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return MapErrno(errno);
+  int rc = ::fsync(fd) == 0 ? 0 : errno;
+  // Some file systems cannot commit a directory; that is not a failure.
+  if (rc == EINVAL || rc == EROFS) rc = 0;
+  ::close(fd);
+  return rc == 0 ? 0 : MapErrno(rc);
+}
+
+int CopyModeAndOwner(const std::string& model, const std::string& path) {
+  struct stat st;
+  if (::stat(model.c_str(), &st) != 0) return errno == ENOENT ? 0 : MapErrno(errno);
+  if (::geteuid() == 0 && ::lchown(path.c_str(), st.st_uid, st.st_gid) != 0) return MapErrno(errno);
+  if (::chmod(path.c_str(), st.st_mode & 07777) != 0) return MapErrno(errno);
+  return 0;
+}
+
+std::string ErrnoText(int err) {
+  char buffer[256];
+  // The GNU form returns the text (which may not be in buffer).
+  const char* text = ::strerror_r(err, buffer, sizeof buffer);
+  return text != nullptr ? std::string(text) : std::string("error ") + std::to_string(err);
+}
+
+int ProbeReadable(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  ::close(fd);
   return 0;
 }
 

@@ -51,12 +51,24 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Creates the file, or empties an existing one, for reading and writing.
+  // Creates a new file for reading and writing. A regular file left under
+  // the name is removed first (its name only: another link to it keeps its
+  // bytes); the file is then made with O_CREAT|O_EXCL|O_NOFOLLOW, so a
+  // symbolic link, a device or a directory planted under the name is never
+  // followed, emptied or replaced (access denied, 5).
   int Create(const std::string& path);
+  // Creates a new file only when nothing lies under the name
+  // (O_CREAT|O_EXCL|O_NOFOLLOW); 5 when something does.
+  int CreateExclusive(const std::string& path);
+  // The errno of the last open, create or write that failed (0 after one
+  // that worked), for messages that name the reason.
+  int last_errno() const { return last_errno_; }
   // Opens an existing file for reading and writing.
   int Open(const std::string& path);
   // Opens an existing file for reading only.
   int OpenReadOnly(const std::string& path);
+  // The same, but a symbolic link under the name is not followed (5).
+  int OpenReadOnlyNoFollow(const std::string& path);
   // Closes the file (also when already closed: returns 0 then).
   int Close();
   bool is_open() const { return fd_ >= 0; }
@@ -85,11 +97,17 @@ class File {
   int Unlock(int64_t offset, int64_t length);
   // Sets *locked when another open file holds a lock overlapping the range.
   int TestLock(int64_t offset, int64_t length, bool* locked) const;
+  // Waits in the kernel until no other open file holds a lock overlapping
+  // the range (a read lock is taken with waiting and let go at once), so
+  // that a station that met another station's lock waits for exactly as
+  // long as it is held, without polling or sleeping.
+  int WaitUnlocked(int64_t offset, int64_t length) const;
 
  private:
   friend class FileView;
   int OpenWith(const std::string& path, int flags);
   int fd_ = -1;
+  int last_errno_ = 0;
 };
 
 // A view of the first bytes of an open file, mapped into memory, so that
@@ -115,6 +133,12 @@ class FileView {
   int Cover(const File& file, int64_t size, bool writable);
   // Unmaps the view.
   void Reset();
+  // Says that bytes [offset, offset + length) of the view will not be read
+  // again soon (a reader walking the file once): the whole pages inside the
+  // range leave the process's resident memory. The file is shared, so
+  // nothing is lost: the pages stay in the system's cache, written ones
+  // included, and reading them again brings them back.
+  void Release(int64_t offset, int64_t length) const;
   const uint8_t* data() const { return data_; }
   uint8_t* mutable_data() const { return writable_ ? data_ : nullptr; }
   // Bytes that may be read (the size last covered).
@@ -143,8 +167,36 @@ bool TakeViewFault();
 // larger number into it.
 inline constexpr const char* kDiskRoomVariable = "ZR_DISK_ROOM";
 
+// For crash tests: with ZR_CRASH_AFTER_WRITES=N in the environment, the
+// process kills itself (SIGKILL) just before the N-th write of record bytes
+// that the record store counts here, as a kill -9 or a power cut between
+// two writes would end it. Unset: nothing happens (one test of a number).
+inline constexpr const char* kCrashAfterWritesVariable = "ZR_CRASH_AFTER_WRITES";
+void CountWrite();
+
 int RemoveFile(const std::string& path);
 int RenameFile(const std::string& from, const std::string& to);
+
+// Removes a leftover work file of the program's own naming, never through a
+// symbolic link: a regular file is unlinked (*removed true); nothing there
+// gives 0 (*removed false); anything else (a symbolic link, a directory, a
+// device) is left alone and gives 5 (access denied).
+int RemoveLeftover(const std::string& path, bool* removed);
+
+// Commits a directory's entries (after a rename or an unlink in it).
+int SyncDirectory(const std::string& dir);
+
+// Gives the file at path the permission bits of the file at model (and,
+// when this process runs as root, its owner and group). 0 when model does
+// not exist.
+int CopyModeAndOwner(const std::string& model, const std::string& path);
+
+// The system's text for an errno value (strerror).
+std::string ErrnoText(int err);
+
+// errno of opening path for reading (0 when it can be read; EISDIR for a
+// directory), for messages that must name the file and the reason.
+int ProbeReadable(const std::string& path);
 
 // Raises the soft open-file limit to at least minimum. When the hard limit
 // is lower, the soft limit is raised to the hard limit and the result is 4

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -171,6 +172,28 @@ TEST_F(FileTest, AWritableViewThatGrowsKeepsItsContentAndWrites) {
   EXPECT_EQ(first, 'A');
 }
 
+TEST_F(FileTest, ReleasedPagesOfAViewLoseNothing) {
+  File f;
+  ASSERT_EQ(f.Create(Path("R.DAT")), 0);
+  const std::string bytes(1 << 20, 'r');
+  ASSERT_EQ(f.WriteAt(0, bytes.data(), bytes.size()), 0);
+  FileView view;
+  ASSERT_EQ(view.Cover(f, static_cast<int64_t>(bytes.size()), true), 0);
+  // Written through the view, not yet committed, then released.
+  view.mutable_data()[5000] = 'W';
+  view.mutable_data()[700000] = 'X';
+  view.Release(0, 800000);
+  view.Release(3, 1);               // less than a page: nothing
+  view.Release(900000, 1 << 30);    // past the mapping: held to it
+  view.Release(-5, 10);             // refused
+  EXPECT_EQ(view.data()[5000], 'W');
+  EXPECT_EQ(view.data()[700000], 'X');
+  EXPECT_EQ(view.data()[4999], 'r');
+  char back = 0;
+  ASSERT_EQ(f.ReadAt(700000, &back, 1), 0);
+  EXPECT_EQ(back, 'X');
+}
+
 TEST_F(FileTest, RemoveAndRename) {
   File f;
   ASSERT_EQ(f.Create(Path("D.DAT")), 0);
@@ -184,6 +207,76 @@ TEST_F(FileTest, RemoveAndRename) {
 TEST(OpenFileLimitTest, RaisesTheLimitToAtLeast255) {
   ASSERT_EQ(RaiseOpenFileLimit(255), 0);
   EXPECT_GE(OpenFileLimit(), 255);
+}
+
+// Whatever is planted under a work file's name, creating the file never
+// writes through it: a symbolic link to another file, a hard link to it, a
+// directory, a named pipe. A regular leftover is removed first (a hard link
+// loses only its name), anything else is refused and left as it was.
+TEST_F(FileTest, CreateNeverWritesThroughWhatIsPlantedUnderTheName) {
+  const std::string victim = Path("victim");
+  {
+    File f;
+    ASSERT_EQ(f.Create(victim), 0);
+    ASSERT_EQ(f.WriteAt(0, "precious", 8), 0);
+  }
+  const auto victim_text = [&] {
+    File f;
+    char buf[9] = {};
+    if (f.OpenReadOnly(victim) != 0 || f.ReadAt(0, buf, 8) != 0) return std::string("gone");
+    return std::string(buf);
+  };
+  fs::create_symlink(victim, Path("link"));
+  fs::create_hard_link(victim, Path("hard"));
+  fs::create_directory(Path("dir"));
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    int create;     // what Create gives
+    int exclusive;  // what CreateExclusive gives
+  } cases[] = {{"link", 5, 5}, {"hard", 0, 5}, {"dir", 5, 5}, {"fifo", 5, 5}, {"fresh", 0, 0}};
+  for (const Case& c : cases) {
+    File f;
+    EXPECT_EQ(f.CreateExclusive(Path(c.name)), c.exclusive) << c.name;
+    f.Close();
+    if (c.exclusive == 0) fs::remove(Path(c.name));
+    EXPECT_EQ(f.Create(Path(c.name)), c.create) << c.name;
+    if (c.create == 0) {
+      EXPECT_EQ(f.WriteAt(0, "X", 1), 0) << c.name;
+    }
+    f.Close();
+    EXPECT_EQ(victim_text(), "precious") << c.name;
+  }
+  EXPECT_TRUE(fs::is_symlink(Path("link")));
+  EXPECT_TRUE(fs::is_directory(Path("dir")));
+  EXPECT_EQ(fs::file_size(Path("hard")), 1u);  // a new file of its own now
+}
+
+TEST_F(FileTest, RemoveLeftoverRemovesOnlyRegularFiles) {
+  { File f; ASSERT_EQ(f.Create(Path("left")), 0); }
+  fs::create_symlink(Path("left"), Path("link"));
+  bool removed = false;
+  EXPECT_EQ(RemoveLeftover(Path("link"), &removed), 5);
+  EXPECT_FALSE(removed);
+  EXPECT_TRUE(fs::exists(Path("left")));
+  EXPECT_EQ(RemoveLeftover(Path("left"), &removed), 0);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(RemoveLeftover(Path("left"), &removed), 0);
+  EXPECT_FALSE(removed);
+  EXPECT_TRUE(fs::is_symlink(Path("link")));
+}
+
+TEST_F(FileTest, CopyModeAndOwnerKeepsThePermissionBits) {
+  { File f; ASSERT_EQ(f.Create(Path("old")), 0); }
+  { File f; ASSERT_EQ(f.Create(Path("new")), 0); }
+  fs::permissions(Path("old"), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(CopyModeAndOwner(Path("old"), Path("new")), 0);
+  EXPECT_EQ(fs::status(Path("new")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(CopyModeAndOwner(Path("missing"), Path("new")), 0);
+  EXPECT_EQ(ProbeReadable(Path("missing")), ENOENT);
+  EXPECT_EQ(ProbeReadable(dir_.string()), EISDIR);
+  EXPECT_EQ(ProbeReadable(Path("new")), 0);
+  EXPECT_EQ(ErrnoText(ENOENT), std::string(std::strerror(ENOENT)));
 }
 
 }  // namespace

@@ -55,10 +55,6 @@ std::string WorkDirectory(const Environment& environment) {
       JoinPath(XdgBase(environment, "XDG_STATE_HOME", ".local/state"), "keepsake"));
 }
 
-bool IsWritableDirectory(const std::string& dir) {
-  return !dir.empty() && IsDirectory(dir) && ::access(dir.c_str(), W_OK | X_OK) == 0;
-}
-
 bool EnsureDirectory(const std::string& dir) {
   if (dir.empty()) return false;
   if (IsDirectory(dir)) return true;

@@ -34,9 +34,6 @@ std::string SettingsDirectory(const Environment& environment);
 // The work directory of the menu front end and its launcher, ending in "/".
 std::string WorkDirectory(const Environment& environment);
 
-// True when this process may create and change files in dir.
-bool IsWritableDirectory(const std::string& dir);
-
 // Creates dir and its missing parents (mode 0700 for the ones it creates).
 // True when dir is a directory afterwards.
 bool EnsureDirectory(const std::string& dir);

@@ -26,6 +26,16 @@ struct SignalState {
   struct sigaction previous_alarm;
   struct sigaction previous_bus;
 
+  // Job control and resizing: the notes, their wake-up pipe and the
+  // handlers found before.
+  volatile sig_atomic_t resumed = 0;
+  volatile sig_atomic_t resized = 0;
+  int attention_read = -1;
+  int attention_write = -1;
+  struct sigaction previous_stop;
+  struct sigaction previous_continue;
+  struct sigaction previous_resize;
+
   volatile sig_atomic_t terminal_ready = 0;
   int terminal_fd = -1;
   termios terminal_saved;
@@ -82,6 +92,92 @@ void OnEndingSignal(int signal_number) {
   errno = saved_errno;
 }
 
+void WakeAttention() {
+  if (g_state.attention_write >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(g_state.attention_write, &byte, 1);
+  }
+}
+
+void OnContinue(int) {
+  const int saved_errno = errno;
+  g_state.resumed = 1;
+  WakeAttention();
+  errno = saved_errno;
+}
+
+void OnResize(int) {
+  const int saved_errno = errno;
+  g_state.resized = 1;
+  WakeAttention();
+  errno = saved_errno;
+}
+
+// SIGTSTP: the terminal is given back before the process stops (the
+// shell's prompt must not meet raw mode and the alternate screen), then the
+// signal's default action stops it. Execution goes on here when the process
+// is continued; SIGCONT's own handler has noted that.
+void OnStop(int signal_number) {
+  const int saved_errno = errno;
+  RestoreTerminalNow();
+  struct sigaction stop_default {};
+  stop_default.sa_handler = SIG_DFL;
+  sigemptyset(&stop_default.sa_mask);
+  struct sigaction mine {};
+  sigaction(signal_number, &stop_default, &mine);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  raise(signal_number);
+  sigset_t old;
+  sigprocmask(SIG_UNBLOCK, &unblock, &old);  // the stop happens here
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  sigaction(signal_number, &mine, nullptr);
+  g_state.resumed = 1;
+  WakeAttention();
+  errno = saved_errno;
+}
+
+[[gnu::noinline]] void OpenAttentionPipe() {
+  int fds[2] = {-1, -1};
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  g_state.attention_read = fds[0];
+  g_state.attention_write = fds[1];
+}
+
+void InstallJobControl() {
+  OpenAttentionPipe();
+  g_state.resumed = 0;
+  g_state.resized = 0;
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  action.sa_handler = OnStop;
+  sigaction(SIGTSTP, &action, &g_state.previous_stop);
+  action.sa_handler = OnContinue;
+  sigaction(SIGCONT, &action, &g_state.previous_continue);
+  action.sa_handler = OnResize;
+  sigaction(SIGWINCH, &action, &g_state.previous_resize);
+}
+
+void RemoveJobControl() {
+  sigaction(SIGTSTP, &g_state.previous_stop, nullptr);
+  sigaction(SIGCONT, &g_state.previous_continue, nullptr);
+  sigaction(SIGWINCH, &g_state.previous_resize, nullptr);
+  const int r = g_state.attention_read;
+  const int w = g_state.attention_write;
+  g_state.attention_read = g_state.attention_write = -1;
+  if (r >= 0) close(r);
+  if (w >= 0) close(w);
+}
+
+void DrainAttention() {
+  if (g_state.attention_read < 0) return;
+  char drain[64];
+  while (read(g_state.attention_read, drain, sizeof(drain)) > 0) {
+  }
+}
+
 // Kept out of line: GCC 12 at -O3 warns, wrongly, of a dangling pointer to
 // the local array when it is read in the constructor itself.
 [[gnu::noinline]] void OpenWakePipe() {
@@ -119,6 +215,7 @@ SignalWatch::SignalWatch(unsigned safety_seconds) {
   sigemptyset(&bus_action.sa_mask);
   bus_action.sa_flags = SA_RESETHAND;
   sigaction(SIGBUS, &bus_action, &g_state.previous_bus);
+  InstallJobControl();
   g_state.watching = 1;
   active_ = true;
 }
@@ -129,6 +226,7 @@ SignalWatch::~SignalWatch() {
   for (size_t i = 0; i < 3; ++i) sigaction(kEndingSignals[i], &g_state.previous[i], nullptr);
   sigaction(SIGALRM, &g_state.previous_alarm, nullptr);
   sigaction(SIGBUS, &g_state.previous_bus, nullptr);
+  RemoveJobControl();
   g_state.watching = 0;
   g_state.pending = 0;
   const int r = g_state.wake_read;
@@ -158,6 +256,22 @@ bool WaitForSignal(int timeout_ms) {
     if (r == 0 || errno != EINTR || timeout_ms >= 0) break;
   }
   return g_state.pending != 0;
+}
+
+int AttentionWakeFd() { return g_state.watching ? g_state.attention_read : -1; }
+
+bool TakeResumed() {
+  if (g_state.resumed == 0) return false;
+  g_state.resumed = 0;
+  DrainAttention();
+  return true;
+}
+
+bool TakeResized() {
+  if (g_state.resized == 0) return false;
+  g_state.resized = 0;
+  DrainAttention();
+  return true;
 }
 
 void BeginSignalEnd() { alarm(0); }

@@ -21,6 +21,14 @@
 // handler puts the terminal back at once, says so on standard error and
 // lets the signal end the process.
 //
+// Job control and the window size are watched as well. SIGTSTP (a suspend
+// from the shell or kill -TSTP) gives the terminal back at once, as the
+// emergency settings say, and then stops the process as the default action
+// would; SIGCONT notes that the program goes on (see TakeResumed), so the
+// console takes the terminal again and repaints the whole screen; SIGWINCH
+// notes a resize (see TakeResized). Both wake AttentionWakeFd(), so a
+// console waiting for keys sees them at once.
+//
 // A signal's disposition belongs to the whole process, so this state is the
 // one process-wide thing of the platform layer: at most one SignalWatch
 // exists at a time.
@@ -60,6 +68,18 @@ int SignalWakeFd();
 // Waits up to timeout_ms (negative: without limit) for an ending signal;
 // true when one is pending.
 bool WaitForSignal(int timeout_ms);
+
+// A descriptor that becomes readable when the program is continued or the
+// window is resized (-1 when no SignalWatch is active). For poll sets; it
+// is emptied by TakeResumed and TakeResized.
+int AttentionWakeFd();
+
+// True (once) when the program was continued after a stop since the last
+// call.
+bool TakeResumed();
+
+// True (once) when the window size changed since the last call.
+bool TakeResized();
 
 // Called when the orderly end for a pending signal begins: cancels the
 // safety time.

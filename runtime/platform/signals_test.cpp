@@ -1,7 +1,9 @@
 #include "runtime/platform/signals.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +25,63 @@ TEST(SignalsTest, FirstSignalIsRecordedAndWakesTheWait) {
   }
   EXPECT_EQ(SignalPending(), 0) << "the watch takes its state with it";
   EXPECT_EQ(SignalWakeFd(), -1);
+}
+
+bool Readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) == 1;
+}
+
+TEST(SignalsTest, ResizeAndContinueAreNotedOnceAndWakeTheWait) {
+  SignalWatch watch(0);
+  ASSERT_TRUE(watch.active());
+  const int fd = AttentionWakeFd();
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(Readable(fd));
+  EXPECT_FALSE(TakeResized());
+  raise(SIGWINCH);
+  EXPECT_TRUE(Readable(fd));
+  EXPECT_TRUE(TakeResized());
+  EXPECT_FALSE(TakeResized());
+  EXPECT_FALSE(Readable(fd)) << "taking the note empties the wake-up";
+  raise(SIGCONT);
+  EXPECT_TRUE(TakeResumed());
+  EXPECT_FALSE(TakeResumed());
+  EXPECT_EQ(SignalPending(), 0) << "neither is an ending signal";
+}
+
+// A suspend gives the terminal back before the process stops; once it is
+// continued the program is told so. The child's "terminal" is a pipe.
+TEST(SignalsTest, SuspendGivesTheTerminalBackThenStopsAndContinues) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    // A group of its own, whose parent (this test) is outside it: a stop
+    // signal to an orphaned group would be discarded.
+    setpgid(0, 0);
+    SignalWatch watch(0);
+    termios saved{};
+    SetEmergencyTerminal(fds[1], saved, "GIVEN-BACK");
+    raise(SIGTSTP);
+    // Continued.
+    _exit(TakeResumed() && SignalPending() == 0 ? 0 : 1);
+  }
+  close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+  char given[32] = {};
+  EXPECT_EQ(read(fds[0], given, sizeof given), 10);
+  EXPECT_STREQ(given, "GIVEN-BACK");
+  kill(child, SIGCONT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  close(fds[0]);
 }
 
 TEST(SignalsDeathTest, FurtherSignalsNeverCutTheEndingShort) {

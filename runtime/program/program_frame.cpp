@@ -5,6 +5,7 @@
 
 #include "runtime/platform/file.h"
 #include "runtime/platform/locale.h"
+#include "runtime/platform/settings_dir.h"
 #include "runtime/platform/standard_options.h"
 
 namespace zr::program {
@@ -32,6 +33,19 @@ void ProgramFrame::Start(std::unique_ptr<platform::Console> console) {
       std::cerr << options_.name << ": " << error << "\n";
       rt.Exit(1);
     }
+  }
+  if (options_.record_store) {
+    // Runs after the console's step has given the terminal back: the text of
+    // an I/O error report also goes to the standard error.
+    rt.exit_steps().Install("I/O error report text", [this] {
+      if (store_ && !store_->report_text().empty()) {
+        std::cerr << store_->report_text();
+        if (!store_->report_written_to().empty()) {
+          std::cerr << "(written to " << store_->report_written_to() << ")\n";
+        }
+        std::cerr << std::flush;
+      }
+    });
   }
   rt.AttachConsole(std::move(console));
   if (options_.record_store) StartFileHandleTable();
@@ -109,6 +123,13 @@ void ProgramFrame::StartStore() {
                                                   [&rt](int code) { rt.Exit(code); });
   store_ = std::make_unique<store::Store>(rt.clock(), *failure_ui_);
   store_->switches().record_size_tolerance = options_.record_size_tolerance;
+  // The report goes into the data directory, else the work directory; never
+  // into the current directory unless that is the data directory.
+  store_->set_report_directories([&rt] {
+    std::string work = platform::WorkDirectory(rt.environment());
+    if (!platform::EnsureDirectory(work)) work.clear();
+    return std::vector<std::string>{rt.data_path(), work};
+  });
   // Records the store holds back to write them in larger pieces are written
   // whenever the program looks for a key: a program waiting for its user
   // never has records that only exist in memory, so a crash or a kill while

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "runtime/screen/text.h"
+#include "runtime/screen/video.h"
 
 namespace zr::screen {
 namespace {
@@ -12,20 +13,6 @@ constexpr int kReportRows = 8;
 // The end-of-file byte that old editors write after a text file's last
 // line: the text ends there.
 constexpr char kTextEnd = '\x1A';
-
-// A plain text as a coded text: each byte 255 becomes "255 1 1 255" (one
-// cell of character 255), so it shows as itself and never starts a code.
-std::string Plain(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (static_cast<uint8_t>(c) == 255) {
-      out += "\xFF\x01\x01\xFF";
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -106,7 +93,7 @@ void ReadParameterFile(const std::string& name, DisplayAttributes* attributes, S
     }
     int row = 1;
     for (const std::string& text : ParameterErrorRows(name, line)) {
-      screen.WinWrite(Plain(text), kParameterErrorAttribute, 1, row++, nullptr);
+      screen.WinWrite(LiteralText(text), kParameterErrorAttribute, 1, row++, nullptr);
     }
     keyboard.KbdRead();
   }

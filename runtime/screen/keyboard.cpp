@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "runtime/platform/console/tone_policy.h"
+
 namespace zr::screen {
 namespace {
 
@@ -127,6 +129,7 @@ bool Keyboard::Poll(int wait_ms) {
   }
   if (idle_hook_ && !in_hook_) {
     FlagGuard guard(&in_hook_);
+    const platform::CursorKeeper keep(console_);
     const std::function<void()> hook = idle_hook_;
     hook();
   }
@@ -188,7 +191,7 @@ void Keyboard::Beep(int kind) {
       console_.Tone(897, 500);
       break;
     case 2:
-      console_.Tone(200, 50);
+      console_.Tone(platform::kNothingMoreToneHz, platform::kNothingMoreToneMs);
       break;
     case 3:
       console_.Tone(3500, 25);

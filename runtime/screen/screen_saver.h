@@ -30,6 +30,9 @@ inline constexpr std::string_view kSaverTitleText = "Screen Save Activated";
 inline constexpr std::string_view kSaverPressKeyText = "Press Any Key to Continue";
 inline constexpr std::string_view kScreenSaveDelayQuestion =
     "Delay Before Screen Save, 5..600 secs. [0 == Disable Screen Save]";
+// Shown when the answer is out of range; the question is then asked again.
+inline constexpr std::string_view kScreenSaveDelayError =
+    "Please enter 0 (no screen save) or a delay of 5 to 600 seconds.";
 
 // The question of AskScreenSaveDelay, answered through the field layer's
 // prompt: shows question in a field of the given width with the default

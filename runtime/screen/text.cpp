@@ -75,6 +75,30 @@ std::string StrPad(std::string_view t, int w, bool right) {
   return right ? std::string(t) + blanks : blanks + std::string(t);
 }
 
+std::string StrShortenMiddle(std::string_view t, int room) {
+  if (room <= 0) return std::string();
+  const size_t width = static_cast<size_t>(room);
+  if (t.size() <= width) return std::string(t);
+  constexpr std::string_view kGap = "...";
+  if (width <= kGap.size() + 1) return std::string(t.substr(t.size() - width));
+  // The head: the first path component with its "/" ("/home/"), at most
+  // half the room.
+  size_t head = t.find('/', t.front() == '/' ? 1 : 0);
+  if (head != std::string_view::npos) ++head;
+  if (head == std::string_view::npos || head > (width - kGap.size()) / 2) {
+    head = (width - kGap.size()) / 2;
+  }
+  const size_t tail_room = width - kGap.size() - head;
+  std::string_view tail = t.substr(t.size() - tail_room);
+  // Begin the end part on a component when that keeps more than a few
+  // characters of it.
+  const size_t slash = tail.find('/');
+  if (slash != std::string_view::npos && slash > 0 && tail.size() - slash > 8) {
+    tail.remove_prefix(slash);
+  }
+  return std::string(t.substr(0, head)) + std::string(kGap) + std::string(tail);
+}
+
 std::string StrCentre(std::string_view t, int w) {
   const size_t width = TextWidthLimit(w);
   if (t.size() >= width) return std::string(t);

@@ -39,6 +39,13 @@ std::string StrPad(std::string_view t, int w, bool right);
 // right. Otherwise t unchanged.
 std::string StrCentre(std::string_view t, int w);
 
+// t when it has at most room characters; otherwise t shortened in the
+// middle to at most room characters, "..." standing for what was left out:
+// the first path component and as much of the end as fits, the end starting
+// at a "/" where one lies in it ("/home/.../data/KEEPSAKE"). For a path shown
+// in a row of limited room. Empty when room is 0 or less.
+std::string StrShortenMiddle(std::string_view t, int room);
+
 // True when t holds nothing but blanks (also when it is empty).
 bool StrIsBlank(std::string_view t);
 

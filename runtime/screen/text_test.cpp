@@ -75,6 +75,33 @@ TEST(TextRoutines, PadAndCentre) {
   EXPECT_EQ(IntToStr(7, 1000).size(), 255u);
 }
 
+TEST(TextRoutines, ShortenMiddle) {
+  const std::string long_path =
+      "/home/collector/My Catalogue \x82t\x82 2026/old/with spaces/data/KEEPSAKE";
+  struct Case {
+    std::string in;
+    int room;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"/home/a/KEEPSAKE", 16, "/home/a/KEEPSAKE"},  // fits: unchanged
+      {"/home/a/KEEPSAKE", 40, "/home/a/KEEPSAKE"},
+      {long_path, 30, "/home/.../data/KEEPSAKE"},  // the end begins on a component
+      {long_path, 23, "/home/.../data/KEEPSAKE"},
+      {long_path, 50, "/home/.../old/with spaces/data/KEEPSAKE"},
+      {"/a/bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", 12, "/a/...bbbbbb"},
+      {"no-slashes-at-all-in-this-long-name", 10, "no-...name"},
+      {"ABCDEFG", 4, "DEFG"},  // too little room for the gap: the end
+      {"ABCDEFG", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in + " in " + std::to_string(c.room));
+    const std::string out = StrShortenMiddle(c.in, c.room);
+    EXPECT_EQ(out, c.out);
+    EXPECT_LE(out.size(), static_cast<size_t>(std::max(c.room, 0)));
+  }
+}
+
 TEST(TextRoutines, InsertLead) {
   struct Case {
     char c;

@@ -51,6 +51,21 @@ uint16_t Mapped(uint16_t cell, const AttributeMap& map) {
 const AttributeMap& IdentityMap() { return kIdentityMap; }
 const AttributeMap& MonochromeMap() { return kMonochromeMap; }
 
+std::string LiteralText(std::string_view text) {
+  std::string coded;
+  coded.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\0') {
+      coded.push_back(' ');
+    } else if (static_cast<uint8_t>(c) == 255) {
+      coded += "\xFF\x01\x01\xFF";
+    } else {
+      coded.push_back(c);
+    }
+  }
+  return coded;
+}
+
 Touched ScrPutText(int column, int row, uint8_t attribute, Direction direction,
                    Surface surface, std::string_view text) {
   Touched touched;

@@ -85,6 +85,13 @@ struct Touched {
   bool empty() const { return count == 0; }
 };
 
+// A text as a coded text that shows every character as itself: the code
+// byte 255 becomes the code for one cell of character 255 (255 1 1 255;
+// a doubled 255 would end the text when it stands in its last two bytes),
+// and character 0 (which would keep the cell's character) becomes a blank.
+// The one way every layer writes literal text (fields::LiteralText is it).
+std::string LiteralText(std::string_view text);
+
 // Writes a coded text onto a surface from (column, row), across (running on
 // into the next row) or down. Writing stops when the next cell would lie
 // outside the surface; a start outside it writes nothing. A 255 followed by

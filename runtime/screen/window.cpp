@@ -6,23 +6,6 @@
 #include "runtime/screen/screen_file.h"
 
 namespace zr::screen {
-namespace {
-
-// A coded text that shows the given characters as they are (255 becomes a
-// one-cell repeat of 255, which no code can mistake).
-std::string Literal(std::string_view characters) {
-  std::string text;
-  for (const char ch : characters) {
-    if (static_cast<uint8_t>(ch) == 255) {
-      text += "\xFF\x01\x01\xFF";
-    } else {
-      text += ch;
-    }
-  }
-  return text;
-}
-
-}  // namespace
 
 Area FrameArea(const Window& w) {
   if (w.has_frame()) {
@@ -587,7 +570,7 @@ void Screen::WinFlashSpan(int column, int row, int count, uint8_t attribute,
       fill_character != 0
           ? std::string(characters.size(), static_cast<char>(fill_character))
           : characters;
-  WinWrite(Literal(shown), attribute, column, row, w);
+  WinWrite(LiteralText(shown), attribute, column, row, w);
   while (!KeyWaiting()) {
   }
   WinWriteCells(column, row, static_cast<int>(characters.size()), characters,

@@ -9,6 +9,8 @@
 
 #include "runtime/platform/file.h"
 #include "runtime/platform/standard_options.h"
+#include "runtime/platform/path.h"
+#include "runtime/store/replacement.h"
 #include "runtime/store/store.h"
 
 namespace zr::store {
@@ -147,7 +149,10 @@ bool LoadRecordFile(const std::string& path, RecordFile* file, CheckReport* repo
     if (size > 0) rc = f.ReadAt(0, file->bytes.data(), file->bytes.size());
   }
   if (rc != 0) {
-    report->Add(path + ": cannot be read (" + std::string(CodeText(rc)) + ")");
+    // The system's reason (strerror) when it has one: "Permission denied".
+    const int err = f.last_errno() != 0 ? f.last_errno() : platform::ProbeReadable(path);
+    report->Add(path + ": cannot be read (" +
+                (err != 0 ? platform::ErrnoText(err) : std::string(CodeText(rc))) + ")");
     return false;
   }
   if (file->bytes.size() < kStatusBytes) {
@@ -226,6 +231,93 @@ bool CheckDataFile(const std::string& path, RecordFile* file, std::vector<int32_
     }
   }
   return true;
+}
+
+namespace {
+
+bool ReadsAsNumber(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty()) return true;
+  size_t i = 0;
+  if (text[0] == '-' || text[0] == '+') ++i;
+  int digits = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if ((c == '.' || c == ',') && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0;
+}
+
+}  // namespace
+
+void CheckRecords(const RecordFile& data, const RecordLayout& layout, CheckReport* report) {
+  if (data.record_size != layout.record_size) return;
+  const size_t size = static_cast<size_t>(data.record_size);
+  if (layout.memo_link_offset + 4 > size || layout.memo_next_offset + 4 > size) return;
+  std::vector<bool> on_chain;
+  CheckReport ignored;
+  CheckFreeChain(data, &on_chain, &ignored);
+  // Which chain holds a memo record (0: none yet).
+  std::vector<int32_t> holder(static_cast<size_t>(data.records), 0);
+  const auto what = [&](int32_t n) -> std::string {
+    if (n <= 0 || n >= data.records) return "past the end of the file";
+    const int32_t word = LoadI32(data.record(n));
+    if (on_chain[static_cast<size_t>(n)]) return "a deleted record";
+    if (word == 0) return "an item record";
+    if (word != kMemoStatus) return "a record with status word " + Num(word);
+    return "";
+  };
+  for (int32_t n = 1; n < data.records; ++n) {
+    if (on_chain[static_cast<size_t>(n)] || LoadI32(data.record(n)) != 0) continue;
+    const uint8_t* r = data.record(n);
+    const std::string where = data.path + ": record " + Num(n);
+    for (const RecordLayout::TextField& f : layout.fields) {
+      if (f.offset + 1 + static_cast<size_t>(f.length) > size) continue;
+      const int length = r[f.offset];
+      if (length > f.length) {
+        report->Add(where + ": " + f.name + " length byte " + Num(length) + " is larger than its " +
+                    Num(f.length) + " characters");
+        continue;
+      }
+      if (f.numeric) {
+        const std::string_view text(reinterpret_cast<const char*>(r + f.offset + 1),
+                                    static_cast<size_t>(length));
+        if (!ReadsAsNumber(text)) {
+          report->Warn(where + ": " + f.name + " \"" + Shown(text) + "\" does not read as a number");
+        }
+      }
+    }
+    int32_t link = LoadI32(r + layout.memo_link_offset);
+    if (link == 0) continue;
+    std::string from = where + ": memo link";
+    for (int steps = 0; link != 0; ++steps) {
+      const std::string bad = what(link);
+      if (!bad.empty()) {
+        report->Add(from + " " + Num(link) + " leads to " + bad);
+        break;
+      }
+      int32_t& held = holder[static_cast<size_t>(link)];
+      if (held == n) {
+        report->Add(from + " " + Num(link) + " comes back into its own chain (a loop)");
+        break;
+      }
+      if (held != 0) {
+        report->Add(from + " " + Num(link) + " leads into the chain of record " + Num(held));
+        break;
+      }
+      held = n;
+      from = data.path + ": memo record " + Num(link) + ": next link";
+      link = LoadI32(data.record(link) + layout.memo_next_offset);
+    }
+  }
 }
 
 bool CheckIndexFile(const std::string& path, bool duplicates, std::vector<IndexEntry>* entries,
@@ -419,7 +511,16 @@ constexpr const char* kUsage =
     "KEYFIELD is the byte offset, in the data record, of the key field's\n"
     "length byte (for the item records: 173 for TYPE_OF_ITEM, 132 for\n"
     "SOURCE_MFR). The indexes are taken to allow duplicate keys; --unique\n"
-    "checks them as indexes without duplicates.\n";
+    "checks them as indexes without duplicates.\n"
+    "\n"
+    "In a data file of the catalogue's record size (255 bytes) every item\n"
+    "and memo record is checked too: memo links inside the file leading to\n"
+    "memo records, each chain free of loops and of records another chain\n"
+    "holds, length bytes within their fields; each fault names its record.\n"
+    "A number field that does not read as a number is a warning (exit 0).\n"
+    "A replacement journal (ZRREPL.JNL) beside DATAFILE is a fault: a killed\n"
+    "import or recovery left one, and the next program that opens the\n"
+    "catalogue finishes it.\n";
 
 bool ParseOffset(const std::string& text, size_t* out) {
   if (text.empty() || text.size() > 4) return false;
@@ -433,7 +534,8 @@ bool ParseOffset(const std::string& text, size_t* out) {
   return true;
 }
 
-int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             const RecordLayout* layout) {
   bool duplicates = true;
   std::vector<std::string> files;
   for (const std::string& a : args) {
@@ -451,6 +553,14 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   RecordFile data;
   std::vector<int32_t> live;
   const bool data_ok = CheckDataFile(files[0], &data, &live, &report);
+  // A replacement that a killed program had decided and nobody finished
+  // yet: the files checked may be a mix of old and new ones.
+  const std::string journal = platform::DirectoryPart(files[0]) + std::string(kReplacementJournal);
+  if (platform::PathExists(journal)) {
+    report.Add(journal + ": an interrupted replacement of the files is pending (any program "
+               "that opens the catalogue finishes it)");
+  }
+  if (data_ok && layout != nullptr) CheckRecords(data, *layout, &report);
   for (size_t i = 1; i + 1 < files.size(); i += 2) {
     size_t offset = 0;
     if (!ParseOffset(files[i + 1], &offset)) {
@@ -466,6 +576,7 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
                           files[i], &report);
   }
   for (const std::string& f : report.faults) out << f << "\n";
+  for (const std::string& w : report.warnings) out << "warning: " << w << "\n";
   if (report.clean()) {
     out << "clean\n";
     return 0;
@@ -476,14 +587,15 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 }  // namespace
 
-int ZrdumpMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int ZrdumpMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               const RecordLayout* layout) {
   if (auto code = platform::AnswerStandardOptions("zrdump", kUsage, args, out)) return *code;
   if (args.empty()) return platform::UsageError("zrdump", "a FILE or --check is needed", err);
   if (args[0] == "-h") {
     out << kUsage;
     return 0;
   }
-  if (args[0] == "--check") return RunCheck({args.begin() + 1, args.end()}, out, err);
+  if (args[0] == "--check") return RunCheck({args.begin() + 1, args.end()}, out, err, layout);
   int kind = 0;  // 0 by record size, 1 data, 2 index
   std::string path;
   for (const std::string& a : args) {

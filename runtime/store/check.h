@@ -27,11 +27,30 @@ struct RecordFile {
   }
 };
 
-// Faults found, one line each.
+// Faults found, one line each, and warnings (things that look wrong but do
+// not harm the files' upkeep).
 struct CheckReport {
   std::vector<std::string> faults;
+  std::vector<std::string> warnings;
   bool clean() const { return faults.empty(); }
   void Add(std::string fault) { faults.push_back(std::move(fault)); }
+  void Warn(std::string warning) { warnings.push_back(std::move(warning)); }
+};
+
+// What the checker knows of the application's records: where an item
+// record keeps its memo link and its text fields, and how a memo record
+// looks (a status word of its own, the next link at a fixed place).
+struct RecordLayout {
+  struct TextField {
+    std::string name;
+    size_t offset = 0;  // of the length byte
+    int length = 0;     // characters the field holds
+    bool numeric = false;
+  };
+  int32_t record_size = 0;  // the layout applies to data files of this size
+  size_t memo_link_offset = 0;
+  size_t memo_next_offset = 0;
+  std::vector<TextField> fields;
 };
 
 // One entry of an index: its key and the data record it names.
@@ -55,6 +74,13 @@ void CheckFreeChain(const RecordFile& file, std::vector<bool>* on_chain, CheckRe
 // records). Fills live with the numbers of the records whose status word is 0.
 bool CheckDataFile(const std::string& path, RecordFile* file, std::vector<int32_t>* live,
                    CheckReport* report);
+
+// Checks every item and memo record of a data file against the layout:
+// memo links inside the file leading to memo records (not to an item, a
+// deleted record or past the end), every chain free of loops and of records
+// that another chain holds, length bytes within their fields. Numeric
+// fields that do not read as numbers are warnings.
+void CheckRecords(const RecordFile& data, const RecordLayout& layout, CheckReport* report);
 
 // Checks an index file: record size 36 x L + 329, free chain, a root that
 // is a page off the chain, keys in order (duplicates by unsigned record
@@ -87,6 +113,9 @@ void DumpIndexFile(const RecordFile& file, std::ostream& out);
 
 // The zrdump command line: args without the program name. Returns the exit
 // code (0 clean or done, 1 faults found or a file unreadable, 2 usage).
-int ZrdumpMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// layout (may be null): the application's records, checked in data files
+// of its record size.
+int ZrdumpMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               const RecordLayout* layout = nullptr);
 
 }  // namespace zr::store

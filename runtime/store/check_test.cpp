@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -167,6 +168,85 @@ TEST_F(CheckTest, DumpShowsRecordsAndTree) {
   EXPECT_EQ(Zrdump({}, &out), 2);
   EXPECT_EQ(Zrdump({"--check", Path("T.DAT"), Path("T.K1")}, &out), 2);
   EXPECT_EQ(Zrdump({Path("MISSING")}, &out), 1);
+}
+
+// Item and memo records against a small layout: 40-byte records, a memo
+// link at offset 20, the memo's next link at offset 36, a text field at 4
+// (8 characters) and a number field at 13 (6 characters).
+TEST(CheckRecordsTest, FindsEveryDamagedItemAndMemoRecordByNumber) {
+  RecordLayout layout;
+  layout.record_size = 40;
+  layout.memo_link_offset = 20;
+  layout.memo_next_offset = 36;
+  layout.fields = {{"NAME", 4, 8, false}, {"PRICE", 13, 6, true}};
+  // Records: 1 item -> memo 2 -> memo 3; 4 item; 5 deleted; 6 memo.
+  const auto build = [&] {
+    RecordFile f;
+    f.path = "F";
+    f.record_size = 40;
+    f.records = 7;
+    f.bytes.assign(7 * 40, 0);
+    f.status = StatusRecord{5, 1, 0, 7, 40};
+    EncodeStatus(f.status, f.bytes.data());
+    const auto at = [&f](int n) { return f.bytes.data() + n * 40; };
+    StoreI32(at(1) + 20, 2);
+    StoreI32(at(2), kMemoStatus);
+    StoreI32(at(2) + 36, 3);
+    StoreI32(at(3), kMemoStatus);
+    StoreI32(at(5), -1);
+    StoreI32(at(6), kMemoStatus);
+    for (int n : {1, 4}) {
+      at(n)[4] = 3;
+      std::memcpy(at(n) + 5, "ABC", 3);
+      at(n)[13] = 3;
+      std::memcpy(at(n) + 14, "1.5", 3);
+    }
+    return f;
+  };
+  {
+    RecordFile f = build();
+    CheckReport report;
+    CheckRecords(f, layout, &report);
+    EXPECT_TRUE(report.clean()) << report.faults.front();
+    EXPECT_TRUE(report.warnings.empty());
+  }
+  struct Case {
+    const char* what;
+    std::function<void(uint8_t* (*)(RecordFile&, int), RecordFile&)> damage;
+    const char* fault;  // null: a warning only
+    const char* warning;
+  } cases[] = {
+      {"link to an item", [](auto at, RecordFile& f) { StoreI32(at(f, 4) + 20, 1); },
+       "F: record 4: memo link 1 leads to an item record", nullptr},
+      {"link past the end", [](auto at, RecordFile& f) { StoreI32(at(f, 4) + 20, 99); },
+       "F: record 4: memo link 99 leads to past the end of the file", nullptr},
+      {"link to a deleted record", [](auto at, RecordFile& f) { StoreI32(at(f, 4) + 20, 5); },
+       "F: record 4: memo link 5 leads to a deleted record", nullptr},
+      {"next link to an item", [](auto at, RecordFile& f) { StoreI32(at(f, 3) + 36, 4); },
+       "F: memo record 3: next link 4 leads to an item record", nullptr},
+      {"a loop", [](auto at, RecordFile& f) { StoreI32(at(f, 3) + 36, 2); },
+       "F: memo record 3: next link 2 comes back into its own chain (a loop)", nullptr},
+      {"a shared record", [](auto at, RecordFile& f) { StoreI32(at(f, 4) + 20, 3); },
+       "F: record 4: memo link 3 leads into the chain of record 1", nullptr},
+      {"a length byte too large", [](auto at, RecordFile& f) { at(f, 4)[4] = 9; },
+       "F: record 4: NAME length byte 9 is larger than its 8 characters", nullptr},
+      {"not a number", [](auto at, RecordFile& f) { std::memcpy(at(f, 4) + 14, "x.5", 3); },
+       nullptr, "F: record 4: PRICE \"x.5\" does not read as a number"},
+  };
+  for (const Case& c : cases) {
+    RecordFile f = build();
+    c.damage([](RecordFile& g, int n) { return g.bytes.data() + n * 40; }, f);
+    CheckReport report;
+    CheckRecords(f, layout, &report);
+    if (c.fault != nullptr) {
+      ASSERT_EQ(report.faults.size(), 1u) << c.what;
+      EXPECT_EQ(report.faults[0], c.fault) << c.what;
+    } else {
+      EXPECT_TRUE(report.clean()) << c.what;
+      ASSERT_EQ(report.warnings.size(), 1u) << c.what;
+      EXPECT_EQ(report.warnings[0], c.warning) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ int32_t ClampRecordSize(int size) {
 // ---- One-record transfers ----
 
 uint8_t* Store::MappedRecord(DataFile& file, int32_t number) {
-  if (switches_.shared_mode || number < 0) return nullptr;
+  // A file opened for reading only has a view that cannot be written: its
+  // pages are copied into their slots.
+  if (switches_.shared_mode || number < 0 || file.read_only_) return nullptr;
   const int64_t offset = static_cast<int64_t>(number) * file.open_size_;
   if (!Covered(file, offset + file.open_size_)) return nullptr;
   return file.view_.mutable_data() + offset;
@@ -33,7 +35,13 @@ uint8_t* Store::MappedRecord(DataFile& file, int32_t number) {
 bool Store::Covered(DataFile& file, int64_t end) {
   if (!use_view_ || end > file.file_bytes_) return false;
   if (end <= file.view_.size()) return true;
-  return file.view_.Cover(file.file_, file.file_bytes_, true) == 0;
+  return file.view_.Cover(file.file_, file.file_bytes_, !file.read_only_) == 0;
+}
+
+void Store::ReleaseRecords(DataFile& file, int32_t first, int32_t count) {
+  if (switches_.shared_mode || first < 0 || count <= 0) return;
+  file.view_.Release(static_cast<int64_t>(first) * file.open_size_,
+                     static_cast<int64_t>(count) * file.open_size_);
 }
 
 void Store::GiveAppendBuffer(DataFile& file) {
@@ -68,10 +76,7 @@ bool Store::ReadBytes(DataFile& file, int32_t number, size_t skip, void* buffer)
     if (switches_.shared_mode) {
       // Locks are advisory here: a region that another station holds reads
       // as the locked-region error would.
-      bool locked = false;
-      if (file.file_.TestLock(offset, static_cast<int64_t>(length), &locked) == 0 && locked) {
-        rc = kCodeReadError;
-      }
+      if (HeldElsewhere(file, offset, static_cast<int64_t>(length))) rc = kCodeReadError;
       if (rc == 0) rc = file.file_.ReadAt(offset, buffer, length);
     } else if (Covered(file, end)) {
       std::memcpy(buffer, file.view_.data() + offset, length);
@@ -80,6 +85,23 @@ bool Store::ReadBytes(DataFile& file, int32_t number, size_t skip, void* buffer)
     }
   }
   return Check(rc, &file, number);
+}
+
+bool Store::HeldElsewhere(DataFile& file, int64_t offset, int64_t length) {
+  bool locked = false;
+  if (file.file_.TestLock(offset, length, &locked) != 0 || !locked) return false;
+  met_lock_ = {&file, offset, length};
+  return true;
+}
+
+bool Store::WaitForMetLock() {
+  if (!switches_.shared_mode || !switches_.wait_for_locks || met_lock_.file == nullptr) {
+    return false;
+  }
+  const MetLock met = met_lock_;
+  met_lock_ = MetLock{};
+  if (!met.file->is_open()) return false;
+  return met.file->file_.WaitUnlocked(met.offset, met.length) == 0;
 }
 
 bool Store::ReadRecord(DataFile& file, int32_t number, void* buffer) {
@@ -93,8 +115,12 @@ bool Store::WriteRecord(DataFile& file, int32_t number, const void* buffer) {
 }
 
 bool Store::WriteRecordOnce(DataFile& file, int32_t number, const void* buffer) {
+  platform::CountWrite();
   const int32_t size = file.open_size_;
   int rc = kCodeWriteError;
+  // Nothing is written to a file opened for reading only (its view is not
+  // writable either).
+  if (file.read_only_) return Check(platform::kErrAccessDenied, &file, number);
   if (number >= 0) {
     const int64_t offset = static_cast<int64_t>(number) * size;
     const int64_t end = offset + size;
@@ -126,10 +152,7 @@ bool Store::WriteRecordOnce(DataFile& file, int32_t number, const void* buffer) 
         !WriteAppends(file)) {
       return false;
     }
-    if (switches_.shared_mode) {
-      bool locked = false;
-      if (file.file_.TestLock(offset, size, &locked) == 0 && locked) rc = kCodeReadError;
-    }
+    if (switches_.shared_mode && HeldElsewhere(file, offset, size)) rc = kCodeReadError;
     if (rc == 0) {
       if (!switches_.shared_mode && Covered(file, offset + size)) {
         // An overwrite inside the file: straight into the mapped view.
@@ -156,10 +179,7 @@ bool Store::StatusRead(DataFile& file) {
   if (bytes < size) {
     std::memset(work_.get(), 0, static_cast<size_t>(size));
     int rc = 0;
-    if (switches_.shared_mode) {
-      bool locked = false;
-      if (file.file_.TestLock(0, size, &locked) == 0 && locked) rc = kCodeReadError;
-    }
+    if (switches_.shared_mode && HeldElsewhere(file, 0, size)) rc = kCodeReadError;
     if (rc == 0) rc = file.file_.ReadAt(0, work_.get(), static_cast<size_t>(bytes));
     if (!Check(rc, &file, 0)) return false;
   } else if (!ReadRecord(file, 0, work_.get())) {
@@ -252,7 +272,8 @@ bool Store::OpenOnce(DataFile& file, std::string_view path, int32_t record_size,
   file.name_.assign(path.substr(0, kMaxNameLength));
   file.open_size_ = record_size;
   status_ = 0;
-  const int rc = file.file_.Open(file.path_);
+  file.read_only_ = switches_.read_only;
+  const int rc = file.read_only_ ? file.file_.OpenReadOnly(file.path_) : file.file_.Open(file.path_);
   if (rc != 0) {
     status_ = rc;
     success_ = false;
@@ -294,12 +315,24 @@ void Store::CreateDataFile(DataFile& file, std::string_view path, int record_siz
 void Store::OpenDataFile(DataFile& file, std::string_view path, int record_size) {
   if (!Ready(true)) return;
   const int32_t size = ClampRecordSize(record_size);
-  Run(RetryKind::kData,
-      [&] { OpenOnce(file, path, size, kCodeDifferentRecordSize); });
+  RunWaitingForLocks([&] { OpenOnce(file, path, size, kCodeDifferentRecordSize); });
 }
 
 bool Store::CloseOnce(DataFile& file, const int32_t* spare) {
-  if (switches_.shared_mode && !StatusRead(file)) return false;
+  if (file.read_only_) {
+    // Nothing can have changed: the status record is left as it is.
+    file.view_.Reset();
+    return Check(file.file_.Close(), &file, 0);
+  }
+  // In shared mode the status record was written after every change, and
+  // another station may have changed it since: writing this station's copy
+  // (or its index root) again would undo that station's work. The file is
+  // committed and closed.
+  if (switches_.shared_mode) {
+    if (!Check(file.file_.Sync(), &file, 0)) return false;
+    file.view_.Reset();
+    return Check(file.file_.Close(), &file, 0);
+  }
   if (spare != nullptr) file.status_.spare = *spare;
   if (!StatusWrite(file) || !WriteAppends(file)) return false;
   file.view_.Reset();
@@ -307,7 +340,8 @@ bool Store::CloseOnce(DataFile& file, const int32_t* spare) {
 }
 
 bool Store::FlushOnce(DataFile& file, const int32_t* spare) {
-  if (switches_.shared_mode && !StatusRead(file)) return false;
+  if (file.read_only_) return true;
+  if (switches_.shared_mode) return Check(file.file_.Sync(), &file, 0);
   if (spare != nullptr) file.status_.spare = *spare;
   if (!StatusWrite(file) || !WriteAppends(file)) return false;
   return Check(file.file_.Sync(), &file, 0);
@@ -381,9 +415,9 @@ void Store::DeleteRecord(DataFile& file, int32_t number) {
 }
 
 int32_t Store::UsedRecords(DataFile& file) {
-  if (Ready(false) && switches_.shared_mode) {
-    Run(RetryKind::kData, [&] { StatusRead(file); });
-  }
+  // A count asked for while another station changes the file waits until
+  // that station lets the status record go, then reads it.
+  if (Ready(false) && switches_.shared_mode) RunWaitingForLocks([&] { StatusRead(file); });
   // Counted modulo 2^32, as a 32-bit machine would: a damaged deleted count
   // gives a strange number, never undefined behaviour.
   return static_cast<int32_t>(static_cast<uint32_t>(file.record_count_) -
@@ -391,9 +425,7 @@ int32_t Store::UsedRecords(DataFile& file) {
 }
 
 int32_t Store::FileLength(DataFile& file) {
-  if (Ready(false) && switches_.shared_mode) {
-    Run(RetryKind::kData, [&] { StatusRead(file); });
-  }
+  if (Ready(false) && switches_.shared_mode) RunWaitingForLocks([&] { StatusRead(file); });
   return file.record_count_;
 }
 
@@ -409,8 +441,10 @@ void Store::MakeDurable() {
     }
     while (unsynced_ != nullptr) {
       DataFile& file = *unsynced_;
-      // The records first, then the status record that counts them.
-      if (!WriteAppends(file) || !StatusWrite(file)) return;
+      // The records first, then the status record that counts them (in
+      // shared mode both were written at once, and another station may
+      // have written the status record since).
+      if (!switches_.shared_mode && (!WriteAppends(file) || !StatusWrite(file))) return;
       if (!Check(file.file_.DataSync(), &file, 0)) return;
       file.StopUnsynced();
     }
@@ -431,8 +465,27 @@ void Store::WriteAppendedRecords() {
   });
 }
 
+void Store::WaitForRecordLock(DataFile& file, int32_t number) {
+  if (!switches_.shared_mode || !file.is_open()) return;
+  const int32_t size = file.open_size_;
+  const int64_t offset = number >= 0 ? static_cast<int64_t>(number) * size : 0;
+  file.file_.WaitUnlocked(offset, number >= 0 ? 4 : size);
+}
+
 int16_t Store::LockRecord(DataFile& file, int32_t number, bool unlock) {
-  if (!switches_.shared_mode || pending_ != 0) return 0;
+  if (!switches_.shared_mode || !file.is_open()) return 0;
+  // A lock is taken or released whatever failure is pending: a station
+  // that let a lock go must really have let it go, and one told that it
+  // holds a record must really hold it. The pending failure is kept as it
+  // was for the operations that follow.
+  const uint8_t held_pending = pending_;
+  const int held_status = status_;
+  const auto keep_pending = [&] {
+    if (held_pending != 0) {
+      pending_ = held_pending;
+      status_ = held_status;
+    }
+  };
   const int32_t size = file.open_size_;
   const int64_t offset = number >= 0 ? static_cast<int64_t>(number) * size : 0;
   const int64_t length = number >= 0 ? 4 : size;
@@ -443,12 +496,19 @@ int16_t Store::LockRecord(DataFile& file, int32_t number, bool unlock) {
   const int rc = file.file_.Lock(offset, length);
   if (rc == platform::kErrInvalidFunction) return 0;  // locking not available
   if (rc != 0) return static_cast<int16_t>(rc);
+  pending_ = 0;
+  status_ = 0;
   if (!ReadRecord(file, number >= 0 ? number : 0, work_.get())) {
-    if (status_ != kCodeReadError) return 0;
+    if (status_ != kCodeReadError) {
+      if (held_pending != 0) keep_pending();
+      return 0;
+    }
     file.file_.Unlock(offset, length);
     ClearPendingFailure();
+    keep_pending();
     return -1;
   }
+  keep_pending();
   return 0;
 }
 

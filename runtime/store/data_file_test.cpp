@@ -388,3 +388,63 @@ TEST_F(DataFileTest, AFailedWriteOfWaitingRecordsIsAWriteFailure) {
 
 }  // namespace
 }  // namespace zr::store
+
+namespace zr::store {
+namespace {
+
+// Opened for reading only: records and index pages read as ever, a write
+// is a failure (never through a view that cannot take it), and closing
+// writes nothing, so the files stay byte for byte as they were.
+class ReadOnlyTest : public testing::StoreTest {};
+
+TEST_F(ReadOnlyTest, ReadsWorkWritesFailAndClosingWritesNothing) {
+  {
+    DataFile data;
+    IndexFile index;
+    store_.CreateDataFile(data, Path("R.DAT"), 40);
+    store_.CreateIndex(index, Path("R.K1"), 10, true);
+    std::vector<uint8_t> record(40, 'x');
+    for (int i = 0; i < 50; ++i) {
+      StoreI32(record.data(), 0);
+      int32_t n = 0;
+      store_.AddRecord(data, &n, record.data());
+      Key key("K" + std::to_string(1000 + i));
+      store_.AddKey(index, n, key);
+    }
+    store_.CloseIndex(index);
+    store_.CloseDataFile(data);
+  }
+  const std::vector<uint8_t> data_before = testing::ReadFileBytes(Path("R.DAT"));
+  const std::vector<uint8_t> index_before = testing::ReadFileBytes(Path("R.K1"));
+  store_.switches().read_only = true;
+  DataFile data;
+  IndexFile index;
+  store_.OpenDataFile(data, Path("R.DAT"), 40);
+  store_.OpenIndex(index, Path("R.K1"), 10, true);
+  ASSERT_TRUE(store_.success());
+  EXPECT_TRUE(data.read_only());
+  std::vector<uint8_t> record(40);
+  store_.GetRecord(data, 50, record.data());
+  EXPECT_EQ(record[4], 'x');
+  int count = 0;
+  int32_t number = 0;
+  Key key;
+  for (store_.NextKey(index, &number, &key); store_.success(); store_.NextKey(index, &number, &key)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 50);
+  store_.CloseIndex(index);
+  store_.CloseDataFile(data);
+  EXPECT_FALSE(Failed());
+  EXPECT_EQ(testing::ReadFileBytes(Path("R.DAT")), data_before);
+  EXPECT_EQ(testing::ReadFileBytes(Path("R.K1")), index_before);
+
+  store_.OpenDataFile(data, Path("R.DAT"), 40);
+  store_.PutRecord(data, 3, record.data());
+  EXPECT_TRUE(Failed());
+  EXPECT_EQ(store_.status_code(), platform::kErrAccessDenied);
+  EXPECT_EQ(testing::ReadFileBytes(Path("R.DAT")), data_before);
+}
+
+}  // namespace
+}  // namespace zr::store

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstring>
@@ -199,6 +202,86 @@ TEST(ConsoleFailureUiTest, FatalScreenEndsTheProgramWithExitCodeZero) {
       "Database I/O Fatal Error generated at   : 2000\nIllegal attempt to alter the STATUS "
       "record\nPress Any Key to Continue\nexit step ran\n");
   std::filesystem::remove_all(dir);
+}
+
+// The report's place: the first directory that takes it whole. A directory
+// that cannot take a file (here /proc) passes it to the next; a link
+// planted under the report's name is replaced, its target never written.
+TEST_F(FailureTest, ReportGoesToTheFirstDirectoryThatTakesItAndNeverThroughALink) {
+  const std::filesystem::path work = dir_ / "work dir ü";
+  std::filesystem::create_directories(work);
+  const std::string victim = Path("victim");
+  { std::FILE* f = std::fopen(victim.c_str(), "w"); std::fputs("precious", f); std::fclose(f); }
+  std::filesystem::create_symlink(victim, work / "ZRIOERR.OR");
+  testing::RecordingUi ui;
+  Store store(clock_, ui);
+  store.set_report_directories([&] { return std::vector<std::string>{"/proc", work.string()}; });
+  DataFile f;
+  store.CreateDataFile(f, Path("R.DAT"), 40);
+  std::vector<uint8_t> r(40);
+  store.GetRecord(f, 3, r.data());
+  EXPECT_EQ(store.report_written_to(), (work / "ZRIOERR.OR").string());
+  EXPECT_FALSE(std::filesystem::is_symlink(work / "ZRIOERR.OR"));
+  EXPECT_EQ(ReadLines(victim), std::vector<std::string>{"precious"});
+  const std::vector<std::string> lines = ReadLines((work / "ZRIOERR.OR").string());
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[2], "ERROR 100Disk read error");
+  EXPECT_NE(store.report_text().find("ERROR 100Disk read error"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(work / "ZRIOERR.O_"));
+}
+
+// On a full disk (a file-size limit stands in for it) the earlier report
+// stays whole instead of becoming an empty file.
+TEST_F(FailureTest, AReportThatCannotBeWrittenWholeLeavesTheEarlierOne) {
+  const std::string earlier = "an earlier report\n";
+  {
+    std::FILE* f = std::fopen(Path("ZRIOERR.OR").c_str(), "w");
+    std::fputs(earlier.c_str(), f);
+    std::fclose(f);
+  }
+  EXPECT_EXIT(
+      {
+        std::signal(SIGXFSZ, SIG_IGN);
+        testing::RecordingUi ui;
+        Store store(clock_, ui);
+        store.set_report_directories([&] { return std::vector<std::string>{dir_.string()}; });
+        DataFile f;
+        store.CreateDataFile(f, Path("R.DAT"), 40);
+        struct rlimit limit;
+        limit.rlim_cur = 10;
+        limit.rlim_max = 10;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::vector<uint8_t> r(40);
+        store.GetRecord(f, 3, r.data());
+        std::exit(store.report_written_to().empty() ? 7 : 8);
+      },
+      ::testing::ExitedWithCode(7), "");
+  EXPECT_EQ(ReadLines(Path("ZRIOERR.OR")), std::vector<std::string>{"an earlier report"});
+  EXPECT_FALSE(std::filesystem::exists(Path("ZRIOERR.O_")));
+}
+
+// Without a screen the failure is one line and no key is waited for.
+TEST_F(FailureTest, AProgramWithoutAScreenGetsOneLineAndNoKeyWait) {
+  class LineUi final : public FailureUi {
+   public:
+    void ShowRow(int, std::string_view text) override { lines.emplace_back(text); }
+    void ClearRow(int) override {}
+    int ReadKey() override { return ++keys, 13; }
+    void EndProgram(int) override {}
+    bool asks_for_key() const override { return false; }
+    std::vector<std::string> lines;
+    int keys = 0;
+  } ui;
+  Store store(clock_, ui);
+  store.set_report_directories([&] { return std::vector<std::string>{dir_.string()}; });
+  DataFile f;
+  store.CreateDataFile(f, Path("R.DAT"), 40);
+  std::vector<uint8_t> r(40);
+  store.GetRecord(f, 3, r.data());
+  ASSERT_EQ(ui.lines.size(), 1u);
+  EXPECT_EQ(ui.lines[0], "the record store failed: ERROR 100 Disk read error (report in " +
+                             Path("ZRIOERR.OR") + ")");
+  EXPECT_EQ(ui.keys, 0);
 }
 
 }  // namespace

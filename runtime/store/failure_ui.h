@@ -29,6 +29,9 @@ class FailureUi {
   // version may record the call and return; the store then stops the
   // operation that failed.
   virtual void EndProgram(int exit_code) = 0;
+  // False for a program without a screen: the failure is then shown as one
+  // line and no key is waited for.
+  virtual bool asks_for_key() const { return true; }
 };
 
 // Plain console output: each row is one line on the standard error, keys are

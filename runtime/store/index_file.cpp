@@ -92,6 +92,7 @@ bool Store::WritePage(IndexFile& index, int32_t page, const uint8_t* from) {
   }
   uint8_t* record = MappedRecord(index.data_, page);
   if (record != nullptr) {
+    platform::CountWrite();
     std::memcpy(record, from, size);
     index.data_.NoteUnsynced(this);
     status_ = 0;
@@ -651,7 +652,7 @@ void Store::CreateIndex(IndexFile& index, std::string_view path, int key_length,
                         bool duplicates) {
   if (!Ready(true)) return;
   const int length = ClampKeyLength(key_length);
-  Run(RetryKind::kData, [&] {
+  RunWaitingForLocks([&] {
     DropPages(index);
     index.duplicates_ = duplicates;
     index.key_length_ = length;
@@ -677,7 +678,7 @@ void Store::CreateIndex(IndexFile& index, std::string_view path, int key_length,
 void Store::OpenIndex(IndexFile& index, std::string_view path, int key_length, bool duplicates) {
   if (!Ready(true)) return;
   const int length = ClampKeyLength(key_length);
-  Run(RetryKind::kData, [&] {
+  RunWaitingForLocks([&] {
     DropPages(index);
     index.duplicates_ = duplicates;
     index.key_length_ = length;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/store/store.h"
@@ -263,6 +264,78 @@ TEST_F(SharedModeTest, TwoProcessesShareTheFiles) {
   store_.AddKey(index, 99, mine_key);
   EXPECT_EQ(station.Ask("find AAA"), "1 99");
   EXPECT_EQ(station.Ask("close"), "ok");
+  EXPECT_TRUE(ui_.exit_codes.empty());
+}
+
+// A station whose add met the other's locked status record has a failure
+// pending; its locks and releases must still reach the file, or it would
+// leave a record locked for everyone (a release that did nothing) or hold
+// a record together with the other station (a lock that did nothing).
+TEST_F(SharedModeTest, LocksWorkWhileARefusedAddLeftAFailurePending) {
+  DataFile mine;
+  store_.CreateDataFile(mine, Path("Q.DAT"), 40);
+  for (char c : {'a', 'b', 'c', 'd', 'e', 'f', 'g'}) {
+    int32_t n = 0;
+    store_.AddRecord(mine, &n, Record(c).data());
+  }
+  Station station(ZR_STORE_STATION);
+  ASSERT_TRUE(station.ok());
+  ASSERT_EQ(station.Ask(testing::Cat("data ", Path("Q.DAT"), " 40")), "ok");
+  ASSERT_EQ(station.Ask("lock -1"), "0");
+  ASSERT_EQ(station.Ask("lock 7"), "0");
+
+  ASSERT_EQ(store_.LockRecord(mine, 5, false), 0);
+  int32_t n = -9;
+  store_.AddRecord(mine, &n, Record('q').data());
+  ASSERT_EQ(n, -9);
+  ASSERT_EQ(store_.status_code(), 100);
+  const uint8_t pending = store_.pending_failure();
+  ASSERT_NE(pending, 0);
+
+  // The release is real: the other station gets record 5.
+  EXPECT_EQ(store_.LockRecord(mine, 5, true), 0);
+  EXPECT_EQ(station.Ask("lock 5"), "0");
+  // Records the other station holds are refused, also with the failure pending.
+  EXPECT_EQ(store_.LockRecord(mine, 7, false), 33);
+  EXPECT_EQ(store_.LockRecord(mine, 5, false), 33);
+  // A free record is really taken: the other station is refused it.
+  EXPECT_EQ(store_.LockRecord(mine, 3, false), 0);
+  EXPECT_EQ(station.Ask("lock 3"), "33");
+  // The failure is still the one the add left.
+  EXPECT_EQ(store_.pending_failure(), pending);
+  EXPECT_EQ(store_.status_code(), 100);
+
+  // Once the status record is free the add goes through.
+  EXPECT_EQ(station.Ask("unlock -1"), "0");
+  store_.ClearPendingFailure();
+  store_.AddRecord(mine, &n, Record('q').data());
+  EXPECT_EQ(n, 8);
+  EXPECT_EQ(station.Ask("close"), "ok");
+  EXPECT_TRUE(ui_.exit_codes.empty());
+}
+
+// With waiting for locks, a key operation that meets another station's
+// lock on the index waits for it instead of using up its retries and
+// asking the locked-index question.
+TEST_F(SharedModeTest, AKeyOperationWaitsForTheOtherStationsIndexLock) {
+  IndexFile index;
+  store_.CreateIndex(index, Path("W.IDX"), 8, true);
+  Key k("ABC");
+  store_.AddKey(index, 1, k);
+  Station station(ZR_STORE_STATION);
+  ASSERT_TRUE(station.ok());
+  ASSERT_EQ(station.Ask(testing::Cat("data ", Path("W.IDX"), " ", 36 * 8 + 329)), "ok");
+  ASSERT_EQ(station.Ask("lock -1"), "0");
+
+  store_.switches().wait_for_locks = true;
+  store_.set_key_retry_count(2);
+  std::thread release([&] { station.Ask("unlock -1"); });
+  int32_t n = 0;
+  store_.FindKey(index, &n, k);
+  release.join();
+  EXPECT_TRUE(store_.success());
+  EXPECT_EQ(n, 1);
+  EXPECT_TRUE(ui_.shown.empty());
   EXPECT_TRUE(ui_.exit_codes.empty());
 }
 

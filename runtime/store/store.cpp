@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/platform/path.h"
 #include "runtime/store/page_stack.h"
 #include "runtime/store/retry_loop.h"
 
@@ -79,6 +80,7 @@ DataFile::~DataFile() {
 
 int DataFile::WriteAppended() {
   if (appended_ == 0) return 0;
+  platform::CountWrite();
   const int rc = file_.WriteAt(file_bytes_, appends_.get(), appended_);
   if (rc != 0) {
     // A write cut short (a full disk) is undone: the file ends with its
@@ -144,6 +146,7 @@ void DataFile::Clear() {
   path_.clear();
   name_.clear();
   open_size_ = 0;
+  read_only_ = false;
   status_ = StatusRecord{};
   record_count_ = 0;
 }
@@ -229,9 +232,41 @@ void Store::WriteReport(const DataFile* file, int32_t record) const {
     text += "File : " + file->name() + "\n";
     text += "Record : " + std::to_string(record) + "\n";
   }
+  report_text_ = text;
+  report_written_to_.clear();
+  std::vector<std::string> places;
+  if (report_dirs_) {
+    for (const std::string& dir : report_dirs_()) {
+      if (!dir.empty()) places.push_back(platform::JoinPath(dir, kReportFileName));
+    }
+  } else {
+    places.push_back(report_path_);
+  }
+  for (const std::string& place : places) {
+    if (WriteReportFile(place, text)) {
+      report_written_to_ = place;
+      return;
+    }
+  }
+}
+
+bool Store::WriteReportFile(const std::string& path, const std::string& text) {
+  if (path.empty()) return false;
+  std::string work = path;
+  work.back() = '_';  // ZRIOERR.O_
   platform::File out;
-  if (out.Create(report_path_) != 0) return;  // no report, nothing else said
-  out.WriteAt(0, text.data(), text.size());
+  int rc = out.Create(work);
+  if (rc != 0) return false;
+  rc = out.WriteAt(0, text.data(), text.size());
+  if (rc == 0) rc = out.Sync();
+  if (rc == 0) rc = out.Close();
+  if (rc == 0) rc = platform::RenameFile(work, path);
+  if (rc != 0) {
+    out.Close();
+    platform::RemoveFile(work);
+    return false;
+  }
+  return true;
 }
 
 bool Store::Handle(int* counter, int delay_ms, bool ask) {
@@ -289,12 +324,20 @@ void Store::Fatal(int code) {
     hook_called_ = true;
     hook_();
   }
-  ui_.ShowRow(1, std::string(kFatalTitle) + " : " + std::to_string(code));
-  ui_.ShowRow(2, CodeText(code));
-  ui_.ShowRow(3, kPressAnyKey);
-  ui_.ReadKey();
+  if (ui_.asks_for_key()) {
+    ui_.ShowRow(1, std::string(kFatalTitle) + " : " + std::to_string(code));
+    ui_.ShowRow(2, CodeText(code));
+    ui_.ShowRow(3, kPressAnyKey);
+    ui_.ReadKey();
+  } else {
+    // A program without a screen: one line, nothing to wait for.
+    std::string line = "the record store failed: ERROR " + std::to_string(code) + " " +
+                       std::string(CodeText(code));
+    if (!report_written_to_.empty()) line += " (report in " + report_written_to_ + ")";
+    ui_.ShowRow(1, line);
+  }
   ending_ = true;
-  ui_.EndProgram(0);
+  ui_.EndProgram(fatal_exit_code_);
 }
 
 }  // namespace zr::store

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/platform/clock.h"
 #include "runtime/platform/file.h"
@@ -42,6 +43,9 @@ inline constexpr int kCodeRangeCheck = 201;  // a page or tree that is not well 
 inline constexpr int kCodeDifferentRecordSize = 1003;
 inline constexpr int kCodeDifferentKeySize = 1004;
 inline constexpr int kCodeStatusRecordAltered = 2000;
+
+// The name of the I/O error report.
+inline constexpr std::string_view kReportFileName = "ZRIOERR.OR";
 
 // The text of a status code ("ERROR UNRECOGNIZED ??" for unknown codes).
 std::string_view CodeText(int code);
@@ -76,10 +80,18 @@ struct Switches {
   bool index_flush = false;           // flush an index after each key change
   bool record_size_tolerance = false; // accept a different record size on open
   bool zero_terminated_keys = false;  // keys on disk end with a zero byte
+  // Files are opened for reading only (tools that only read, so that a user
+  // who may only read the catalogue can use them); any write then fails.
+  bool read_only = false;
   // Without shared mode: every change of a free chain writes the file's
   // records waiting to be appended and then its status record at once, so
   // that the file on disk is whole whenever the program is killed.
   bool status_write_through = false;
+  // Shared mode: a key operation's retry, and a count of records asked for,
+  // that met another station's lock first waits until that lock is let go
+  // (in the kernel, for exactly as long as it is held). Off, the retries
+  // follow each other at once, as two stores in one thread need.
+  bool wait_for_locks = false;
 };
 
 class Store;
@@ -96,6 +108,7 @@ class DataFile {
   DataFile& operator=(const DataFile&) = delete;
 
   bool is_open() const { return file_.is_open(); }
+  bool read_only() const { return read_only_; }
   // The file's name as reported: its path cut to 66 characters.
   const std::string& name() const { return name_; }
   // The whole path the file was opened by.
@@ -148,6 +161,7 @@ class DataFile {
   std::string path_;
   std::string name_;
   int32_t open_size_ = 0;
+  bool read_only_ = false;
   StatusRecord status_;
   int32_t record_count_ = 0;
 };
@@ -219,6 +233,10 @@ class Store {
   // Clears the pending failure and the status code.
   void ClearPendingFailure();
 
+  // The exit code the fatal screen ends the program with (0 unless a program
+  // whose failures must show in its exit code says otherwise).
+  void set_fatal_exit_code(int code) { fatal_exit_code_ = code; }
+
   // The procedure to run, at most once, before the fatal screen.
   void RegisterFatalHook(std::function<void()> hook);
   bool fatal_hook_called() const { return hook_called_; }
@@ -238,6 +256,18 @@ class Store {
   // a test or program says otherwise.
   void set_report_path(std::string path) { report_path_ = std::move(path); }
   const std::string& report_path() const { return report_path_; }
+  // Programs name the directories instead (asked when a failure comes): the
+  // report goes into the first of them that takes it whole, as ZRIOERR.OR.
+  void set_report_directories(std::function<std::vector<std::string>()> dirs) {
+    report_dirs_ = std::move(dirs);
+  }
+  // The report file is written whole or not at all: under a work name
+  // (O_EXCL|O_NOFOLLOW), committed, then renamed over ZRIOERR.OR, so an
+  // earlier report is never emptied and a link planted under the name is
+  // replaced, never followed. The text of the last report written (or meant
+  // to be written) and where it went ("" when no place took it).
+  const std::string& report_text() const { return report_text_; }
+  const std::string& report_written_to() const { return report_written_to_; }
 
   // ---- Data files ----
   // Record sizes are brought into 20..4096; names are cut to 66 characters
@@ -265,7 +295,14 @@ class Store {
   void PutRecord(DataFile& file, int32_t number, const void* record);
   // Puts a record on the free chain. Record 0: failure 2000.
   void DeleteRecord(DataFile& file, int32_t number);
-  // Record count - deleted count - 1.
+  // A reader that walks the file once is done with count records from
+  // first: without shared mode, their pages of the mapped view leave the
+  // process's resident memory (they stay in the system's cache). Nothing is
+  // read or written, and nothing is reported.
+  void ReleaseRecords(DataFile& file, int32_t first, int32_t count);
+  // Record count - deleted count - 1. In shared mode the status record is
+  // read first; while another station holds it, this waits until it is let
+  // go when wait_for_locks is on (else the failure stays pending).
   int32_t UsedRecords(DataFile& file);
   // Records in the file, record 0 included.
   int32_t FileLength(DataFile& file);
@@ -293,8 +330,15 @@ class Store {
   // unlock releases) the first 4 bytes of record number, or the whole status
   // record for a negative number. 0 done; the system's error number when
   // another station holds the region; -1 when the record could not be read
-  // after locking (the lock is released again).
+  // after locking (the lock is released again). Unlike every other
+  // operation it works while a failure is pending, and leaves that failure
+  // pending as it found it.
   int16_t LockRecord(DataFile& file, int32_t number, bool unlock);
+  // Shared mode only: waits until no other station holds a lock over the
+  // region LockRecord(file, number) takes, for a station that was refused
+  // it and would otherwise try again and again. Never for a region this
+  // station holds itself.
+  void WaitForRecordLock(DataFile& file, int32_t number);
 
   // ---- Index files ----
   // Key lengths above 41 become 41; the record size is 36 * L + 329.
@@ -342,6 +386,8 @@ class Store {
   // The retry loop around one public operation.
   template <typename Op>
   void Run(RetryKind kind, Op&& op);
+  template <typename Op>
+  void RunWaitingForLocks(Op&& op);
   // The failure handler; true when no failure is pending.
   bool Handle(int* counter, int delay_ms, bool ask);
   void Fatal(int code);
@@ -349,9 +395,16 @@ class Store {
   bool Check(int code, const DataFile* file, int32_t record);
   void Raise(const DataFile* file, int32_t record);
   void WriteReport(const DataFile* file, int32_t record) const;
+  static bool WriteReportFile(const std::string& path, const std::string& text);
   // Sets the success flag false when a failure is pending; true when the
   // operation may go on.
   bool Ready(bool sets_success);
+
+  // Shared mode: true when another station holds a lock overlapping the
+  // range (remembered as the lock met).
+  bool HeldElsewhere(DataFile& file, int64_t offset, int64_t length);
+  // Waits until the lock met last is let go; false when there was none.
+  bool WaitForMetLock();
 
   // One-record transfers with the locked-region test of shared mode.
   bool Covered(DataFile& file, int64_t end);
@@ -430,10 +483,21 @@ class Store {
   bool hook_called_ = false;
   bool ending_ = false;  // the fatal screen has ended the program
   bool use_view_ = true;
+  int fatal_exit_code_ = 0;
   std::string report_path_ = "ZRIOERR.OR";
+  std::function<std::vector<std::string>()> report_dirs_;
+  mutable std::string report_text_;
+  mutable std::string report_written_to_;
   std::unique_ptr<uint8_t[]> work_;      // 4096 bytes: status records, chain links
   std::unique_ptr<uint8_t[]> page_io_;   // one page record with zero-terminated keys
   std::unique_ptr<PageStack> pages_;
+  // The region of another station's lock that the last transfer met.
+  struct MetLock {
+    DataFile* file = nullptr;
+    int64_t offset = 0;
+    int64_t length = 0;
+  };
+  MetLock met_lock_;
   DataFile* waiting_ = nullptr;  // files whose appended records wait, newest first
   DataFile* unsynced_ = nullptr; // files changed since they were last made durable
 };

@@ -7,11 +7,15 @@
 #     byte for byte as it was;
 #   - data files shorter than their status record are refused (failure 100)
 #     and nothing is reported as added;
-#   - kill -9 at random moments while items are added, edited and deleted:
-#     every operation confirmed before the kill (its snapshot was written,
-#     which happens only after the changes were made durable) is there with
-#     its keys and memo after the offered index rebuild, no earlier item is
-#     lost or changed, and zrdump --check is clean.
+#   - a status record whose free chain names a record in use: nothing is
+#     overwritten, the catalogue is marked for recovery;
+#   - kill -9 at 30 random moments while items are added, edited and
+#     deleted, and 10 kills between two writes (the crash seam): every
+#     operation confirmed before the kill (its snapshot was written, which
+#     happens only after the changes were made durable) is there with its
+#     keys and memo after the offered index rebuild, no earlier item is lost
+#     or changed, and zrdump --check is clean (but for a record a kill
+#     between two writes left off the free chain, counted).
 #
 # usage: keepsake_trust_test.sh KEEPSAKE ZRDUMP KEEPSAKE_CSV [CRASH_CASES]
 set -u
@@ -86,7 +90,8 @@ for length in 20 200 254; do
     head -c "$length" >"$dir/KEEPSK1.DAT"
   for f in K1 K2; do : >"$dir/KEEPSK1.$f"; done
   { echo "$header"; echo "COIN,Sovereign,ROYAL MINT,1872,,FINE,480,,300,"; } >"$dir/one.csv"
-  "$csv" import "$dir" "$dir/one.csv" >"$dir/import.out" 2>&1
+  # (From the case directory: a report file goes there, not into the caller's.)
+  (cd "$dir" && "$csv" import "$dir" "$dir/one.csv" >"$dir/import.out" 2>&1)
   import_rc=$?
   [[ $import_rc -ne 0 ]] || fail "import exit code 0"
   ! grep -q "items added" "$dir/import.out" || fail "import reports items added: $(cat "$dir/import.out")"
@@ -98,10 +103,36 @@ for length in 20 200 254; do
   grep -q "ERROR 100Disk read error" "$dir/ZRIOERR.OR" 2>/dev/null || fail "no report of 100"
 done
 
+# --- A status record whose free chain names an item in use (what an end
+# without closing left before changes were made durable): the add goes at
+# the end, nothing is overwritten, the box says once that the catalogue
+# needs the recovery program, and the next start says so too.
+new_case stale_chain
+seed <<'CSV'
+ANTIQUE,Oak blanket chest with iron hinges,UNKNOWN COUNTRY JOINER,c. 1780,,Good,950,,420,Bought at the estate sale
+COIN,Sovereign,ROYAL MINT,1872,,FINE,480,,300,
+CSV
+# The chain head: record 1 (the first item), one deleted record.
+printf '\x01\x00\x00\x00\x01\x00\x00\x00' | dd of="$dir/KEEPSK1.DAT" bs=1 seek=0 conv=notrunc status=none
+run "RAVASE<Enter>Blue and white<F10><snapshot box><Esc><Esc>RACLOCK<F10><Esc>$quit"
+expect_eq "exit code" "$rc" 0
+expect_snap box "The catalogue needs the recovery program (salvo)"
+grep -q "recovery=needed" "$dir/KEEPSK1.LCK" 2>/dev/null || fail "the catalogue is not marked for recovery"
+# Export refuses a catalogue marked so; the records are read as they lie.
+"$csv" export "$dir" >/dev/null 2>&1 && fail "export of a catalogue that needs recovery"
+dump=$("$zrdump" --data "$dir/KEEPSK1.DAT")
+expect_eq "records in use" "$(grep -c '(in use)' <<<"$dump")" 4
+for text in "Oak blanket chest with iron hinges" "Bought at the estate sale" "Sovereign" \
+  "Blue and white" "CLOCK"; do
+  grep -qaF "$text" "$dir/KEEPSK1.DAT" || fail "'$text' is not in the data file"
+done
+run "<snapshot ask><Esc><Esc>$quit"
+expect_snap ask "The catalogue needs the recovery program. Rebuild index (Y/N)?"
+
 # --- kill -9 at random moments while items are added, edited and deleted.
-# Operation j (1..40), in turns of four: add item Tj with a memo; edit it
+# Operation j (1..24), in turns of four: add item Tj with a memo; edit it
 # (NOTES); add item Tj; delete it again.
-ops=40
+ops=24
 op_keys() {
   local j=$1
   case $((j % 4)) in
@@ -120,26 +151,66 @@ model() {
     esac
   done | LC_ALL=C sort
 }
-added_items() { items | awk -F, '$1 ~ /^T[0-9]+$/ { print $1 "|" $5 "|" $10 }' | LC_ALL=C sort; }
-seeded_items() { items | awk -F, '$1 !~ /^T[0-9]+$/ && $1 != "AFTER"'; }
+# Of the items on standard input: the added ones, and the others.
+added_items() { awk -F, '$1 ~ /^T[0-9]+$/ { print $1 "|" $5 "|" $10 }' | LC_ALL=C sort; }
+seeded_items() { awk -F, '$1 !~ /^T[0-9]+$/ && $1 != "AFTER"'; }
 crash_script=""
 for ((j = 1; j <= ops; j++)); do crash_script+="$(op_keys "$j")<snapshot done-$j>"; done
 crash_script+=$quit
 confirmed_total=0
 lost=0
 kill_cases=0
-for ((c = 1; c <= crash_cases; c++)); do
-  new_case "crash_$c"
-  seed <<'CSV'
+# Every crash case starts from a copy of one seeded catalogue.
+new_case crash_seed
+seed <<'CSV'
 ANTIQUE,Oak blanket chest with iron hinges,UNKNOWN COUNTRY JOINER,c. 1780,Original hinges,Good,950,04/12/1988,420,Bought at the estate sale
 COIN,Sovereign,ROYAL MINT,1872,,FINE,480,,300,Gold
 CLOCK,Bracket clock,TOMPION,1700,Ebony case,Fine,12000,,8000,Needs a key
 STAMP,Penny black,,1840,,Used,0,01/02/2003,0,
 CSV
-  seeded_before=$(seeded_items)
+seeded_before=$(items)
+seed_dir=$dir
+seed_crash_case() {
+  cp "$seed_dir"/KEEPSK1.* "$dir/"
   printf '%s' "$crash_script" >"$dir/keys"
   rm -f "$dir/snap"
-  target=$((RANDOM % 30 + 1))
+}
+# After the kill: the operations confirmed (their snapshots were written)
+# must all be there, the one in flight done or not, the earlier items as
+# they were; the next session offers the rebuild and adds one more item.
+verify_after_kill() {
+  local done_ops actual
+  kill_cases=$((kill_cases + 1))
+  done_ops=$(grep -o -- '--- snapshot done-[0-9]*' "$dir/snap" 2>/dev/null | sed 's/.*done-//' | sort -n | tail -1)
+  done_ops=${done_ops:-0}
+  confirmed_total=$((confirmed_total + done_ops))
+  # The next session: the offer (Enter: yes), the rebuild (the wait keeps
+  # the next key from looking like one pressed to stop it; its end waits
+  # for a key), then one more item.
+  run "<snapshot ask><Enter><wait 1s><snapshot done><Enter><snapshot form>RAAFTER<Enter>after the kill<F10><Esc>$quit"
+  expect_eq "exit code" "$rc" 0
+  expect_snap ask "the catalogue was not closed properly"
+  expect_snap done "Process Completed"
+  expect_snap form "Item Record"
+  # The offered rebuild also mends the data file's upkeep (a record a kill
+  # left off the free chain between two writes), so the check is clean.
+  "$zrdump" --check "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.K1" 173 "$dir/KEEPSK1.K2" 132 >"$dir/check" 2>&1 ||
+    fail "zrdump --check after the rebuild: $(cat "$dir/check")"
+  [[ ! -e $dir/KEEPSK1.LCK ]] || fail "lock file left after a clean end"
+  local all
+  all=$(items)
+  expect_eq "earlier items" "$(seeded_items <<<"$all")" "$seeded_before"
+  grep -q '^AFTER,after the kill,' <<<"$all" || fail "the item added after the kill is missing"
+  actual=$(added_items <<<"$all")
+  if [[ "$actual" != "$(model "$done_ops")" && "$actual" != "$(model $((done_ops + 1)))" ]]; then
+    fail "after $done_ops confirmed operations: got [$actual] want [$(model "$done_ops")]"
+    lost=$((lost + 1))
+  fi
+}
+for ((c = 1; c <= crash_cases; c++)); do
+  new_case "crash_$c"
+  seed_crash_case
+  target=$((RANDOM % 20 + 1))
   (cd "$dir" && exec env ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
     ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" LC_ALL=C \
     "$ks" "$dir/" >"$dir/out" 2>"$dir/err") &
@@ -155,27 +226,18 @@ CSV
   wait "$pid" 2>/dev/null
   killed=$?
   [[ $killed -eq 137 ]] || { fail "not killed (exit $killed): $(tail -2 "$dir/err")"; continue; }
-  kill_cases=$((kill_cases + 1))
-  done_ops=$(grep -o -- '--- snapshot done-[0-9]*' "$dir/snap" 2>/dev/null | sed 's/.*done-//' | sort -n | tail -1)
-  done_ops=${done_ops:-0}
-  confirmed_total=$((confirmed_total + done_ops))
-  # The next session: the offer (Enter: yes), the rebuild (the wait keeps
-  # the next key from looking like one pressed to stop it; its end waits
-  # for a key), then one more item.
-  run "<snapshot ask><Enter><wait 1s><snapshot done><Enter><snapshot form>RAAFTER<Enter>after the kill<F10><Esc>$quit"
-  expect_eq "exit code" "$rc" 0
-  expect_snap ask "the catalogue was not closed properly"
-  expect_snap done "Process Completed"
-  expect_snap form "Item Record"
-  check_clean
-  [[ ! -e $dir/KEEPSK1.LCK ]] || fail "lock file left after a clean end"
-  expect_eq "earlier items" "$(seeded_items)" "$seeded_before"
-  items | grep -q '^AFTER,after the kill,' || fail "the item added after the kill is missing"
-  actual=$(added_items)
-  if [[ "$actual" != "$(model "$done_ops")" && "$actual" != "$(model $((done_ops + 1)))" ]]; then
-    fail "after $done_ops confirmed operations: got [$actual] want [$(model "$done_ops")]"
-    lost=$((lost + 1))
-  fi
+  verify_after_kill
+done
+# Kills between two writes: the program ends itself just before a random
+# write of record bytes (the file layer's crash seam).
+for ((c = 1; c <= crash_cases / 3; c++)); do
+  new_case "crash_byte_$c"
+  seed_crash_case
+  writes=$((RANDOM % 150 + 1))
+  (cd "$dir" && ZR_CRASH_AFTER_WRITES=$writes env_run "$ks" "$dir/" >"$dir/out" 2>"$dir/err")
+  killed=$?
+  [[ $killed -eq 137 ]] || { fail "not killed at write $writes (exit $killed)"; continue; }
+  verify_after_kill
 done
 echo "crash test: cases $kill_cases, confirmed operations $confirmed_total, lost $lost"
 

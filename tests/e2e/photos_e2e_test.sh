@@ -3,7 +3,7 @@
 # (long paths with spaces and UTF-8, words that find none, several or one
 # item), the data-entry program's photo view on the headless console
 # (stepping, a missing and a damaged file, Esc giving back the form byte for
-# byte, the menu item and Alt-P), and the links read back through export.
+# byte, the menu item and Alt-H), and the links read back through export.
 #
 # usage: photos_e2e_test.sh KEEPSAKE KEEPSAKE_CSV KEEPSAKE_PHOTOS SHARE_DIR
 set -u
@@ -93,7 +93,7 @@ desc40="Oak chest with iron hinges, dovetailed!!"
 } >"$dir/seed.csv"
 "$csv" import "$dir" "$dir/seed.csv" >"$dir/seed.out" 2>&1 || fail "seeding: $(cat "$dir/seed.out")"
 echo "not a picture" >"$dir/PHOTOS/bad.png"
-run "<snapshot form><Alt-P><snapshot p1><Right><snapshot p2><Right><snapshot p3><Right><snapshot p4><Right><snapshot end><Left><snapshot back><Home><snapshot home><Esc><snapshot after>$quit"
+run "<snapshot form><Alt-H><snapshot p1><Right><snapshot p2><Right><snapshot p3><Right><snapshot p4><Right><snapshot end><Left><snapshot back><Home><snapshot home><Esc><snapshot after>$quit"
 expect_snap p1 "Photo 1 of 4  gone.jpg"
 expect_snap p1 "Cannot show the photo gone.jpg"
 expect_snap p1 "no such file in the PHOTOS folder"

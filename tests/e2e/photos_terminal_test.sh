@@ -53,7 +53,7 @@ tm set -g escape-time 0 >/dev/null 2>&1 || true
 
 wait_until "the form" pane_has "Item Record" || fail "no form"
 wait_until "the first item" pane_has "Oak blanket chest" || fail "no first item"
-keys M-p
+keys M-h
 wait_until "the photo view" pane_has "Photo 1 of 1  chest.png" || fail "no photo view"
 LC_ALL=C.UTF-8 wait_until "the picture" pane_has_blocks || fail "no picture drawn"
 keys Escape

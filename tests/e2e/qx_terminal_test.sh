@@ -46,8 +46,10 @@ menu 1 pull-down
   at 27 7
   frame double
   title " Main " top-centre
+  # Run from the data directory: the paths stay short whatever the work
+  # directory is called, since the launch request holds 128 characters.
   item "&Long Command" D
-    argument "echo started >$work/started; sleep 30; echo finished >$work/finished"
+    argument "echo started >../started; sleep 30; echo finished >../finished"
   end
   item "&Quit" Q
   end

@@ -40,7 +40,7 @@ run() {
   rm -f "$dir/snap"
   (cd "$dir" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
     ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRPATH="$share" LC_ALL=C \
-    ZRPRN="$dir/printer" ZRLPT1="${LPT1-$dir/printer}" ZRLPT2="$dir/printer" \
+    ZRPRN="${PRN-$dir/printer}" ZRLPT1="${LPT1-$dir/printer}" ZRLPT2="$dir/printer" \
     PATH="${RUN_PATH-$PATH}" "$1" "$dir/" >"$dir/out" 2>"$dir/err")
   rc=$?
 }
@@ -60,7 +60,8 @@ no_temp_index() { [[ ! -e $dir/TEMP1.IDX ]] || fail "TEMP1.IDX left behind"; }
 items='COIN,Sovereign,ROYAL MINT,1872,,FINE,480,05011990,300,A gold coin of the old kind
 ANTIQUE,Oak chest,JOINER,1780,,GOOD,100,,50,
 1STAMP,Penny Black,POST,1840,,,5,,1,'
-# The double rule: on the screen as UTF-8, to a printer as code page 437.
+# The double rule: on the screen and to a printer as UTF-8, to a printer
+# that asks for code page 437 (ZRPRNCODE=437) as the byte 0xCD.
 rule=$(printf '\xe2\x95\x90%.0s' $(seq 77))
 printer_rule=$(printf '\xcd%.0s' $(seq 77))
 
@@ -109,13 +110,13 @@ expect_eq "date" "$(printed 2)" "                              Printed: 05/01/20
 expect_eq "blank" "$(printed 3)" ""
 expect_eq "heading 1" "$(printed 25)" "TYPE OF ITEM"
 expect_eq "heading 2" "$(printed 26)" "DESCRIPTION                               CONDITION  CURR VALUE  ORIG COST"
-expect_eq "heading 3" "$(printed 27)" "$printer_rule"
+expect_eq "heading 3" "$(printed 27)" "$rule"
 expect_eq "item 1" "$(printed 28)" "ANTIQUE"
 expect_eq "item 1 values" "$(printed 29)" "Oak chest                                 GOOD              100         50"
 expect_eq "item 2" "$(printed 31)" "COIN"
 expect_eq "item 2 values" "$(printed 32)" "Sovereign                                 FINE              480        300"
 expect_eq "footer" "$(printed 48)" "                                   Page    1"
-expect_eq "line ends" "$(head -n 1 "$dir/printer" | tail -c 2 | od -An -tx1 | tr -d ' ')" 0d0a
+expect_eq "line ends" "$(head -n 1 "$dir/printer" | tail -c 2 | od -An -tx1 | tr -d ' ')" 540a  # "T" and a line feed
 expect_snap end "Printing Report To Device: PRN"
 no_temp_index
 
@@ -130,6 +131,32 @@ expect_eq "first block" "$(printed 62)" " Type of Item    ANTIQUE"
 expect_eq "rule" "$(printed 78)" "$(printf '.%.0s' $(seq 76))"
 expect_eq "second block" "$(printed 80)" " Type of Item    COIN"
 expect_eq "footer" "$(printed 120)" "                                   Page    1"
+
+# --- A printer file that is a named pipe is written into and stays a pipe;
+# a regular printer file kept at 0600 stays 0600; a link planted under the
+# temporary index's name is never written through.
+new_case destinations
+seed <<<"$items"
+mkfifo "$dir/pipe"
+cat "$dir/pipe" >"$dir/from_pipe" &
+reader=$!
+LPT1="$dir/pipe" run "$ksheet" "LPT1<Enter><F10><wait 1s><Enter><wait 1s><Enter>"
+expect_rc 0
+wait $reader
+[[ -p $dir/pipe ]] || fail "the pipe was replaced"
+expect_eq "lines through the pipe" "$(tr -d '\r' <"$dir/from_pipe" | wc -l)" 120
+echo old >"$dir/printer"
+chmod 0600 "$dir/printer"
+run "$ksheet" "LPT1<Enter><F10><wait 1s><Enter><wait 1s><Enter>"
+expect_rc 0
+expect_eq "mode" "$(stat -c %a "$dir/printer")" 600
+expect_eq "lines" "$(printed_lines)" 120
+echo precious >"$dir/victim"
+ln -s "$dir/victim" "$dir/TEMP1.IDX"
+run "$ksheet" "LPT1<Enter><F10><wait 1s><Enter><wait 1s><Enter><wait 5s>"
+expect_eq "victim" "$(cat "$dir/victim")" precious
+[[ -L $dir/TEMP1.IDX ]] || fail "the planted link was removed or replaced"
+rm -f "$dir/TEMP1.IDX"
 
 # --- A long memo: its first five stored lines of 30 characters (a word
 # that fills a line to its end stays apart from the next line's first
@@ -191,24 +218,58 @@ expect_rc 0
 [[ ! -e $dir/printer ]] || fail "something was printed"
 no_temp_index
 
-# --- The first printer port not ready: Retry/Ignore/Abort; A prints nothing.
+# --- A printer without a destination (PRN through lp, and no lp):
+# Retry/Ignore/Abort; R asks again, A prints nothing.
 new_case printer_offline
 seed <<<"$items"
-LPT1="" RUN_PATH=/nonexistent run "$kcolumn" "<F5>PRN<F10><wait 1s><snapshot offline>A<Enter>"
+PRN="" LPT1="" RUN_PATH=/nonexistent run "$kcolumn" \
+  "<F5>PRN<F10><wait 1s><snapshot offline>R<Enter><wait 1s><snapshot again>A<Enter>"
 expect_rc 0
 expect_snap offline "Printer is Offline, Out Of Paper, or Disconnected - Retry/Ignore/Abort"
+expect_snap again "Printer is Offline, Out Of Paper, or Disconnected - Retry/Ignore/Abort"
 [[ ! -e $dir/printer ]] || fail "something was printed"
 no_temp_index
 
-# --- LPT2 is asked about through the first printer port: not ready, then
-# I prints anyway (to LPT2's destination).
-new_case lpt2_ignore
+# --- A printer that prints to a file is ready, whatever the first printer
+# port is: no offline question for LPT2 while LPT1 has no destination.
+new_case lpt2_file
 seed <<<"$items"
-LPT1="" RUN_PATH=/nonexistent run "$kcolumn" "<F5>LPT2<F10><wait 1s><snapshot offline>I<Enter><wait 1s><Enter>"
+LPT1="" RUN_PATH=/nonexistent run "$kcolumn" "<F5>LPT2<F10><wait 1s><snapshot ready><Enter><wait 1s><Enter>"
 expect_rc 0
-expect_snap offline "Printer is Offline, Out Of Paper, or Disconnected - Retry/Ignore/Abort"
+expect_snap ready "The printer is online and ready - Continue (Y/N)?"
 expect_eq "footer" "$(printed 120)" "                                   Page    1"
 no_temp_index
+
+# --- Printing to a file (a long path with spaces and UTF-8 in its name):
+# no offline question although no printer command exists; the file is
+# valid UTF-8 with line feeds only, é and the double rule as UTF-8. With
+# ZRPRNCODE=437 the same report comes as the system's own bytes with CR LF.
+for code in utf8 437; do
+  new_case "print_file_$code"
+  seed <<<'COIN,Napoléon franc,MONNAIE DE PARIS,1811,20 francs or,FINE,300,,200,Un napoléon'
+  out_dir="$dir/Imprimés du catalogue/a rather long directory name for the printed reports"
+  mkdir -p "$out_dir"
+  if [[ $code == 437 ]]; then export ZRPRNCODE=437; else unset ZRPRNCODE; fi
+  PRN="$out_dir/sheet é.txt" LPT1="" RUN_PATH=/nonexistent run "$ksheet" \
+    "<F5>PRN<F10><wait 1s><snapshot ask><Enter><wait 1s><Enter>"
+  expect_rc 0
+  expect_snap ask "The printer is online and ready - Continue (Y/N)?"
+  ! snap ask | grep -qF "Offline" || fail "the offline question was asked for a file"
+  file="$out_dir/sheet é.txt"
+  [[ -s $file ]] || fail "nothing printed to the file"
+  if [[ $code == utf8 ]]; then
+    iconv -f UTF-8 -t UTF-8 "$file" >/dev/null 2>&1 || fail "the printed file is not valid UTF-8"
+    grep -qF "Napoléon franc" "$file" || fail "é not printed as UTF-8"
+    grep -qF "$rule" "$file" || fail "the double rule not printed as UTF-8"
+    ! grep -q $'\r' "$file" || fail "carriage returns in the printed file"
+  else
+    grep -qF "$(printf 'Napol\x82on franc')" "$file" || fail "é not printed as byte 0x82"
+    grep -qF "$printer_rule" "$file" || fail "the double rule not printed as bytes 0xCD"
+    [[ $(grep -c $'\r$' "$file") -eq $(wc -l <"$file") ]] || fail "not every line ends in CR LF"
+  fi
+  no_temp_index
+done
+unset ZRPRNCODE
 
 # --- F1 shows the help of the field; Up goes back to the device.
 new_case help
@@ -231,12 +292,13 @@ no_temp_index
 # --- A device that cannot be opened: the error box, then the closing steps.
 new_case device_fails
 seed <<<"$items"
-(cd "$dir" && printf '%s' "<F5>PRN<F10><wait 1s><Enter><snapshot box><wait 5s>" >keys && \
+(cd "$dir" && printf '%s' "<F5>PRN<F10><wait 1s><snapshot offline>I<Enter><snapshot box><wait 5s>" >keys && \
   ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" ZR_CLOCK=virtual \
   ZR_DATE=2024-05-01T09:00:00 ZRPATH="$share" ZRLPT1="$dir/lpt1" ZRPRN="$dir/missing/prn" \
   "$kcolumn" "$dir/" >"$dir/out" 2>"$dir/err")
 rc=$?
 expect_rc 0
+expect_snap offline "Printer is Offline, Out Of Paper, or Disconnected - Retry/Ignore/Abort"
 expect_snap box "Cannot Access Report Output Device, Process Terminated"
 no_temp_index
 

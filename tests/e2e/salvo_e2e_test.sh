@@ -154,17 +154,21 @@ expect_eq "exit code" "$rc" 0
 unchanged KEEPSK1.DAT KEEPSK1.K1 KEEPSK1.K2
 no_work_files
 
-# --- A failed rename: index 2 cannot be replaced (a directory holds its
-# name); its complete work file stays, the program ends with exit code 1.
+# --- A failed replacement: index 2 cannot be replaced (a directory holds its
+# name); no file is replaced, the complete work files stay, the program
+# ends with exit code 1 and never says the process completed.
 new_case failed_rename
 catalogue
+cp "$dir/KEEPSK1.K1" "$dir/KEEPSK1.K1.before"
 rm "$dir/KEEPSK1.K2"
 mkdir -p "$dir/KEEPSK1.K2/in-the-way"
 run "N<F10><wait 1s><snapshot box><wait 5s>"
 expect_eq "exit code" "$rc" 1
-expect_snap box "Cannot Rename SALVO.A-B - Work File Kept In The Data Path"
+expect_snap box "Cannot Replace KEEPSK1.DAT - Work Files Kept In The Data Path"
+grep -q "Process Completed" "$dir/snap" && fail "a failure said Process Completed"
+unchanged KEEPSK1.K1
 [[ -f $dir/SALVO.A-B ]] || fail "work file SALVO.A-B not kept"
-check_clean KEEPSK1.K1 SALVO.A-B
+check_clean SALVO.A-A SALVO.A-B
 
 # --- The work data file cannot be created: the box, the old files kept.
 new_case no_work_file
@@ -173,14 +177,17 @@ delete_first
 save
 mkdir "$dir/SALVO.A-_"
 run "<F10><snapshot box><wait 5s><wait 1s><Enter>"
-expect_eq "exit code" "$rc" 0
+expect_eq "exit code" "$rc" 1
 expect_snap box "Cannot Create Temporary File SALVO.A-_"
+grep -q "Process Completed" "$dir/snap" && fail "a failure said Process Completed"
+grep -qF "Cannot Create Temporary File SALVO.A-_" "$dir/err" || fail "failure not on stderr"
 unchanged KEEPSK1.DAT
+[[ ! -e $dir/SALVO.A-A && ! -e $dir/SALVO.A-B ]] || fail "empty work index files left"
 
 # --- No data file: the two-line error box.
 new_case no_data
 run "<F10><snapshot box><wait 5s>"
-expect_eq "exit code" "$rc" 0
+expect_eq "exit code" "$rc" 1
 expect_snap box "* Check if Any Files Are Missing and That The Disk Is not Full *"
 [[ ! -e $dir/KEEPSK1.DAT ]] || fail "data file created"
 no_work_files
@@ -189,7 +196,7 @@ no_work_files
 new_case bad_path
 printf '%s' "<snapshot box><wait 5s>" >"$dir/keys"
 env_run "$salvo" "$dir/missing/"
-expect_eq "exit code" "$?" 0
+expect_eq "exit code" "$?" 1
 expect_snap box "*** You have supplied an invalid path - Program Aborted ***"
 [[ ! -e $dir/missing ]] || fail "data path created"
 [[ -z $(ls "$dir" | grep -v -e '^keys$' -e '^snap$' -e '^out$' -e '^err$') ]] || fail "files made"

@@ -38,9 +38,11 @@ class BenchFailureUi final : public store::FailureUi {
 
 class StoreEngine final : public Engine {
  public:
-  StoreEngine(const std::string& dir, bool mapped_view)
+  StoreEngine(const std::string& dir, bool mapped_view, bool shared)
       : paths_(keepsake::CataloguePaths::In(dir)), store_(clock_, ui_), files_(store_) {
     store_.set_use_file_view(mapped_view);
+    store_.switches().shared_mode = shared;
+    store_.switches().wait_for_locks = shared;
   }
 
   bool Open(Mode mode) override {
@@ -348,8 +350,8 @@ class LmdbEngine final : public Engine {
 
 }  // namespace
 
-std::unique_ptr<Engine> MakeStoreEngine(const std::string& dir, bool mapped_view) {
-  return std::make_unique<StoreEngine>(dir, mapped_view);
+std::unique_ptr<Engine> MakeStoreEngine(const std::string& dir, bool mapped_view, bool shared) {
+  return std::make_unique<StoreEngine>(dir, mapped_view, shared);
 }
 
 std::unique_ptr<Engine> MakeSqliteEngine(const std::string& dir) {

@@ -62,7 +62,9 @@ class Engine {
 
 // dir must exist; each side keeps its files there. Without mapped_view the
 // store moves every record and page by system calls.
-std::unique_ptr<Engine> MakeStoreEngine(const std::string& dir, bool mapped_view);
+// shared: the store in shared mode, as stations started with -SHARED run it.
+std::unique_ptr<Engine> MakeStoreEngine(const std::string& dir, bool mapped_view,
+                                        bool shared = false);
 std::unique_ptr<Engine> MakeSqliteEngine(const std::string& dir);
 std::unique_ptr<Engine> MakeLmdbEngine(const std::string& dir, int64_t map_bytes);
 

@@ -17,6 +17,7 @@
 #include "runtime/manual/manual_file_format.h"
 #include "runtime/menus/menu_file_format.h"
 #include "runtime/screen/screen_file_format.h"
+#include "runtime/screen/video.h"
 #include "tools/zrc/compiler.h"
 
 namespace zr::zrc {
@@ -120,6 +121,86 @@ TEST(DeliveredFiles, EveryFileRoundTripsAndMatchesTheBuild) {
       }
     }
   }
+}
+
+// The cells a coded text fills when written across (codes expanded).
+int CodedCells(const std::string& text) {
+  std::vector<uint16_t> cells(1024, 0);
+  const screen::Touched touched = screen::ScrPutText(
+      1, 1, 0x07, screen::Direction::kAcross, screen::Surface{cells, 1024}, text);
+  return static_cast<int>(touched.count);
+}
+
+// What is wrong with one window's texts: a text item whose cells run past
+// the window's last column or lie below its last row (such cells fall under
+// the frame or are lost), and a frame or window that does not fit on the
+// 80-column screen of the file's rows.
+std::vector<std::string> WindowTextFaults(const screen::format::WindowBlock& block, int rows) {
+  std::vector<std::string> faults;
+  const auto& r = block.record;
+  const std::string name = "window " + std::to_string(r.id);
+  for (const auto& item : block.texts) {
+    const int last = item.column + CodedCells(item.text) - 1;
+    if (item.row > r.height || last > r.width) {
+      faults.push_back(name + " (" + std::to_string(r.width) + " x " + std::to_string(r.height) +
+                       "): text at " + std::to_string(item.column) + "," +
+                       std::to_string(item.row) + " reaches column " + std::to_string(last) +
+                       ": \"" + item.text + "\"");
+    }
+  }
+  const int frame = r.border[0] != 0 ? 1 : 0;
+  if (r.column - frame < 1 || r.column + r.width - 1 + frame > 80 || r.row - frame < 1 ||
+      r.row + r.height - 1 + frame > rows) {
+    faults.push_back(name + " with its frame lies off the screen");
+  }
+  return faults;
+}
+
+TEST(DeliveredFiles, EveryWindowTextLiesInsideItsWindow) {
+  std::vector<std::string> faults;
+  auto check = [&faults](const std::string& file, const screen::format::WindowBlock& block,
+                         int rows) {
+    for (const std::string& fault : WindowTextFaults(block, rows)) {
+      faults.push_back(file + ": " + fault);
+    }
+  };
+  for (const char* name : {"KEEPSAKE.ZRW", "KEEPSAKE.ZRH", "BASIC.DSW", "BASIC.DSH"}) {
+    const auto image = Screen(name);
+    const int rows = screen::format::LinesNeeded(image.lines_needed);
+    if (image.main_window) check(name, *image.main_window, rows);
+    for (const auto& block : image.windows) check(name, block, rows);
+  }
+  for (const char* name : {"CUSMENU.DMU", "KEEPSAKE.MEN"}) {
+    const auto image = Menus(name);
+    if (image.title_window) check(name, *image.title_window, 25);
+    if (image.status_window) check(name, *image.status_window, 25);
+    for (const auto& menu : image.menus) {
+      for (const auto& item : menu.items) {
+        if (item.help) check(std::string(name) + " help of \"" + item.title + "\"", *item.help, 25);
+      }
+    }
+  }
+  for (const std::string& fault : faults) ADD_FAILURE() << fault;
+}
+
+// The check itself: a fixture window whose text runs one cell under the
+// frame, and one whose coded text (a repeat code) fits exactly.
+TEST(DeliveredFiles, WindowTextCheckFindsATextUnderTheFrame) {
+  screen::format::WindowBlock block;
+  block.record.id = 1;
+  block.record.column = 18;
+  block.record.row = 10;
+  block.record.width = 46;
+  block.record.height = 4;
+  block.record.border = {196, 191, 179, 217, 196, 192, 179, 218};
+  block.texts.push_back({0x1F, 1, 1, " Output Device                CON PRN LPT1 LPT2"});
+  EXPECT_EQ(WindowTextFaults(block, 25).size(), 1u);
+  block.texts.back().text = std::string("\xFF\x01\x2E-");  // 46 cells
+  EXPECT_TRUE(WindowTextFaults(block, 25).empty());
+  block.texts.back().text = std::string("\xFF\x01\x2E--");
+  EXPECT_EQ(WindowTextFaults(block, 25).size(), 1u);
+  block.texts.back().row = 5;
+  EXPECT_EQ(WindowTextFaults(block, 25).size(), 1u);
 }
 
 TEST(DeliveredFiles, FormPageHasTheLabelsOnTheirRows) {
@@ -247,8 +328,18 @@ TEST(DeliveredFiles, CustomMenuReachesEveryProcedureAndQuit) {
           << int{menu.record.window.id};
     }
   }
+  // Hot keys (Alt and the character) lead to one item each, in the whole file.
+  std::set<std::string> hot_keys;
+  for (const auto& menu : image.menus) {
+    for (const auto& item : menu.items) {
+      const std::string hot(item.hot_key.begin(), item.hot_key.end());
+      if (hot == "   ") continue;
+      EXPECT_TRUE(hot_keys.insert(hot).second) << "hot key " << hot << " twice";
+    }
+  }
+  EXPECT_EQ(hot_keys.count("W  "), 1u) << "Alt-W: the search by word";
   std::set<int> all;
-  for (int n = 1; n <= 13; ++n) all.insert(n);
+  for (int n = 1; n <= 15; ++n) all.insert(n);
   all.insert(16);  // the photo view
   EXPECT_EQ(procedures, all);
   EXPECT_TRUE(quit);

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 
 namespace zr::zrc {
 namespace {

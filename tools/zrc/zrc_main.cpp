@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/platform/file.h"
+#include "runtime/platform/output_file.h"
 #include "runtime/platform/standard_options.h"
 #include "tools/zrc/compiler.h"
 
@@ -24,34 +26,22 @@ bool ReadFile(const std::string& name, std::string* contents) {
   return !in.bad();
 }
 
-// Writes the whole file under a temporary name and renames it into place, so
-// that OUTPUT is either the complete new file or untouched.
+// Writes OUTPUT through the shared output-file helper: a regular file is
+// written under a work name and renamed into place, so that it is either
+// the complete new file or untouched; a device, a pipe or /dev/stdout is
+// written into directly, never replaced.
 bool WriteFileAtomically(const std::string& name,
                          const std::vector<uint8_t>& bytes,
                          std::string* error) {
-  const std::string temporary = name + ".zrc-tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      *error = "cannot create " + temporary;
-      return false;
-    }
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      *error = "cannot write " + temporary;
-      out.close();
-      std::filesystem::remove(temporary);
-      return false;
-    }
-  }
-  std::error_code code;
-  std::filesystem::rename(temporary, name, code);
-  if (code) {
-    *error = "cannot rename " + temporary + " to " + name + ": " +
-             code.message();
-    std::filesystem::remove(temporary, code);
+  zr::platform::OutputFile out;
+  int rc = out.Open(name);
+  if (rc == 0) rc = out.Write(bytes.data(), bytes.size());
+  if (rc == 0) rc = out.Commit();
+  if (rc != 0) {
+    *error = "cannot write " + name + ": " +
+             (out.errno_value() != 0 ? zr::platform::ErrnoText(out.errno_value())
+                                     : std::string("write failed"));
+    out.Abandon();
     return false;
   }
   return true;

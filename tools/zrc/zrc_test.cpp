@@ -371,6 +371,25 @@ TEST(ZrcProgram, FailedCompileWritesNoOutput) {
   EXPECT_EQ(good, 0);
   EXPECT_EQ(std::filesystem::file_size(out), 104u);
   EXPECT_EQ(std::system((zrc.string() + " --help > /dev/null").c_str()), 0);
+  // An output that is not a regular file is written into, never replaced:
+  // /dev/stdout redirected to a file receives the bytes, /dev/null stays a
+  // device; a regular file keeps its mode.
+  const std::string through = (dir / "through stdout").string();
+  EXPECT_EQ(std::system((zrc.string() + " " + (dir / "good.txt").string() +
+                         " -o /dev/stdout > '" + through + "'")
+                            .c_str()),
+            0);
+  EXPECT_EQ(std::filesystem::file_size(through), 104u);
+  EXPECT_EQ(std::system((zrc.string() + " " + (dir / "good.txt").string() + " -o /dev/null")
+                            .c_str()),
+            0);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  std::filesystem::permissions(out, std::filesystem::perms::owner_read |
+                                        std::filesystem::perms::owner_write);
+  EXPECT_EQ(good, std::system((zrc.string() + " " + (dir / "good.txt").string() + " -o " + out)
+                                  .c_str()));
+  EXPECT_EQ(std::filesystem::status(out).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::filesystem::remove_all(dir);
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 #include "runtime/platform/console/key_codes.h"
 #include "runtime/platform/console/terminal_console.h"
 #include "runtime/platform/process.h"

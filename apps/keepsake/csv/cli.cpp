@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "runtime/platform/process.h"
+#include "runtime/platform/shown_text.h"
+#include "runtime/store/store.h"
 #include "runtime/platform/signals.h"
 
 namespace zr::keepsake {
@@ -23,32 +25,23 @@ bool StdoutSink::Write(const char* data, size_t n) { return std::fwrite(data, 1,
 
 bool StdoutSink::Finish() { return std::fflush(stdout) == 0; }
 
-FileSink::FileSink(std::string path) : path_(std::move(path)), temp_path_(path_ + ".partial") {
-  error_ = file_.Create(temp_path_);
-}
+FileSink::FileSink(std::string path) { error_ = out_.Open(path); }
 
-FileSink::~FileSink() {
-  if (!done_) {
-    file_.Close();
-    platform::RemoveFile(temp_path_);
-  }
+std::string FileSink::reason() const {
+  return out_.errno_value() != 0 ? platform::ErrnoText(out_.errno_value())
+                                 : std::string(store::CodeText(error_));
 }
 
 bool FileSink::Write(const char* data, size_t n) {
   if (error_ != 0) return false;
-  error_ = file_.WriteAt(offset_, data, n);
-  offset_ += static_cast<int64_t>(n);
+  error_ = out_.Write(data, n);
   return error_ == 0;
 }
 
 bool FileSink::Finish() {
   if (error_ != 0) return false;
-  error_ = file_.Sync();
-  if (error_ == 0) error_ = file_.Close();
-  if (error_ == 0) error_ = platform::RenameFile(temp_path_, path_);
-  if (error_ != 0) return false;
-  done_ = true;
-  return true;
+  error_ = out_.Commit();
+  return error_ == 0;
 }
 
 bool StandardErrorIsTerminal() {
@@ -74,7 +67,10 @@ void ConsoleImportObserver::EndProgress() {
 
 void ConsoleImportObserver::Report(const std::string& line) {
   EndProgress();
-  std::fprintf(stderr, "%s\n", line.c_str());
+  // Messages carry text from the file (column names, values, file names):
+  // never sent to the terminal raw.
+  const std::string shown = platform::EscapeControls(line);
+  std::fprintf(stderr, "%s\n", shown.c_str());
 }
 
 void ConsoleImportObserver::Progress(const char* phase, int64_t done, int64_t total) {

@@ -13,13 +13,14 @@
 #include "runtime/platform/clock.h"
 #include "runtime/platform/exit_steps.h"
 #include "runtime/platform/file.h"
+#include "runtime/platform/output_file.h"
 #include "runtime/store/failure_ui.h"
 
 namespace zr::keepsake {
 
-// The store's fatal report for a program without a screen: the rows go to
-// the standard error, no key is waited for, and the program ends with exit
-// code 1 (a failed import or export must not look like a success).
+// The store's fatal report for a program without a screen: one line on the
+// standard error, no key is waited for, and the program ends with exit code
+// 1 (a failed import or export must not look like a success).
 class CommandLineFailureUi final : public store::FailureUi {
  public:
   explicit CommandLineFailureUi(platform::ExitSteps& exit_steps) : exit_steps_(exit_steps) {}
@@ -27,6 +28,7 @@ class CommandLineFailureUi final : public store::FailureUi {
   void ClearRow(int) override {}
   int ReadKey() override { return 13; }
   [[noreturn]] void EndProgram(int exit_code) override;
+  bool asks_for_key() const override { return false; }
 
  private:
   platform::ExitSteps& exit_steps_;
@@ -39,25 +41,28 @@ class StdoutSink final : public ByteSink {
   bool Finish();
 };
 
-// A new file, written under a temporary name and renamed over the target
-// only when complete, so that a failed export leaves no half-written file.
+// A file the user named (platform/output_file.h): a regular file is written
+// under a work name and renamed over the target only when complete, so that
+// a failed export leaves no half-written file; a device, a pipe or
+// /dev/stdout is written into directly, never replaced.
 class FileSink final : public ByteSink {
  public:
   explicit FileSink(std::string path);
-  ~FileSink() override;
-  // 0 when the temporary file could be made, else the system's error.
+  // 0 when the output could be opened, else the system's error.
   int error() const { return error_; }
+  // The reason of the last failure (strerror).
+  std::string reason() const;
   bool Write(const char* data, size_t n) override;
-  // Commits the file and renames it into place; false on any failure.
+  // Puts the file in place; false on any failure.
   bool Finish();
+  // Gives the output up (the destination stays as it was).
+  void Abandon() { out_.Abandon(); }
+  bool removed_leftover() const { return out_.removed_leftover(); }
+  const std::string& work_path() const { return out_.work_path(); }
 
  private:
-  std::string path_;
-  std::string temp_path_;
-  platform::File file_;
-  int64_t offset_ = 0;
+  platform::OutputFile out_;
   int error_ = 0;
-  bool done_ = false;
 };
 
 // True when the standard error is a terminal.

@@ -113,6 +113,8 @@ bool RowConverter::Convert(const std::vector<std::string>& row, ItemRecord* reco
   record->Clear();
   record->set_status_word(0);
   memo->Clear();
+  lookalikes_ = 0;
+  int* lookalikes = strict_ ? nullptr : &lookalikes_;
   if (row.size() > columns_.column_count()) {
     *column = "row";
     *reason = std::to_string(row.size()) + " fields, the header has " +
@@ -127,13 +129,13 @@ bool RowConverter::Convert(const std::vector<std::string>& row, ItemRecord* reco
       *column = "MEMO";
       SplitLines(row[i], &lines_);
       for (std::string& line : lines_) {
-        if (!encoder_.Encode(line, &text_, reason)) return false;
+        if (!encoder_.Encode(line, &text_, reason, lookalikes)) return false;
         line.swap(text_);
       }
       if (!StoreMemoLines(lines_, memo, reason)) return false;
       continue;
     }
-    if (!encoder_.Encode(row[i], &text_, reason)) return false;
+    if (!encoder_.Encode(row[i], &text_, reason, lookalikes)) return false;
     if (!StoreFieldValue(f, text_, record, reason)) return false;
   }
   return true;

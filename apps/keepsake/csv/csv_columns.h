@@ -66,7 +66,13 @@ class ColumnMap {
 // Converts rows into records, keeping its buffers between rows.
 class RowConverter {
  public:
-  explicit RowConverter(const ColumnMap& columns) : columns_(columns) {}
+  // strict: typographic characters without a code page 437 form are refused
+  // instead of written as their look-alikes.
+  explicit RowConverter(const ColumnMap& columns, bool strict = false)
+      : columns_(columns), strict_(strict) {}
+
+  // Typographic characters written as look-alikes in the row last converted.
+  int lookalikes() const { return lookalikes_; }
 
   // Fills record (cleared first, status word 0) and memo from a row. False
   // with the column's name and the reason when a value cannot be stored as
@@ -76,6 +82,8 @@ class RowConverter {
 
  private:
   const ColumnMap& columns_;
+  bool strict_ = false;
+  int lookalikes_ = 0;
   Cp437Encoder encoder_;
   std::string text_;
   std::vector<std::string> lines_;

@@ -6,8 +6,13 @@
 // slashes (empty when blank), the memo as one field with its lines joined
 // by line breaks and trailing blank lines dropped, all in UTF-8.
 //
-// Export only reads: the catalogue's files are opened and left without
-// anything written to them.
+// Export only reads: the catalogue's files are opened for reading only (a
+// user who may only read them can export) and left without anything
+// written to them; a file that cannot be read is named with the reason.
+// Before any row is written the export checks that the chosen index leads
+// to every item record of the data file exactly once: when it does not
+// (a damaged index), nothing is written and the summary fails with the
+// advice to run the recovery program.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +26,7 @@ namespace zr::keepsake {
 struct ExportSummary {
   bool ok = false;
   int64_t items = 0;    // rows written
-  int64_t skipped = 0;  // index entries that led to no item record
+  int64_t skipped = 0;  // kept for callers; a mismatch now fails the export
 };
 
 class ExportObserver {

@@ -10,13 +10,16 @@
 #include "apps/keepsake/catalogue_lock.h"
 #include "apps/keepsake/csv/csv_columns.h"
 #include "apps/keepsake/csv/csv_photos.h"
+#include "apps/keepsake/csv/csv_header_checks.h"
 #include "apps/keepsake/csv/csv_reader.h"
 #include "apps/keepsake/csv/key_sorter.h"
 #include "apps/keepsake/csv/row_pipeline.h"
 #include "apps/keepsake/keys.h"
 #include "apps/keepsake/memo_chain.h"
 #include "runtime/platform/file.h"
+#include "runtime/platform/kill_point.h"
 #include "runtime/platform/path.h"
+#include "runtime/store/replacement.h"
 
 namespace zr::keepsake {
 
@@ -148,26 +151,35 @@ class WorkCopies {
     }
     syncs_.clear();
     if (observer.Interrupted()) return false;
-    // From here on the import completes: the data file goes first, so that a
-    // machine that stops half-way leaves new items that the recovery program
-    // can index.
-    const std::array<std::pair<const std::string*, const std::string*>, 1 + kKeyCount> moves = {
-        {{&work_.data, &live_.data},
-         {&work_.index[0], &live_.index[0]},
-         {&work_.index[1], &live_.index[1]}}};
-    for (size_t i = 0; i < moves.size(); ++i) {
-      const int code = platform::RenameFile(*moves[i].first, *moves[i].second);
-      if (code != 0) {
-        *error = *moves[i].second + ": cannot replace: " + CodeMessage(code);
-        if (i > 0)
-          *error += "; the catalogue's index files must be rebuilt with the recovery program";
-        return false;
-      }
+    platform::KillPoint("import: copies on disk");
+    // The copies replace the catalogue's files as one step, with their modes.
+    store::Replacement replacement(dir_);
+    replacement.Add(WorkName(kDataFileName), std::string(kDataFileName));
+    for (int k = 0; k < kKeyCount; ++k) {
+      replacement.Add(WorkName(kIndexFileNames[k]), std::string(kIndexFileNames[k]));
+    }
+    if (!replacement.Commit(error)) {
+      // Once decided, the work files are the catalogue: they stay for the
+      // next program to put in place.
+      if (replacement.decided()) made_ = false;
+      return false;
     }
     made_ = false;
-    platform::File dir;
-    if (dir.OpenReadOnly(dir_) == 0) dir.Sync();
     return true;
+  }
+
+  // Removes work files that an import stopped half-way left behind (never
+  // through a link); their names go to removed.
+  void RemoveLeftovers(std::vector<std::string>* removed, std::vector<std::string>* refused) {
+    for (const std::string* path :
+         {&work_.data, &work_.index[0], &work_.index[1], &spill_[0], &spill_[1]}) {
+      bool gone = false;
+      if (platform::RemoveLeftover(*path, &gone) != 0) {
+        refused->push_back(*path);
+      } else if (gone) {
+        removed->push_back(*path);
+      }
+    }
   }
 
   // Removes the copies (unless they were renamed into place).
@@ -250,6 +262,11 @@ class Importer {
       Report(csv_path_ + ": cannot open: " + CodeMessage(source.error()));
       return;
     }
+    std::string refusal;
+    if (!CheckFileEncoding(csv_path_, &refusal)) {
+      Report(At(1) + refusal);
+      return;
+    }
     CsvReader reader(&source);
     std::vector<std::string> row;
     switch (reader.Next(&row)) {
@@ -264,7 +281,7 @@ class Importer {
     }
     ColumnMap columns;
     std::string reason;
-    if (!columns.Read(row, &reason)) {
+    if (!columns.Read(row, &reason) || !CheckHeader(row, columns, &reason)) {
       Report(At(1) + reason);
       return;
     }
@@ -273,6 +290,21 @@ class Importer {
     }
 
     if (!options_.dry_run) {
+      // What a killed program left: a decided replacement is finished, work
+      // files of a stopped import are removed.
+      const store::ReplacementOutcome finished = store::FinishInterruptedReplacement(data_dir_);
+      if (!finished.message.empty()) Report(finished.message);
+      if (finished.kind == store::ReplacementOutcome::Kind::kFailed) return;
+      std::vector<std::string> removed, refused;
+      work_.RemoveLeftovers(&removed, &refused);
+      for (const std::string& path : removed) {
+        Report(path + ": removed, left by an import that was stopped");
+      }
+      if (!refused.empty()) {
+        Report(refused.front() + ": in the way of the import's work files and not one of them "
+               "(a link or a directory?); nothing was changed");
+        return;
+      }
       std::string error;
       if (!work_.Prepare(files_, observer_, &error)) {
         if (!error.empty()) Report(error);
@@ -289,7 +321,7 @@ class Importer {
     // thread stores them. A batch is fully handled before the next is taken.
     bool finished = false;
     {
-      RowPipeline pipeline(reader, columns);
+      RowPipeline pipeline(reader, columns, options_.strict);
       while (!finished) {
         RowBatch* batch = pipeline.Take();
         const bool ok = StoreBatch(*batch, source.size());
@@ -327,6 +359,7 @@ class Importer {
   // Stores the rows of a batch; false when the import must stop.
   bool StoreBatch(RowBatch& batch, int64_t file_size) {
     for (size_t i = 0; i < batch.count; ++i) {
+      platform::KillPoint("import: row");
       ConvertedRow& row = batch.rows[i];
       ++summary_.rows_read;
       if (summary_.rows_read % kCheckEvery == 0) {
@@ -346,6 +379,7 @@ class Importer {
       }
       if (!options_.dry_run && !Add(row)) return false;
       ++summary_.items_added;
+      summary_.lookalikes += row.lookalikes;
     }
     return true;
   }
@@ -401,6 +435,7 @@ class Importer {
         return false;
       }
       if (++done % kCheckEvery == 0) {
+        platform::KillPoint("import: keys");
         if (Stopped()) return false;
         if (done % (64 * kCheckEvery) == 0) observer_.Progress("keys", done + k * total, 2 * total);
       }
@@ -430,13 +465,15 @@ class Importer {
 ImportSummary ImportCsv(store::Store& store, const std::string& data_dir,
                         const std::string& csv_path, const ImportOptions& options,
                         ImportObserver& observer) {
-  // One program at a time changes the catalogue (a dry run only reads it).
+  // One program at a time changes the catalogue, and an import always needs
+  // it to itself: also a dry run, which reads without shared mode.
   CatalogueLock lock("keepsake-csv");
-  const platform::LockMode mode =
-      options.dry_run ? platform::LockMode::kShared : platform::LockMode::kExclusive;
   // (Without the directory there is nothing to lock: the import says so.)
-  switch (platform::IsDirectory(data_dir) ? lock.Take(data_dir, mode)
-                                          : CatalogueLock::Outcome::kTaken) {
+  const auto take = [&] {
+    return options.dry_run ? lock.TakeToRead(data_dir, false)
+                           : lock.Take(data_dir, platform::LockMode::kExclusive);
+  };
+  switch (platform::IsDirectory(data_dir) ? take() : CatalogueLock::Outcome::kTaken) {
     case CatalogueLock::Outcome::kTaken:
       break;
     case CatalogueLock::Outcome::kInUse:

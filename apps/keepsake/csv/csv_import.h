@@ -14,7 +14,13 @@
 // it was.
 //
 // Messages name the place: "FILE:LINE: COLUMN: reason" for a value, with
-// LINE the line on which the row begins.
+// LINE the line on which the row begins. A file that is not UTF-8 CSV with
+// a header naming known columns is refused whole (csv_header_checks.h).
+//
+// The copies replace the catalogue's files as one step (store/replacement.h),
+// keeping their modes; an interrupted replacement left by a killed program
+// is finished first, and work files that a stopped import left are removed
+// (never through a link). Both are reported.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +33,7 @@ namespace zr::keepsake {
 struct ImportOptions {
   bool skip_bad = false;  // report bad rows and import the rest
   bool dry_run = false;   // check every row, write nothing
+  bool strict = false;    // refuse typographic characters instead of making them plain
 };
 
 struct ImportSummary {
@@ -35,6 +42,7 @@ struct ImportSummary {
   int64_t rows_read = 0;     // rows after the header, blank lines not counted
   int64_t items_added = 0;   // in a dry run: the items that would be added
   int64_t rows_skipped = 0;  // bad rows left out under skip_bad
+  int64_t lookalikes = 0;    // typographic characters written as plain look-alikes
 };
 
 // What the import tells its caller, and asks it.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
@@ -305,7 +306,7 @@ TEST_F(CsvImportTest, MissingIndexFileOrDirectoryIsRefused) {
   EXPECT_NE(observer_.lines.back().find("empty file"), std::string::npos);
 }
 
-TEST_F(CsvImportTest, ExportFollowsTheChosenKeyAndSkipsEntriesThatLeadNowhere) {
+TEST_F(CsvImportTest, ExportFollowsTheChosenKey) {
   ASSERT_TRUE(Import(Cat(), Write("k.csv", "TYPE_OF_ITEM,SOURCE_MFR\nB,z\nA,y\nC,x\n")).ok);
   const std::string by_type = Export(Cat(), 1);
   const std::string by_maker = Export(Cat(), 2);
@@ -313,26 +314,52 @@ TEST_F(CsvImportTest, ExportFollowsTheChosenKeyAndSkipsEntriesThatLeadNowhere) {
   EXPECT_LT(by_type.find("\r\nB,"), by_type.find("\r\nC,"));
   EXPECT_LT(by_maker.find("\r\nC,"), by_maker.find("\r\nA,"));
   EXPECT_LT(by_maker.find("\r\nA,"), by_maker.find("\r\nB,"));
+}
 
-  // Delete record 2 (A) from the data file only: its index entries now lead
-  // to a deleted record, which export reports and leaves out.
-  {
-    CatalogueFiles files(store_);
-    ASSERT_TRUE(files.OpenExisting(CataloguePaths::In(Cat())));
-    store_.DeleteRecord(files.data(), 2);
-    files.Close();
+// An index that does not lead to every item exactly once makes the export
+// fail before it writes anything, with the advice to run the recovery
+// program: a backup made so must not look whole.
+TEST_F(CsvImportTest, ExportThatWouldDisagreeWithTheDataFileFailsAndWritesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(store::Store&, CatalogueFiles&)> damage;
+  } cases[] = {
+      {"an entry leads to a deleted record",
+       [](store::Store& s, CatalogueFiles& f) { s.DeleteRecord(f.data(), 2); }},
+      {"an item has no entry",
+       [](store::Store& s, CatalogueFiles& f) {
+         store::Key key(std::string("A") + std::string(39, ' '));
+         int32_t n = 2;
+         s.DeleteKey(f.index(1), &n, key);
+       }},
+      {"an entry twice",
+       [](store::Store& s, CatalogueFiles& f) {
+         store::Key key("Z");
+         s.AddKey(f.index(1), 1, key);
+       }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir_ / "cat");
+    std::filesystem::create_directories(dir_ / "cat");
+    ASSERT_TRUE(Import(Cat(), Write("k.csv", "TYPE_OF_ITEM,SOURCE_MFR\nB,z\nA,y\nC,x\n")).ok);
+    {
+      CatalogueFiles files(store_);
+      ASSERT_TRUE(files.OpenExisting(CataloguePaths::In(Cat())));
+      c.damage(store_, files);
+      files.Close();
+    }
+    const auto before = Snapshot(dir_ / "cat");
+    StringSink sink;
+    observer_.lines.clear();
+    const ExportSummary s = ExportCsv(store_, Cat(), 1, sink, observer_);
+    EXPECT_FALSE(s.ok) << c.what;
+    EXPECT_EQ(sink.text, "") << c.what;
+    ASSERT_EQ(observer_.lines.size(), 1u) << c.what;
+    EXPECT_NE(observer_.lines[0].find("Run the recovery program (salvo)"), std::string::npos)
+        << observer_.lines[0];
+    EXPECT_EQ(Snapshot(dir_ / "cat"), before) << "export writes nothing";
+    EXPECT_FALSE(Failed());
   }
-  const auto before = Snapshot(dir_ / "cat");
-  StringSink sink;
-  observer_.lines.clear();
-  const ExportSummary s = ExportCsv(store_, Cat(), 1, sink, observer_);
-  EXPECT_TRUE(s.ok);
-  EXPECT_EQ(s.items, 2);
-  EXPECT_EQ(s.skipped, 1);
-  EXPECT_EQ(observer_.lines.size(), 1u);
-  EXPECT_EQ(sink.text.find("\r\nA,"), std::string::npos);
-  EXPECT_EQ(Snapshot(dir_ / "cat"), before) << "export writes nothing";
-  EXPECT_FALSE(Failed());
 }
 
 }  // namespace

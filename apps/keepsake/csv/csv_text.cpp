@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 
 namespace zr::keepsake {
 
@@ -25,7 +25,35 @@ Cp437Encoder::Cp437Encoder() {
   std::sort(table_.begin(), table_.end());
 }
 
-bool Cp437Encoder::Encode(std::string_view utf8, std::string* out, std::string* reason) const {
+const char* PlainLookAlike(char32_t ch) {
+  switch (ch) {
+    case 0x2018:  // ‘
+    case 0x2019:  // ’
+    case 0x201A:  // ‚
+    case 0x201B:  // ‛
+    case 0x2032:  // ′
+      return "'";
+    case 0x201C:  // “
+    case 0x201D:  // ”
+    case 0x201E:  // „
+    case 0x2033:  // ″
+      return "\"";
+    case 0x2010:  // ‐
+    case 0x2011:  // non-breaking hyphen
+    case 0x2012:  // ‒
+    case 0x2013:  // –
+    case 0x2014:  // —
+    case 0x2212:  // −
+      return "-";
+    case 0x2026:  // …
+      return "...";
+    default:
+      return nullptr;
+  }
+}
+
+bool Cp437Encoder::Encode(std::string_view utf8, std::string* out, std::string* reason,
+                          int* lookalikes) const {
   out->clear();
   out->reserve(utf8.size());
   size_t i = 0;
@@ -52,7 +80,15 @@ bool Cp437Encoder::Encode(std::string_view utf8, std::string* out, std::string* 
     }
     const auto it = std::lower_bound(table_.begin(), table_.end(), std::make_pair(ch, uint8_t{0}));
     if (it == table_.end() || it->first != ch) {
+      const char* plain = PlainLookAlike(ch);
+      if (plain != nullptr && lookalikes != nullptr) {
+        out->append(plain);
+        ++*lookalikes;
+        i += static_cast<size_t>(n);
+        continue;
+      }
       *reason = "character " + CodePointName(ch) + " has no code page 437 form";
+      if (plain != nullptr) *reason += " (a typographic character; refused with --strict)";
       return false;
     }
     out->push_back(static_cast<char>(it->second));

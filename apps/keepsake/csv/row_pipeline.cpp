@@ -2,8 +2,8 @@
 
 namespace zr::keepsake {
 
-RowPipeline::RowPipeline(CsvReader& reader, const ColumnMap& columns)
-    : reader_(reader), columns_(columns) {
+RowPipeline::RowPipeline(CsvReader& reader, const ColumnMap& columns, bool strict)
+    : reader_(reader), columns_(columns), strict_(strict) {
   for (size_t i = 0; i < kBatches; ++i) {
     pool_.push_back(std::make_unique<RowBatch>());
     pool_.back()->rows.resize(kBatchRows);
@@ -57,6 +57,7 @@ bool RowPipeline::Fill(RowBatch* batch, RowConverter* converter) {
     ConvertedRow& row = batch->rows[batch->count++];
     row.line = reader_.record_line();
     row.ok = converter->Convert(fields, &row.record, &row.memo, &row.column, &row.reason);
+    row.lookalikes = converter->lookalikes();
     if (row.ok) {
       for (int k = 0; k < kKeyCount; ++k) row.keys[k] = BuildKey(row.record, k + 1);
       row.photos = columns_.PhotoPaths(fields);
@@ -67,7 +68,7 @@ bool RowPipeline::Fill(RowBatch* batch, RowConverter* converter) {
 }
 
 void RowPipeline::Produce() {
-  RowConverter converter(columns_);
+  RowConverter converter(columns_, strict_);
   bool more = true;
   while (more) {
     RowBatch* batch = nullptr;

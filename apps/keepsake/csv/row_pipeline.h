@@ -34,6 +34,7 @@ struct ConvertedRow {
   ItemRecord record;
   MemoText memo;
   std::array<std::string, kKeyCount> keys;  // BuildKey of the record, when ok
+  int lookalikes = 0;  // typographic characters written as look-alikes
   std::vector<std::string> photos;          // the PHOTOS column's paths
 };
 
@@ -56,7 +57,7 @@ class RowPipeline {
 
   // Starts reading rows from reader (its header already read) on the helper
   // thread. reader and columns must outlive the pipeline.
-  RowPipeline(CsvReader& reader, const ColumnMap& columns);
+  RowPipeline(CsvReader& reader, const ColumnMap& columns, bool strict = false);
   // Stops the helper and waits for it.
   ~RowPipeline();
   RowPipeline(const RowPipeline&) = delete;
@@ -74,6 +75,7 @@ class RowPipeline {
 
   CsvReader& reader_;
   const ColumnMap& columns_;
+  bool strict_ = false;
   std::vector<std::unique_ptr<RowBatch>> pool_;
   std::mutex mutex_;
   std::condition_variable changed_;

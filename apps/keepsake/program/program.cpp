@@ -4,16 +4,49 @@
 #include <string>
 #include <utility>
 
+#include "apps/keepsake/program/statistics_window.h"
 #include "apps/salvo/file_table.h"
 #include "apps/salvo/recovery.h"
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/picture.h"
+#include "runtime/foundation/shared_mode.h"
+#include "runtime/platform/cp437.h"
 #include "runtime/program/program_frame.h"
 #include "runtime/screen/text.h"
 
 namespace zr::keepsake {
 
 namespace key = screen::key;
+
+void PlacePullDowns(const menus::MenuSet& set, const menus::MenuRecord& main, int columns,
+                    int rows) {
+  const screen::format::WindowRecord& m = main.record.window;
+  const int main_frame = m.border[0] != 0 ? 1 : 0;
+  const int main_shadow = m.shadow_attribute != 0 ? 1 : 0;
+  for (const auto& item : main.items) {
+    if (item->kind() != menus::kKindSubmenu) continue;
+    menus::MenuRecord* sub = set.menu(menus::SubmenuNumber(*item));
+    if (sub == nullptr || sub == &main || sub->bar() || sub->drawn()) continue;
+    screen::format::WindowRecord& w = sub->record.window;
+    const int frame = w.border[0] != 0 ? 1 : 0;
+    const int shadow = w.shadow_attribute != 0 ? 1 : 0;
+    const int item_column = m.column + item->head.column - 1;  // on the screen
+    const int item_row = m.row + item->head.row - 1;
+    int column = item_column;
+    int row = item_row;
+    if (main.bar()) {
+      row = m.row <= rows / 2 ? m.row + 1 + frame : m.row - shadow - frame - w.height;
+    } else if (m.column + m.width / 2 <= columns / 2) {
+      column = m.column + m.width + main_frame + main_shadow + frame;
+    } else {
+      column = m.column - main_frame - shadow - frame - w.width;
+    }
+    column = std::clamp(column, 1 + frame, std::max(1 + frame, columns - w.width + 1 - frame - shadow));
+    row = std::clamp(row, 1 + frame, std::max(1 + frame, rows - w.height + 1 - frame - shadow));
+    w.column = static_cast<int16_t>(column);
+    w.row = static_cast<int16_t>(row);
+  }
+}
 
 void StepMenuPlacement(menus::MenuRecord* menu, int columns, int rows) {
   if (menu == nullptr) return;
@@ -71,7 +104,10 @@ Program::Program(const ProgramLayers& layers)
                    *layout = BrowseLayout{shown.column, shown.row, shown.width, shown.height};
                    return chosen;
                  }),
-      operations_(form_, sequences_, layers.store, files_, state_) {}
+      operations_(form_, sequences_, layers.store, files_, state_),
+      collection_view_{layers.context, layers.store, files_, layers.screen.clock(), layers.manual,
+                       help_file_},
+      word_search_(collection_view_) {}
 
 int Program::OperatorLevel() const {
   return layers_.runtime.global_block() != nullptr
@@ -95,7 +131,9 @@ std::string Program::DataDirectory() const {
 
 bool Program::TakeCatalogue(const std::string& dir) {
   const fields::FieldContext& context = layers_.context;
-  switch (lock_.Take(dir, platform::LockMode::kExclusive)) {
+  // Stations of a shared catalogue hold the lock file together; without
+  // the switch the program has the catalogue to itself.
+  switch (lock_.Take(dir, shared_ ? platform::LockMode::kShared : platform::LockMode::kExclusive)) {
     case CatalogueLock::Outcome::kTaken:
       break;
     case CatalogueLock::Outcome::kInUse:
@@ -110,7 +148,17 @@ bool Program::TakeCatalogue(const std::string& dir) {
                          5);
       return false;
   }
-  if (lock_.not_closed_properly()) OfferRebuild(dir);
+  if (lock_.not_closed_properly()) {
+    // The rebuild needs the catalogue to itself; a station leaves it to the
+    // recovery program.
+    if (shared_) {
+      layers_.keyboard.Beep(1);
+      fields::MessageBox(context, "ERROR", kNeedsRecoveryText, 5);
+      lock_.Release();
+      return false;
+    }
+    OfferRebuild(dir);
+  }
   return true;
 }
 
@@ -167,9 +215,15 @@ int Program::Run() {
   foundation::Runtime& rt = layers_.runtime;
   store::Store& store = layers_.store;
   screen::Screen& screen = layers_.screen;
-  store.switches().shared_mode = false;
-  layers_.browser.SetKeyHook(
-      [](int file, int key_number, std::string_view text) { return KeyHook(file, key_number, text); });
+  shared_ = foundation::SharedModeAsked(rt.args(), rt.environment());
+  store.switches().shared_mode = shared_;
+  store.switches().wait_for_locks = shared_;
+  // Typed search in the List of Records: both keys are upper-cased, so
+  // what is typed is upper-cased too (through the case tables).
+  layers_.browser.SetKeyHook([this](int file, int key_number, std::string_view text) {
+    return BrowseKeyHook(file, key_number, text,
+                         [this](uint8_t c) { return layers_.keyboard.KeyUpper(c); });
+  });
   layers_.browser.SetReadHook([this](int, int32_t record) { return sequences_.ReadForList(record); });
   layers_.browser.SetLineHook(
       [this](char kind, int, int) { return sequences_.LineForList(kind); });
@@ -180,6 +234,14 @@ int Program::Run() {
     screen::Window* box = ShowBox(21, 37, kInitializingText);
     const bool opened = OpenFiles();
     screen.WinDispose(box);
+    if (!files_.replacement().message.empty()) {
+      // An interrupted replacement was finished (or cannot be): said once.
+      layers_.keyboard.Beep(1);
+      fields::MessageBox(layers_.context, opened ? "Warning !!" : "ERROR",
+                         opened ? "An Interrupted Replacement Of The Files Was Finished"
+                                : "An Interrupted Replacement Of The Files Cannot Be Finished",
+                         5);
+    }
     if (!opened) {
       layers_.keyboard.Beep(1);
       fields::MessageBox(layers_.context, kCannotOpenTitle, kCannotOpenText, 5);
@@ -240,11 +302,17 @@ void Program::WriteStatusTexts() {
     std::string path = layers_.runtime.data_path();
     if (path.empty() || path.back() != '/') path += '/';
     path += kProgramName;
-    layers_.screen.WinWrite(fields::LiteralText(path), 0, at.path.column, at.path.row, main);
+    // A path longer than its row's room is shown shortened in the middle,
+    // never spilling into the next row.
+    const int room = main != nullptr ? main->width - at.path.column + 1 : screen::kColumns;
+    const std::string shown = platform::Utf8ToCp437(path);
+    layers_.screen.WinWrite(fields::LiteralText(screen::StrShortenMiddle(shown, room)), 0,
+                            at.path.column, at.path.row, main);
   }
 }
 
 void Program::IdleDisplay() {
+  const platform::CursorKeeper keep(layers_.screen.console());
   screen::Window* main = screen_file_.main_window;
   const screen::format::StatusPositions& at = layers_.screen.status_positions();
   if (at.time.column != 0) {
@@ -295,6 +363,7 @@ void Program::MainLoop() {
   if (main_menu_->record.window.row == 25 && screen.rows() > 25) {
     main_menu_->record.window.row = static_cast<int16_t>(screen.rows());
   }
+  PlacePullDowns(menu_set_, *main_menu_, screen.columns(), screen.rows());
   screen.WinSetOpen(screen_file_.main_window, true);
   WriteStatusTexts();
 
@@ -366,19 +435,26 @@ void Program::HandleKey(uint8_t k, bool extended) {
       case key::kAltV:
         layers_.saver.AskScreenSaveDelay(fields::MakeDelayPrompt(layers_.context));
         return;
-      case key::kAltP:
-        RunProcedure(kPhotosProcedure);
-        return;
       case key::kF1:
         // A help window read with the menu file was made before the screen
         // file's windows; it comes to the front so the form does not hide it.
         if (item != nullptr && item->help_window != nullptr) {
           layers_.screen.WinToFront(item->help_window);
         }
+        // From the help of the collection items, F1 opens the manual at
+        // their page.
+        if (item != nullptr && item->kind() == 'P') {
+          const int procedure = screen::StrToInt(item->argument);
+          if (procedure == 14 || procedure == 15) PointManualAtCollection(layers_.manual);
+        }
         engine.MenuHelp(&menu_set_);
         return;
       default:
         if (engine.MenuMoveKey(k, &menu_set_)) return;
+        if (menu_set_.hot_key_set.test(k)) {
+          engine.MenuHotKey(k, &menu_set_, [this](menus::MenuItem& chosen) { CarryOut(chosen); });
+          return;
+        }
         break;
     }
   }
@@ -427,12 +503,21 @@ void Program::AskQuit() {
 void Program::PlaceMenu() {
   if (main_menu_ == nullptr) return;
   const bool drawn = main_menu_->drawn();
+  // An open pull-down (the one the move was chosen from) moves along.
+  menus::MenuRecord* pull_down = menu_set_.current_menu;
+  if (pull_down == main_menu_ || pull_down == nullptr || !pull_down->drawn()) pull_down = nullptr;
+  if (pull_down != nullptr) layers_.engine.MenuErase(&menu_set_, pull_down);
   if (drawn) layers_.engine.MenuErase(&menu_set_, main_menu_);
   StepMenuPlacement(main_menu_, layers_.screen.columns(), layers_.screen.rows());
+  PlacePullDowns(menu_set_, *main_menu_, layers_.screen.columns(), layers_.screen.rows());
   if (drawn) {
     layers_.engine.MenuDraw(&menu_set_, main_menu_);
     // The highlight is drawn again by the main loop.
     main_menu_->last_highlighted = nullptr;
+  }
+  if (pull_down != nullptr) {
+    layers_.engine.MenuDraw(&menu_set_, pull_down);
+    pull_down->last_highlighted = nullptr;
   }
   layout_count_ = (layout_count_ + 1) % 4;
 }
@@ -451,6 +536,14 @@ void Program::Reposition() {
   }
 }
 
+void Program::ShowChosen(int32_t record) {
+  if (record > 0) {
+    sequences_.GoToRecord(record);
+  } else {
+    Reposition();
+  }
+}
+
 void Program::RunProcedure(int n) {
   const bool empty = form_.UsedRecords() == 0;
   if (empty && ((n >= 1 && n <= 6) || n == 8 || n == 9 || n == kPhotosProcedure)) {
@@ -460,7 +553,18 @@ void Program::RunProcedure(int n) {
   // The form comes to the front while a record is edited, so that no menu
   // hides a field; the menus come back over it afterwards.
   const bool edits = n >= 6 && n <= 9;
-  if (edits) layers_.screen.WinToFront(form_.window());
+  menus::MenuRecord* pull_down = nullptr;
+  if (edits) {
+    // The open pull-down is closed first, so no part of it (its frame on
+    // the rows above the form) stays on the screen during the edit.
+    menus::MenuRecord* current = menu_set_.current_menu;
+    if (current != nullptr && current != main_menu_ && current->drawn()) {
+      pull_down = current;
+      layers_.engine.MenuErase(&menu_set_, pull_down);
+      pull_down->last_highlighted = nullptr;
+    }
+    layers_.screen.WinToFront(form_.window());
+  }
   switch (n) {
     case 1:
       sequences_.Next();
@@ -500,6 +604,12 @@ void Program::RunProcedure(int n) {
     case 13:
       PlaceMenu();
       break;
+    case 14:
+      ShowChosen(ShowStatistics(collection_view_));
+      break;
+    case 15:
+      ShowChosen(word_search_.Run());
+      break;
     case kPhotosProcedure:
       ShowPhotos();
       break;
@@ -509,6 +619,9 @@ void Program::RunProcedure(int n) {
   if (edits) {
     NoticeStaleChain();
     RaiseMenus();
+    if (pull_down != nullptr && menu_set_.current_menu == pull_down) {
+      layers_.engine.MenuDraw(&menu_set_, pull_down);
+    }
   }
 }
 
@@ -537,7 +650,7 @@ void Program::RaiseMenus() {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: keepsake [DATADIR] [ZRGVxxxxxxxx] [-LCD] [-CS] [-K] [-NOIDLE]\n"
+    "usage: keepsake [DATADIR] [ZRGVxxxxxxxx] [-LCD] [-CS] [-K] [-NOIDLE] [-SHARED]\n"
     "\n"
     "The data-entry program of the catalogue: add, copy, find, browse, edit and\n"
     "delete items through a full-screen form in the terminal.\n"
@@ -546,10 +659,12 @@ constexpr std::string_view kUsage =
     "when none is given); a directory without a data file gets a new, empty\n"
     "catalogue. ZRGVxxxxxxxx names the shared logon block of the menu program.\n"
     "Switches: -LCD a display without colours, -CS snow checking (no effect\n"
-    "here), -K no enhanced keyboard, -NOIDLE no idle call while waiting for keys.\n"
+    "here), -K no enhanced keyboard, -NOIDLE no idle call while waiting for keys,\n"
+    "-SHARED (or ZRSHARED=1 in the environment) one of several stations working\n"
+    "on the catalogue at once (every program on it needs the switch then).\n"
     "The menu file CUSMENU.DMU is looked for in the current directory, its\n"
     "parent, then among the delivered support files.\n"
-    "Alt-P (or Browse, Photos of Item) shows the photos that the item's memo\n"
+    "Browse, Photos of Item (Alt-H) shows the photos that the item's memo\n"
     "names (lines \"Photo: NAME\", files in DATADIR/PHOTOS).\n";
 
 }  // namespace

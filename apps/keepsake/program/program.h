@@ -15,9 +15,11 @@
 // Procedures (the menu file's P items): 1 next, 2 previous, 3 find, 4 first,
 // 5 last, 6 edit, 7 add, 8 copy, 9 delete, 10 and 11 next and previous
 // linked file (tone 2: there is one file), 12 nothing, 13 the next menu
-// placement, 16 the photos of the item on the form (photo_view.h; also
-// Alt-P in the main loop). 1 to 6, 8, 9 and 16 sound tone 2 on an empty
-// data file.
+// placement, 14 the statistics window, 15 the search by any word (also on
+// Alt-W, the hot key of its menu item), 16 the photos of the item on the
+// form (photo_view.h; Alt-H, the hot key of its menu item). 1 to 6, 8, 9
+// and 16 sound tone 2 on an empty data file. An extended key that is the
+// hot key of a menu item carries that item out.
 //
 // The settings (menu placement count, screen-save delay) are written at the
 // end only when one of them changed.
@@ -30,10 +32,12 @@
 #include "apps/keepsake/catalogue_files.h"
 #include "apps/keepsake/catalogue_lock.h"
 #include "apps/keepsake/program/catalogue_state.h"
+#include "apps/keepsake/program/collection_view.h"
 #include "apps/keepsake/program/photo_view.h"
 #include "apps/keepsake/program/record_form.h"
 #include "apps/keepsake/program/record_operations.h"
 #include "apps/keepsake/program/sequences.h"
+#include "apps/keepsake/program/word_search_window.h"
 #include "runtime/fields/editor.h"
 #include "runtime/foundation/runtime.h"
 #include "runtime/foundation/settings_record.h"
@@ -89,6 +93,14 @@ struct ProgramLayers {
 // The menu must not be drawn.
 void StepMenuPlacement(menus::MenuRecord* menu, int columns, int rows);
 
+// Puts each pull-down that an "M" item of the main menu opens next to the
+// main menu as it stands: under a bar on the top row, over a bar on the
+// bottom row (its shadow on the row between), left of a column at the
+// right, right of a column at the left; lined up with its item and kept on
+// the screen with its frame and shadow. The pull-downs must not be drawn.
+void PlacePullDowns(const menus::MenuSet& set, const menus::MenuRecord& main, int columns,
+                    int rows);
+
 class Program {
  public:
   explicit Program(const ProgramLayers& layers);
@@ -141,11 +153,16 @@ class Program {
   int OperatorLevel() const;
   // The main index back on the current record after an add or edit.
   void Reposition();
+  // After the statistics or the word search: the chosen item on the form,
+  // or the main index back on the current record.
+  void ShowChosen(int32_t record);
   // The photo view of the item on the form.
   void ShowPhotos();
 
   ProgramLayers layers_;
   CatalogueLock lock_{"keepsake"};
+  // Started with -SHARED or ZRSHARED=1: one of several stations.
+  bool shared_ = false;
   bool told_stale_chain_ = false;
   CatalogueFiles files_;
   CatalogueState state_;
@@ -162,6 +179,8 @@ class Program {
   menus::MenuRecord* main_menu_ = nullptr;
   screen::ScreenFile screen_file_;
   screen::ScreenFile help_file_;
+  CollectionView collection_view_;
+  WordSearch word_search_;
   std::string shown_clock_;
   std::string shown_lock_;
 };

@@ -72,6 +72,63 @@ TEST(MenuPlacementTest, ColumnItemsStandOnePerRowAtColumnTwo) {
   }
 }
 
+// Where the pull-downs of the main menu open in each of the four
+// placements: next to the menu, lined up with their item, on the screen
+// with frame and shadow.
+TEST(MenuPlacementTest, PullDownsOpenNextToTheMainMenuInEveryPlacement) {
+  menus::MenuSet set;
+  set.menus[1] = TopBar();
+  menus::MenuRecord& main = *set.menus[1];
+  main.items[0]->head.kind = 'M';
+  main.items[0]->argument = "2";
+  main.items[1]->head.kind = 'M';
+  main.items[1]->argument = "3";
+  for (int n : {2, 3}) {
+    auto sub = std::make_unique<menus::MenuRecord>();
+    sub->record.window.id = static_cast<uint8_t>(n);
+    sub->record.window.width = 13;
+    sub->record.window.height = static_cast<uint8_t>(n + 3);  // 5 and 6 items
+    sub->record.window.border = screen::kSingleFrame;
+    sub->record.window.shadow_attribute = 0x08;
+    set.menus[n] = std::move(sub);
+  }
+  struct Where {
+    int column2, row2, column3, row3;
+  };
+  // Browse stands at column 2 (row 1 of a column), Records at column 10
+  // (row 2 of a column); the column placements are 9 wide.
+  const Where expected[] = {
+      {2, 3, 10, 3},     // top bar: under the bar, the frame on row 2
+      {55, 2, 55, 3},    // column at the right (71..79): left of it, its shadow beside the frame
+      {2, 18, 10, 17},   // bottom bar: the frame ends on row 23, its shadow on 24
+      {13, 19, 13, 18},  // column at the left (2..10, rows 22..24): right of it, kept on the screen
+  };
+  PlacePullDowns(set, main, 80, 25);
+  const auto check = [&set](const Where& at) {
+    EXPECT_EQ(set.menus[2]->record.window.column, at.column2);
+    EXPECT_EQ(set.menus[2]->record.window.row, at.row2);
+    EXPECT_EQ(set.menus[3]->record.window.column, at.column3);
+    EXPECT_EQ(set.menus[3]->record.window.row, at.row3);
+  };
+  {
+    SCOPED_TRACE("top bar");
+    check(expected[0]);
+  }
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    StepMenuPlacement(&main, 80, 25);
+    PlacePullDowns(set, main, 80, 25);
+    check(expected[step]);
+    for (int n : {2, 3}) {
+      const auto& w = set.menus[n]->record.window;
+      EXPECT_GE(w.column - 1, 1);
+      EXPECT_LE(w.column + w.width + 1, 80) << "frame and shadow on the screen";
+      EXPECT_LE(w.row + w.height + 1, 25);
+      EXPECT_LT(w.row + w.height, 25) << "the bottom row (the bar's) stays clear";
+    }
+  }
+}
+
 TEST(SequenceChoicesTest, BeginWithTheCurrentKeyAndGoRound) {
   const struct {
     int current;

@@ -18,8 +18,8 @@ RecordForm::RecordForm(const fields::FieldContext& context, store::Store& store,
       store_(store),
       files_(files),
       state_(state),
-      status_wait_(store, [this] {
-        fields::MessageBox(context_, "Warning !!", kStatusRecordLockedText, 4);
+      station_(store, files, [this](const std::function<void()>& wait) {
+        fields::MessageBoxDuring(context_, "Warning !!", kStatusRecordLockedText, wait);
       }) {}
 
 void RecordForm::Paint() {
@@ -123,7 +123,8 @@ void RecordForm::MemoBox(bool* going_back) {
   // A memo passed through unchanged is not written again: the records stay
   // byte for byte as they were.
   if (text == before) return;
-  const int32_t link = chains.Write(state_.record.memo_link(), memo, &status_wait_);
+  ChangeScope change(station_);
+  const int32_t link = chains.Write(state_.record.memo_link(), memo, &station_);
   if (state_.memo_write_through && state_.current > 0) {
     ItemRecord stored;
     store_.GetRecord(files_.data(), state_.current, stored.bytes().data());

@@ -17,10 +17,10 @@
 // anything but Esc writes the memo chain at once; during an edit of a stored
 // record (memo write-through) the new memo link goes into the stored record
 // too, so a memo survives an abandoned record edit. Esc in the memo box
-// saves nothing and abandons the record edit. In shared mode each memo
-// record is added only while the data file's status record is held here;
-// while another station holds it, the "Locked Linked Status Record" warning
-// shows for 4 seconds and the lock is tried again.
+// saves nothing and abandons the record edit. In shared mode a memo chain
+// is written only while the data file's status record is held here (see
+// station_locks.h); while another station holds it, the "Locked Linked
+// Status Record" warning shows for 4 seconds and the lock is tried again.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,7 @@
 #include "apps/keepsake/catalogue_files.h"
 #include "apps/keepsake/memo_chain.h"
 #include "apps/keepsake/program/catalogue_state.h"
+#include "apps/keepsake/program/station_locks.h"
 #include "runtime/fields/editor.h"
 #include "runtime/store/store.h"
 
@@ -88,6 +89,7 @@ class RecordForm {
   uint8_t value_colour() const { return context_.fields.attributes.av; }
 
   const fields::FieldContext& context() const { return context_; }
+  StationLocks& station() { return station_; }
 
  private:
   // One field edit at edit-order position f (1..9), repeated after F1.
@@ -102,8 +104,9 @@ class RecordForm {
   CatalogueState& state_;
   screen::Window* window_ = nullptr;
   std::function<void()> idle_display_;
-  // Around each memo record added: the status-record wait of shared mode.
-  StatusRecordLockWait status_wait_;
+  // The locks of shared mode: a memo chain is written as one change, its
+  // records added under the status-record wait.
+  StationLocks station_;
 };
 
 }  // namespace zr::keepsake

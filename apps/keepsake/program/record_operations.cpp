@@ -1,5 +1,8 @@
 #include "apps/keepsake/program/record_operations.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "runtime/fields/dialogs.h"
 #include "runtime/screen/keyboard.h"
 
@@ -34,7 +37,6 @@ int RecordOperations::AddChangedKeys(int32_t record, const Keys& old_keys, Keys*
     for (int i = 1; i < j; ++i) {
       if ((*new_keys)[i] != old_keys[i]) DeleteKey(i, record, (*new_keys)[i]);
     }
-    KeyError(j);
     return j;
   }
   return 0;
@@ -62,25 +64,33 @@ void RecordOperations::Add(char letter) {
   } else {
     state_.record.set_status_word(0);
     int32_t number = 0;
-    store_.AddRecord(files_.data(), &number, state_.record.bytes().data());
-    state_.current = number;
-    state_.has_current = true;
     const Keys old_keys{};  // a new record has no keys yet
     Keys new_keys{};
-    for (;;) {
-      const int failed = AddChangedKeys(number, old_keys, &new_keys);
-      if (failed == 0) break;
+    int failed = 0;
+    {
+      ChangeScope change(station());
+      store_.AddRecord(files_.data(), &number, state_.record.bytes().data());
+      failed = AddChangedKeys(number, old_keys, &new_keys);
+    }
+    state_.current = number;
+    state_.has_current = true;
+    while (failed != 0) {
+      KeyError(failed);
       if (form_.EditRecord(KeyOf(failed).reedit_position) == key::kEsc) {
+        ChangeScope change(station());
         store_.DeleteRecord(files_.data(), number);
         state_.current = remembered;
         abandoned = true;
         break;
       }
       state_.has_current = true;
+      ChangeScope change(station());
       store_.PutRecord(files_.data(), number, state_.record.bytes().data());
+      failed = AddChangedKeys(number, old_keys, &new_keys);
     }
   }
   if (abandoned) {
+    ChangeScope change(station());
     MemoChains chains(store_, files_.data());
     chains.DeleteAll(state_.record);
   }
@@ -93,9 +103,11 @@ void RecordOperations::Add(char letter) {
 
 void RecordOperations::Edit() {
   state_.operation = 'E';
+  if (!HoldShownItem()) {
+    state_.operation = 0;
+    return;
+  }
   state_.memo_write_through = true;
-  form_.ReadCurrent(state_.has_current);
-  form_.Paint();
   Keys old_keys{};
   for (int j = 1; j <= kKeyCount; ++j) old_keys[j] = BuildKey(state_.record, j);
 
@@ -103,37 +115,79 @@ void RecordOperations::Edit() {
   while (accepted && !form_.MakeRoom()) accepted = form_.EditRecord(1) != key::kEsc;
   if (accepted) {
     Keys new_keys{};
-    bool escaped = false;
     for (;;) {
-      const int failed = AddChangedKeys(state_.current, old_keys, &new_keys);
-      if (failed == 0) break;
-      if (form_.EditRecord(KeyOf(failed).reedit_position) == key::kEsc) {
-        escaped = true;
-        break;
+      int failed = 0;
+      {
+        ChangeScope change(station());
+        failed = AddChangedKeys(state_.current, old_keys, &new_keys);
+        if (failed == 0) {
+          for (int j = 1; j <= kKeyCount; ++j) {
+            if (new_keys[j] != old_keys[j]) DeleteKey(j, state_.current, old_keys[j]);
+          }
+          store_.PutRecord(files_.data(), state_.current, state_.record.bytes().data());
+          break;
+        }
       }
-    }
-    if (!escaped) {
-      for (int j = 1; j <= kKeyCount; ++j) {
-        if (new_keys[j] != old_keys[j]) DeleteKey(j, state_.current, old_keys[j]);
-      }
-      store_.PutRecord(files_.data(), state_.current, state_.record.bytes().data());
+      KeyError(failed);
+      if (form_.EditRecord(KeyOf(failed).reedit_position) == key::kEsc) break;
     }
   }
   form_.ReadCurrent(true);
   form_.Paint();
+  station().ReleaseItem();
   state_.operation = 0;
   state_.memo_write_through = false;
+}
+
+bool RecordOperations::HoldShownItem() {
+  const fields::FieldContext& context = form_.context();
+  if (!station().shared()) {
+    form_.ReadCurrent(state_.has_current);
+    form_.Paint();
+    return true;
+  }
+  // The item as the form shows it, to be compared with the item as stored
+  // once this station holds it.
+  ItemRecord shown = state_.record;
+  // An item read while another station held it carries the locked mark.
+  if (shown.status_word() == store::kLockedStatus) shown.set_status_word(0);
+  const bool had_current = state_.has_current;
+  if (!station().HoldItem(state_.current)) {
+    context.keyboard.Beep(1);
+    fields::MessageBox(context, kWarningTitle, kItemInUseText, 4);
+    return false;
+  }
+  form_.ReadCurrent(state_.has_current);
+  const bool gone = had_current && (!state_.has_current || state_.record.status_word() != 0);
+  if (gone) {
+    station().ReleaseItem();
+    context.keyboard.Beep(1);
+    fields::MessageBox(context, kWarningTitle, kItemDeletedText, 4);
+    sequences_.First();
+    return false;
+  }
+  form_.Paint();
+  if (had_current && !std::equal(shown.bytes().begin(), shown.bytes().end(),
+                                 state_.record.bytes().begin())) {
+    context.keyboard.Beep(1);
+    fields::MessageBox(context, kWarningTitle, kItemChangedText, 4);
+  }
+  return true;
 }
 
 void RecordOperations::Delete() {
   const fields::FieldContext& context = form_.context();
   state_.operation = 'D';
-  form_.ReadCurrent(state_.has_current);
-  form_.Paint();
+  if (!HoldShownItem()) {
+    state_.operation = 0;
+    return;
+  }
   for (;;) {
     fields::MessageBox(context, kWarningTitle, kConfirmDeleteText, 0);
     const uint8_t k = context.keyboard.KeyUpper(context.keyboard.KbdRead());
-    if (k == key::kEsc && context.keyboard.extended() == 0) {
+    // N keeps the record as Esc does (a user answering a Y/N question).
+    if ((k == key::kEsc || k == 'N') && context.keyboard.extended() == 0) {
+      station().ReleaseItem();
       state_.operation = 0;
       return;
     }
@@ -142,6 +196,8 @@ void RecordOperations::Delete() {
 
   const int32_t record = state_.current;
   store::IndexFile& index = files_.index(1);
+  // One change from the look at the index to the last key deleted.
+  std::optional<ChangeScope> change(std::in_place, station());
   int32_t previous = 0;
   store::Key previous_key;
   store_.PreviousKey(index, &previous, &previous_key);
@@ -150,6 +206,8 @@ void RecordOperations::Delete() {
   store::Key found;
   store_.NextKey(index, &number, &found);
   if (!store_.success() || number != record) {
+    change.reset();
+    station().ReleaseItem();
     context.keyboard.Beep(1);
     fields::MessageBox(context, "ERROR", kBadIndexText, 4);
     form_.ReadCurrent();
@@ -166,6 +224,8 @@ void RecordOperations::Delete() {
   for (int j = 1; j <= kKeyCount; ++j) DeleteKey(j, record, BuildKey(state_.record, j));
   MemoChains chains(store_, files_.data());
   chains.DeleteAll(state_.record);
+  change.reset();
+  station().ReleaseItem();
   context.screen.HintShow(form_.window(), "");
 
   bool shown = false;

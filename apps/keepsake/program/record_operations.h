@@ -14,6 +14,13 @@
 //   Delete  asks for confirmation, checks that index 1 leads back to the
 //           record, deletes its memo chains, the record and both keys, and
 //           shows the record before it (or the first one).
+//
+// In shared mode (station_locks.h) edit and delete first take the item's
+// lock: an item another station holds is refused with one box and nothing
+// changes; the item is then read again under the lock, and one that was
+// deleted elsewhere is refused (the first item is shown), one that was
+// changed elsewhere is shown as it is now (with a box) before the edit or
+// the confirmation. Each write runs as one change.
 #pragma once
 
 #include <array>
@@ -29,7 +36,7 @@ namespace zr::keepsake {
 inline constexpr std::string_view kDataFileFullText =
     "Maximum Number of Records Reached, Cannot Add Any More ...";
 inline constexpr std::string_view kKeyExistsText = "Key Already Exists. Please Re-Edit(";
-inline constexpr std::string_view kConfirmDeleteText = "Confirm Deletion of This Record [Y/Esc]";
+inline constexpr std::string_view kConfirmDeleteText = "Confirm Deletion of This Record [Y/Esc]";  // N as Esc
 inline constexpr std::string_view kBadIndexText = "Bad Index File, Cannot Delete Record";
 inline constexpr std::string_view kDeletingHint = "Deletion in progress...";
 inline constexpr std::string_view kWarningTitle = "Warning !!";
@@ -51,10 +58,15 @@ class RecordOperations {
  private:
   using Keys = std::array<std::string, kKeyCount + 1>;  // [1], [2]
   // Adds the keys that differ from old for the record; on a key that
-  // cannot be added, removes the ones added, reports and gives its number
-  // (0 when all went in).
+  // cannot be added, removes the ones added and gives its number (0 when
+  // all went in); the caller reports it.
   int AddChangedKeys(int32_t record, const Keys& old_keys, Keys* new_keys);
   void KeyError(int key_number);
+  // Shared mode: takes the current item's lock and reads it again (see
+  // above); false when the operation must stop. Without shared mode reads
+  // the current record and repaints.
+  bool HoldShownItem();
+  StationLocks& station() { return form_.station(); }
   void DeleteKey(int key_number, int32_t record, const std::string& text);
 
   RecordForm& form_;

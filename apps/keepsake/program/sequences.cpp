@@ -268,7 +268,9 @@ void Sequences::Find() {
 bool Sequences::ReadForList(int32_t record) {
   state_.current = record;
   form_.ReadCurrent(record > 0);
-  return false;
+  // In shared mode an item another station holds is listed from the bytes
+  // around its lock, and blinks.
+  return record > 0 && state_.has_current && store_.locked_record();
 }
 
 }  // namespace zr::keepsake

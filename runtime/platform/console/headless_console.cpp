@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "runtime/platform/clock.h"
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 
 namespace zr::platform {
 namespace {
@@ -119,6 +119,20 @@ void HeadlessConsole::RunCommands() {
     } else if (item.kind == ScriptItem::Kind::kShift) {
       shift_ = item.shift;
       script_.pop_front();
+    } else if (item.kind == ScriptItem::Kind::kSync) {
+      // The meeting: "here" written into the pipe (the open waits for the
+      // test to read), then whatever the test writes read to its end (the
+      // open waits for the test to write). Both waits are in the kernel.
+      const std::string path = item.label;
+      script_.pop_front();
+      {
+        std::ofstream out(path, std::ios::binary);
+        out << "here\n";
+      }
+      std::ifstream in(path, std::ios::binary);
+      std::string ignored;
+      while (std::getline(in, ignored)) {
+      }
     } else {
       return;
     }

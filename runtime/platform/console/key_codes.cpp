@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 
 namespace zr::platform {
 namespace {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 #include "runtime/platform/console/key_codes.h"
 
 namespace zr::platform {
@@ -78,6 +78,16 @@ bool ParseItem(std::string_view body, std::vector<ScriptItem>* items,
       *why = "a wait needs a duration such as 500, 500ms or 2s";
       return false;
     }
+    items->push_back(std::move(item));
+    return true;
+  }
+  if (SameIgnoringCase(word, "sync")) {
+    if (arg.empty()) {
+      *why = "a sync needs the path of a named pipe";
+      return false;
+    }
+    item.kind = ScriptItem::Kind::kSync;
+    item.label = std::string(arg);
     items->push_back(std::move(item));
     return true;
   }

@@ -9,6 +9,8 @@
 //   <snapshot> <snapshot label>  a snapshot of the screen
 //   <wait 500> <wait 2s>         the user does nothing for that long
 //   <shift 0x60>                 the shift and lock state from here on
+//   <sync PATH>                  a meeting with the test through the named
+//                                pipe PATH (see docs/KEYSCRIPT.md)
 //   <MouseLeft> <MouseRight> <MouseMiddle> <WheelUp> <WheelDown>
 // Line breaks are not keys. A line whose first character is '#' is a
 // comment.
@@ -24,11 +26,11 @@
 namespace zr::platform {
 
 struct ScriptItem {
-  enum class Kind { kKey, kSnapshot, kWait, kShift };
+  enum class Kind { kKey, kSnapshot, kWait, kShift, kSync };
   Kind kind = Kind::kKey;
   Key key;            // kKey
   int64_t ms = 0;     // kWait
-  std::string label;  // kSnapshot
+  std::string label;  // kSnapshot; kSync: the pipe's path
   uint8_t shift = 0;  // kShift
 };
 

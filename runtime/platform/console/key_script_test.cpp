@@ -44,8 +44,8 @@ TEST(KeyScript, LineBreaksAndCommentsAreNotKeys) {
 TEST(KeyScript, CommandsAndRepeats) {
   const std::vector<ScriptItem> items =
       Parse("<Down*3><snapshot after moving><wait 500><wait 2s><wait 1.5s><wait 40ms>"
-            "<shift 0x60><shift 4><snapshot>");
-  ASSERT_EQ(items.size(), 11u);
+            "<shift 0x60><shift 4><snapshot><sync pipes/station 1>");
+  ASSERT_EQ(items.size(), 12u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(items[i].key.code, 208);
   EXPECT_EQ(items[3].kind, Kind::kSnapshot);
   EXPECT_EQ(items[3].label, "after moving");
@@ -59,6 +59,8 @@ TEST(KeyScript, CommandsAndRepeats) {
   EXPECT_EQ(items[9].shift, 4);
   EXPECT_EQ(items[10].kind, Kind::kSnapshot);
   EXPECT_EQ(items[10].label, "");
+  EXPECT_EQ(items[11].kind, Kind::kSync);
+  EXPECT_EQ(items[11].label, "pipes/station 1");
 }
 
 TEST(KeyScript, MalformedScriptsSayWhereAndWhy) {
@@ -73,6 +75,7 @@ TEST(KeyScript, MalformedScriptsSayWhereAndWhy) {
       {"<wait soon>", "line 1", "duration"},
       {"<wait 99999999999>", "line 1", "duration"},
       {"<shift 300>", "line 1", "shift state"},
+      {"<sync>", "line 1", "named pipe"},
       {"<Down*0>", "line 1", "repeat"},
       {"<Down*100001>", "line 1", "repeat"},
       {"<#256>", "line 1", "key code"},

@@ -2,11 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/kd.h>
-#include <linux/keyboard.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,16 +12,19 @@
 
 #include "runtime/platform/clock.h"
 #include "runtime/platform/console/key_codes.h"
+#include "runtime/platform/console/linux_console.h"
+#include "runtime/platform/console/tty_modes.h"
 #include "runtime/platform/signals.h"
 
 namespace zr::platform {
 namespace {
 
-static_assert(kConsoleShiftBit == 1 << KG_SHIFT && kConsoleCtrlBit == 1 << KG_CTRL &&
-              kConsoleAltBit == 1 << KG_ALT);
-
-// Longest single poll: the terminal size is looked at this often.
+// Longest single poll when nothing but the poll itself notices a resize
+// (no signal watch): the terminal size is looked at this often.
 constexpr int kSliceMs = 100;
+// Longest single poll while the signal watch wakes the wait for resizes,
+// resumes and ending signals.
+constexpr int kWatchedSliceMs = 1000;
 // How long a terminal that stops taking output is waited for before it
 // counts as gone.
 constexpr int kOutputWaitMs = 5000;
@@ -33,14 +33,6 @@ constexpr int kEscDelayMs = 25;
 
 constexpr uint16_t kBlankCell = 0x0720;
 
-// The modes switched on while the program runs and what switches them off
-// again: meta sends escape (saved and restored), mouse reports, bracketed
-// paste.
-constexpr const char* kModesOn =
-    "\x1b[?1036s\x1b[?1036h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
-constexpr const char* kModesOff =
-    "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?1036r";
-
 // The terminal's waits are real: the machine's monotonic clock.
 int64_t NowMs() { return SystemClock().MonotonicMs(); }
 
@@ -48,17 +40,20 @@ bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+bool NotEmpty(const char* value) { return value != nullptr && *value != '\0'; }
+
 }  // namespace
 
 TerminalSettings TerminalSettingsFromEnvironment() {
   TerminalSettings s;
   if (const char* term = std::getenv("TERM")) s.term = term;
-  const char* no_color = std::getenv("NO_COLOR");
-  s.no_color = no_color != nullptr && *no_color != '\0';
+  s.no_color = NotEmpty(std::getenv("NO_COLOR"));
   const char* blink = std::getenv("ZRBLINK");
   s.blink_as_bright = blink != nullptr && std::strcmp(blink, "bright") == 0;
   s.sound = ParseSoundSetting(std::getenv("ZRSOUND"));
   s.images = std::getenv("ZRIMAGES");
+  // GNU screen names its session in STY; tmux sets TMUX.
+  s.mouse = MouseReportsWanted(s.term, NotEmpty(std::getenv("STY")), NotEmpty(std::getenv("TMUX")));
   return s;
 }
 
@@ -87,11 +82,6 @@ WriterOptions WriterOptionsFor(const TerminalDescription& d,
     o.cursor_insert = d.cvvis.empty() ? normal : d.cvvis;
   }
   return o;
-}
-
-std::string TooSmallText(int rows) {
-  return "Please make the terminal at least 80 columns by " + std::to_string(rows) +
-         " lines";
 }
 
 std::unique_ptr<TerminalConsole> TerminalConsole::Open(const TerminalSettings& settings,
@@ -133,8 +123,7 @@ TerminalConsole::TerminalConsole(int fd, const struct termios& saved,
                                                   ? FunctionKeyStyle::kLinuxConsole
                                                   : FunctionKeyStyle::kXterm)) {
   cells_.fill(kBlankCell);
-  char arg = 6;
-  linux_console_ = ioctl(fd_, TIOCLINUX, &arg) == 0;
+  linux_console_ = IsLinuxConsole(fd_);
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -143,39 +132,34 @@ TerminalConsole::~TerminalConsole() {
 }
 
 void TerminalConsole::Enter() {
-  struct termios raw = saved_;
-  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
-                   IXOFF | IXANY);
-  raw.c_oflag &= ~OPOST;
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag &= ~(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(fd_, TCSAFLUSH, &raw);
-
-  const TerminalDescription& d = description_;
-  const std::string alternate_on = d.smcup.empty() ? "\x1b[?1049h" : d.smcup;
-  const std::string alternate_off = d.rmcup.empty() ? "\x1b[?1049l" : d.rmcup;
-  // Automatic margins off, so that the bottom-right cell never scrolls; the
-  // VT100 sequence where the entry does not name one.
-  const std::string margins_off = d.rmam.empty() ? "\x1b[?7l" : d.rmam;
-  const std::string margins_on = d.smam.empty() ? "\x1b[?7h" : d.smam;
-  std::string on = alternate_on + d.smkx + kModesOn + margins_off;
-  leave_ = "\x1b[0m";
-  leave_ += margins_on;
-  leave_ += d.cnorm.empty() ? "\x1b[?25h" : d.cnorm;
-  if (d.cursor_shapes) leave_ += "\x1b[0 q";
-  leave_ += kModesOff;
-  leave_ += d.rmkx;
-  leave_ += "\x1b[H\x1b[2J";
-  leave_ += alternate_off;
+  raw_ = RawMode(saved_);
+  tcsetattr(fd_, TCSAFLUSH, &raw_);
+  const ModeSequences modes = TerminalModeSequences(description_, settings_.mouse);
+  enter_ = modes.on;
+  leave_ = modes.off;
   entered_ = true;
-  // Should the program fail to end in order after a signal, the signal
-  // handler gives the terminal back with these.
+  // Should the program fail to end in order after a signal, or be
+  // suspended, the signal handler gives the terminal back with these.
   SetEmergencyTerminal(fd_, saved_, leave_);
-  Send(on);
+  Send(enter_);
   CheckSize();
+}
+
+void TerminalConsole::Resume() {
+  // The suspend gave the terminal back: raw mode and the modes again, and
+  // the whole screen is sent anew (the shell has written over it).
+  tcsetattr(fd_, TCSANOW, &raw_);
+  Send(enter_);
+  writer_.InvalidateAll();
+  size_.NoticeGone();
+  CheckSize();
+}
+
+void TerminalConsole::TakeAttention() {
+  if (restored_ || !entered_) return;
+  if (TakeResumed()) Resume();
+  // Without the signal watch nothing announces a resize: every look checks.
+  if (TakeResized() || AttentionWakeFd() < 0) CheckSize();
 }
 
 void TerminalConsole::Restore() {
@@ -214,8 +198,8 @@ void TerminalConsole::Send(const std::string& bytes) {
 }
 
 int TerminalConsole::TallRows() const {
-  if (term_rows_ >= 50) return 50;
-  if (term_rows_ >= 43) return 43;
+  if (size_.rows() >= 50) return 50;
+  if (size_.rows() >= 43) return 43;
   return 25;
 }
 
@@ -238,43 +222,21 @@ void TerminalConsole::GetCursor(int* column, int* row) const {
 }
 
 bool TerminalConsole::CheckSize() {
-  struct winsize ws;
-  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
-      cell_width_px_ = ws.ws_xpixel / ws.ws_col;
-      cell_height_px_ = ws.ws_ypixel / ws.ws_row;
-    }
-    if (ws.ws_col != term_columns_ || ws.ws_row != term_rows_) {
-      term_columns_ = ws.ws_col;
-      term_rows_ = ws.ws_row;
-      writer_.InvalidateAll();  // a resize: redraw everything
-      too_small_shown_ = false;
-    }
-  }
-  const bool small = term_columns_ < kScreenColumns || term_rows_ < rows_;
-  if (small && asked_rows_ != rows_) {
-    asked_rows_ = rows_;
-    Send("\x1b[8;" + std::to_string(rows_) + ";80t");
-  }
-  if (!small && too_small_) writer_.InvalidateAll();
-  too_small_ = small;
-  return !small;
+  const SizeWatch::Look look = size_.Check(fd_, rows_);
+  if (!look.ask.empty()) Send(look.ask);
+  if (look.changed || look.large_again) writer_.InvalidateAll();  // redraw everything
+  return !look.small;
 }
 
 void TerminalConsole::ShowTooSmall() {
-  if (too_small_shown_) return;
-  too_small_shown_ = true;
-  std::string text = TooSmallText(rows_);
-  if (static_cast<int>(text.size()) > term_columns_) text.resize(term_columns_);
-  const int column = (term_columns_ - static_cast<int>(text.size())) / 2 + 1;
-  const int row = (term_rows_ + 1) / 2;
-  Send("\x1b[0m\x1b[H\x1b[2J\x1b[" + std::to_string(row) + ";" + std::to_string(column) +
-       "H" + text);
+  const std::string notice = size_.Notice(rows_);
+  if (!notice.empty()) Send(notice);
 }
 
 void TerminalConsole::Present() {
   if (restored_) return;
-  if (!CheckSize()) {
+  TakeAttention();
+  if (size_.too_small()) {
     ShowTooSmall();
     return;
   }
@@ -299,6 +261,13 @@ void TerminalConsole::Present() {
 
 void TerminalConsole::ShowImage(const ImagePixels& pixels, const ImageArea& area,
                                 std::string_view) {
+  // A cell's size in pixels, where the terminal tells it.
+  struct winsize ws;
+  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel > 0 &&
+      ws.ws_ypixel > 0) {
+    cell_width_px_ = ws.ws_xpixel / ws.ws_col;
+    cell_height_px_ = ws.ws_ypixel / ws.ws_row;
+  }
   if (!image_mode_known_) {
     image_mode_ = ChooseImageMode(settings_.images);
     image_mode_known_ = true;
@@ -324,10 +293,13 @@ bool TerminalConsole::ReadInput(int timeout_ms) {
   if (restored_ || lost_) return true;
   // The signal wake-up descriptor ends the wait at once when a signal
   // arrives, even one that came just before poll began.
-  struct pollfd p[2] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
-  const int r = poll(p, p[1].fd >= 0 ? 2 : 1, timeout_ms);
+  // The attention descriptor ends it for a resize or a resume.
+  struct pollfd p[3] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0},
+                        {AttentionWakeFd(), POLLIN, 0}};
+  const int r = poll(p, 3, timeout_ms);
   if (r < 0) return errno != EINTR;
   if (r == 0) return true;
+  if (p[2].revents & POLLIN) TakeAttention();
   if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return !Interrupted();
   char buffer[512];
   const ssize_t n = read(fd_, buffer, sizeof buffer);
@@ -348,7 +320,7 @@ void TerminalConsole::TakeDecoded() {
   while (decoder_.Next(&d)) {
     uint8_t shift = 0;
     if (linux_console_ && d.kind == DecodedKey::Kind::kKey && d.id != KeyId::kNone &&
-        ReadConsoleShiftState(&shift)) {
+        ReadConsoleShiftState(fd_, &shift)) {
       // Ctrl-Left sends the bytes of Left there: the shift state tells.
       d = ApplyConsoleShiftState(std::move(d), shift);
     }
@@ -363,13 +335,6 @@ bool TerminalConsole::FlushAfterEscDelay(int64_t now_ms) {
   return true;
 }
 
-bool TerminalConsole::ReadConsoleShiftState(uint8_t* state) const {
-  char arg = 6;
-  if (ioctl(fd_, TIOCLINUX, &arg) != 0) return false;
-  *state = static_cast<uint8_t>(arg);
-  return true;
-}
-
 bool TerminalConsole::Interrupted() const {
   return SignalPending() != 0 || (interrupted_ && interrupted_());
 }
@@ -380,7 +345,7 @@ bool TerminalConsole::WaitFor(int wait_ms, const std::function<bool()>& pred) {
     if (pred()) return true;
     if (Interrupted() || restored_) return false;
     const int64_t now = NowMs();
-    int timeout = kSliceMs;
+    int timeout = AttentionWakeFd() >= 0 ? kWatchedSliceMs : kSliceMs;
     if (deadline >= 0) {
       if (now >= deadline && !decoder_.Holding()) return false;
       timeout = static_cast<int>(std::min<int64_t>(timeout, std::max<int64_t>(0, deadline - now)));
@@ -393,10 +358,11 @@ bool TerminalConsole::WaitFor(int wait_ms, const std::function<bool()>& pred) {
       if (Interrupted()) return false;
     }
     if (lost_) return pred();
-    if (!CheckSize()) {
+    TakeAttention();
+    if (size_.too_small()) {
       ShowTooSmall();
-    } else if (too_small_shown_ || !writer_.valid()) {
-      too_small_shown_ = false;
+    } else if (size_.notice_shown() || !writer_.valid()) {
+      size_.NoticeGone();
       Present();
     }
   }
@@ -405,7 +371,7 @@ bool TerminalConsole::WaitFor(int wait_ms, const std::function<bool()>& pred) {
 bool TerminalConsole::KeyWaiting(int wait_ms) {
   Present();
   auto ready = [this] {
-    if (too_small_) return false;
+    if (size_.too_small()) return false;
     while (!decoded_.empty() && decoded_.front().kind != DecodedKey::Kind::kKey) {
       decoded_.pop_front();
     }
@@ -444,23 +410,7 @@ void TerminalConsole::FlushKeys() {
   decoded_.clear();
 }
 
-uint8_t TerminalConsole::ShiftState() {
-  uint8_t state = 0;
-  if (linux_console_) {
-    uint8_t shift = 0;
-    if (ReadConsoleShiftState(&shift)) {
-      if (shift & kConsoleCtrlBit) state |= kShiftCtrl;
-      if (shift & kConsoleAltBit) state |= kShiftAlt;
-    }
-    char leds = 0;
-    if (ioctl(fd_, KDGKBLED, &leds) == 0) {
-      if (leds & K_SCROLLLOCK) state |= kLockScroll;
-      if (leds & K_NUMLOCK) state |= kLockNum;
-      if (leds & K_CAPSLOCK) state |= kLockCaps;
-    }
-  }
-  return state;
-}
+uint8_t TerminalConsole::ShiftState() { return linux_console_ ? ConsoleShiftAndLocks(fd_) : 0; }
 
 void TerminalConsole::Tone(int frequency_hz, int duration_ms) {
   if (restored_) return;

@@ -1,18 +1,19 @@
 // The console on a real terminal (/dev/tty).
 //
-// Opening it switches the terminal to the alternate screen and raw mode
-// (no echo, no signals from keys, no flow control, no CR translation),
-// turns on the keypad keys, Alt as Esc prefix (ESC [?1036h), mouse reports
-// (1000, 1002 and the SGR form 1006), bracketed paste and turns off the
-// automatic margins. Restore() undoes every one of these, drains unread
-// input and puts back the terminal settings found; it runs at most once,
-// also from the destructor.
+// Opening it takes the terminal: raw mode and the modes of tty_modes.h
+// (alternate screen, keypad, Alt as Esc prefix, mouse reports where wanted,
+// bracketed paste, no automatic margins). Restore() undoes every one of
+// these, drains unread input and puts back the terminal settings found; it
+// runs at most once, also from the destructor.
 //
-// Waiting polls the terminal in slices of at most 100 ms (no spinning);
-// each slice looks at the terminal's size, so a resize is redrawn within a
-// slice. A terminal smaller than 80 x Rows() is asked once to resize itself
-// (ESC [8;rows;80t) and otherwise shows one centred line asking for the
-// size until it is resized; keys typed meanwhile are kept for later.
+// Waiting blocks in poll on the terminal, the ending-signal wake-up and the
+// attention wake-up of signals.h (no spinning): a resize (SIGWINCH) is
+// looked at and redrawn at once, and after a suspend (SIGTSTP gave the
+// terminal back) and SIGCONT the console takes the terminal again and
+// repaints the whole screen, at the next wait or Present. Without a signal
+// watch the size is looked at every 100 ms instead. The size rules are in
+// size_watch.h; the Linux console's shift and lock state in
+// linux_console.h.
 #pragma once
 
 #include <termios.h>
@@ -28,6 +29,7 @@
 #include "runtime/platform/console/image_output.h"
 #include "runtime/platform/console/key_decoder.h"
 #include "runtime/platform/console/screen_writer.h"
+#include "runtime/platform/console/size_watch.h"
 #include "runtime/platform/console/terminfo.h"
 #include "runtime/platform/console/tone_policy.h"
 
@@ -41,6 +43,7 @@ struct TerminalSettings {
   bool no_color = false;      // NO_COLOR set and not empty
   bool blink_as_bright = false;  // ZRBLINK=bright
   SoundSetting sound = SoundSetting::kLongTones;  // ZRSOUND
+  bool mouse = true;          // mouse reports (MouseReportsWanted: off in GNU screen)
   const char* images = nullptr;  // ZRIMAGES (image_output.h)
 };
 
@@ -49,9 +52,6 @@ TerminalSettings TerminalSettingsFromEnvironment();
 // The writer options for a terminal description and settings.
 WriterOptions WriterOptionsFor(const TerminalDescription& description,
                                const TerminalSettings& settings);
-
-// The text shown while the terminal is too small.
-std::string TooSmallText(int rows);
 
 class TerminalConsole final : public Console {
  public:
@@ -98,6 +98,10 @@ class TerminalConsole final : public Console {
   TerminalConsole(int fd, const struct termios& saved,
                   TerminalDescription description, const TerminalSettings& settings);
   void Enter();
+  // Takes the terminal again after a suspend and repaints everything.
+  void Resume();
+  // Acts on what the signal watch noted: a resume, a resize.
+  void TakeAttention();
   void Send(const std::string& bytes);
   // Reads what the terminal sent, waiting up to timeout_ms; false when the
   // wait was interrupted by a signal.
@@ -107,9 +111,6 @@ class TerminalConsole final : public Console {
   // Once the Esc delay has passed since the last input, decodes the held
   // bytes as they stand; true when it did.
   bool FlushAfterEscDelay(int64_t now_ms);
-  // The Linux console's shift state (TIOCLINUX subcode 6: kConsole*Bit);
-  // false when it cannot be read.
-  bool ReadConsoleShiftState(uint8_t* state) const;
   // Waits up to wait_ms until pred() holds; false when it did not.
   bool WaitFor(int wait_ms, const std::function<bool()>& pred);
   // A signal is pending (SignalPending), or the check set by
@@ -127,6 +128,8 @@ class TerminalConsole final : public Console {
   bool linux_console_ = false;
   bool restored_ = false;
   bool entered_ = false;
+  struct termios raw_;
+  std::string enter_;  // what switches the modes on
   std::string leave_;  // what gives the terminal its modes back
 
   std::array<uint16_t, kScreenCells> cells_{};
@@ -135,11 +138,7 @@ class TerminalConsole final : public Console {
   ScreenWriter writer_;
   uint64_t bytes_written_ = 0;
 
-  int term_columns_ = 80;
-  int term_rows_ = 25;
-  bool too_small_ = false;
-  bool too_small_shown_ = false;
-  int asked_rows_ = 0;  // the rows the terminal was last asked to resize to
+  SizeWatch size_;
   int cell_width_px_ = 0;   // a cell's size in pixels, where the terminal tells
   int cell_height_px_ = 0;
 

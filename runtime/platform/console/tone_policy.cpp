@@ -18,7 +18,8 @@ bool ToneRings(SoundSetting setting, int frequency_hz, int duration_ms) {
     case SoundSetting::kAll: return true;
     case SoundSetting::kLongTones: break;
   }
-  return duration_ms >= 200;
+  return duration_ms >= 200 ||
+         (frequency_hz == kNothingMoreToneHz && duration_ms == kNothingMoreToneMs);
 }
 
 }  // namespace zr::platform

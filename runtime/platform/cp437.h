@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zr::platform {
 
@@ -32,5 +33,10 @@ std::string Cp437ToUtf8(uint8_t byte);
 // bytes it takes; 0 when the text ends inside the character; -1 when the
 // first byte does not start a valid character (skip one byte).
 int DecodeUtf8(const char* text, size_t size, char32_t* ch);
+
+// A UTF-8 text (a path, say) as the code page 437 bytes that show it on the
+// screen: each character becomes its byte, a character without one (or a
+// byte that is not UTF-8) becomes missing.
+std::string Utf8ToCp437(std::string_view text, char missing = '?');
 
 }  // namespace zr::platform

@@ -1,4 +1,4 @@
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +117,14 @@ TEST(Utf8, EncodesEveryLengthAndReplacesInvalidCodePoints) {
     AppendUtf8(c.ch, &out);
     EXPECT_EQ(out, c.utf8);
   }
+}
+
+TEST(Cp437, Utf8TextsBecomeTheBytesThatShowThem) {
+  EXPECT_EQ(Utf8ToCp437("/home/zoë/Catalogue é"), "/home/zo\x89/Catalogue \x82");
+  EXPECT_EQ(Utf8ToCp437("price \xE2\x82\xAC 5"), "price ? 5");  // the euro sign has no byte
+  EXPECT_EQ(Utf8ToCp437("bad \xFF byte"), "bad ? byte");
+  EXPECT_EQ(Utf8ToCp437("cut \xC3"), "cut ?");
+  EXPECT_EQ(Utf8ToCp437(""), "");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 
 #include <array>
 
@@ -145,6 +145,26 @@ int DecodeUtf8(const char* text, size_t size, char32_t* ch) {
   }
   *ch = value;
   return length;
+}
+
+std::string Utf8ToCp437(std::string_view text, char missing) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t ch = 0;
+    const int n = DecodeUtf8(text.data() + i, text.size() - i, &ch);
+    if (n <= 0) {
+      out.push_back(missing);
+      i += 1;
+      if (n == 0) break;
+      continue;
+    }
+    i += static_cast<size_t>(n);
+    uint8_t byte = 0;
+    out.push_back(UnicodeToCp437(ch, &byte) ? static_cast<char>(byte) : missing);
+  }
+  return out;
 }
 
 }  // namespace zr::platform

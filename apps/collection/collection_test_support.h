@@ -1,0 +1,72 @@
+// Test support: items built field by field, and a catalogue in a scratch
+// directory to run passes over.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "apps/keepsake/catalogue_files.h"
+#include "apps/keepsake/field_values.h"
+#include "apps/keepsake/item_record.h"
+#include "apps/keepsake/memo_chain.h"
+#include "apps/keepsake/test_catalogue.h"
+
+namespace zr::collection::testing {
+
+struct ItemSpec {
+  ItemSpec(std::string type_ = "", std::string description_ = "", std::string maker_ = "",
+           std::string value_ = "0", std::string date_ = "", std::string cost_ = "0",
+           std::string notes_ = "")
+      : type(std::move(type_)), description(std::move(description_)), maker(std::move(maker_)),
+        value(std::move(value_)), date(std::move(date_)), cost(std::move(cost_)),
+        notes(std::move(notes_)) {}
+  std::string type;
+  std::string description;
+  std::string maker;
+  std::string value;  // as typed (plain number)
+  std::string date;   // MM/DD/YYYY, or empty
+  std::string cost;
+  std::string notes;
+};
+
+// An item record with the fields stored as the form stores them.
+inline keepsake::ItemRecord MakeItem(const ItemSpec& s) {
+  using keepsake::Field;
+  keepsake::ItemRecord r;
+  r.Clear();
+  r.set_status_word(0);
+  std::string reason;
+  keepsake::StoreFieldValue(Field::kTypeOfItem, s.type, &r, &reason);
+  keepsake::StoreFieldValue(Field::kDescription, s.description, &r, &reason);
+  keepsake::StoreFieldValue(Field::kSourceMfr, s.maker, &r, &reason);
+  keepsake::StoreFieldValue(Field::kNotes, s.notes, &r, &reason);
+  keepsake::StoreFieldValue(Field::kCurrentValue, s.value, &r, &reason);
+  keepsake::StoreFieldValue(Field::kOriginalCost, s.cost, &r, &reason);
+  keepsake::StoreFieldValue(Field::kDatePurchased, s.date, &r, &reason);
+  return r;
+}
+
+// A new catalogue in the test's scratch directory.
+class CollectionTest : public keepsake::testing::CatalogueTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(files_.Open(keepsake::CataloguePaths::In(Dir())));
+    chains_ = std::make_unique<keepsake::MemoChains>(store_, files_.data());
+  }
+  void TearDown() override { EXPECT_FALSE(Failed()) << (ui_.rows.empty() ? "" : ui_.rows[0]); }
+
+  // Adds an item (with its memo, when given) and gives its record number.
+  int32_t Add(const ItemSpec& spec, const keepsake::MemoText* memo = nullptr) {
+    keepsake::ItemRecord r = MakeItem(spec);
+    if (memo != nullptr) r.set_memo_link(chains_->Write(0, *memo));
+    int32_t n = 0;
+    store_.AddRecord(files_.data(), &n, r.bytes().data());
+    return n;
+  }
+
+  keepsake::CatalogueFiles files_{store_};
+  std::unique_ptr<keepsake::MemoChains> chains_;
+};
+
+}  // namespace zr::collection::testing

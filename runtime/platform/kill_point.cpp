@@ -1,0 +1,51 @@
+#include "runtime/platform/kill_point.h"
+
+#ifdef ZR_KILL_POINTS
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#endif
+
+namespace zr::platform {
+
+#ifdef ZR_KILL_POINTS
+namespace {
+
+struct KillCount {
+  long kill_at = 0;
+  long steps = 0;
+  const char* log = nullptr;
+  KillCount() {
+    const char* at = ::getenv("ZR_KILL_AT_STEP");
+    if (at != nullptr) kill_at = std::strtol(at, nullptr, 10);
+    log = ::getenv("ZR_STEP_LOG");
+  }
+};
+
+}  // namespace
+
+void KillPoint(const char* name) {
+  static KillCount count;
+  ++count.steps;
+  if (count.log != nullptr && count.log[0] != '\0') {
+    const int fd = ::open(count.log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      char line[160];
+      const int n = std::snprintf(line, sizeof line, "%ld %s\n", count.steps, name);
+      if (n > 0) {
+        [[maybe_unused]] const ssize_t put = ::write(fd, line, static_cast<size_t>(n));
+      }
+      ::close(fd);
+    }
+  }
+  if (count.kill_at > 0 && count.steps == count.kill_at) ::kill(::getpid(), SIGKILL);
+}
+#else
+void KillPoint(const char*) {}
+#endif
+
+}  // namespace zr::platform

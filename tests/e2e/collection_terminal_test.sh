@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The statistics window and the search by any word in a real terminal (a
+# private tmux server, 80 x 25): the bars come out as the terminal's block
+# characters, Alt-W reaches the search from the menu, and the item chosen
+# from the list is shown on the form. Waits are polls for what the screen
+# shows, with a deadline, never fixed pauses.
+#
+# usage: collection_terminal_test.sh KEEPSAKE KEEPSAKE_SAMPLE
+set -euo pipefail
+
+ks=$1 sample=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/collection_tmux.XXXXXX")
+socket="zr-collection-e2e-$$"
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+wait_until() {
+  local what=$1
+  shift
+  for ((i = 0; i < 800; i++)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.025
+  done
+  echo "timed out waiting for: $what"
+  tm capture-pane -p || true
+  return 1
+}
+pane_has() { tm capture-pane -p | grep -qF -- "$1"; }
+pane_lacks() { ! tm capture-pane -p | grep -qF -- "$1"; }
+keys() { tm send-keys -t main "$@"; }
+
+mkdir -p "$work/settings"
+"$sample" "$work/data" >/dev/null 2>&1
+cat >"$work/run.sh" <<SCRIPT
+cd "$work/data"
+ZRSETTINGS="$work/settings" LC_ALL=C.UTF-8 "$ks" "$work/data/"
+echo "status=\$?" > "$work/status"
+echo SHELL-IS-BACK
+sleep 30
+SCRIPT
+tm new-session -d -s main -x 80 -y 25 "TERM=tmux-256color bash $work/run.sh"
+tm set -g escape-time 0 >/dev/null 2>&1 || true
+
+wait_until "the form" pane_has "Item Record"
+keys B
+wait_until "the Browse menu" pane_has "Statistics"
+keys S
+wait_until "the statistics" pane_has "Collection Statistics"
+pane_has "Items 31   Value 11,943   Cost 5,766" || fail "totals: $(tm capture-pane -p | sed -n 2p)"
+pane_has "ANTIQUE                        6           4,220  35.3% ██████████████████████" ||
+  fail "the bar of the first type: $(tm capture-pane -p | grep ANTIQUE)"
+pane_has "▌░" || fail "no half block before the shading"
+keys Escape
+wait_until "the form again" pane_lacks "Collection Statistics"
+# Esc alone leaves the pull-down; Alt-W then starts the search from the bar.
+keys Escape
+wait_until "the bar again" pane_lacks "Search by Word"
+keys M-w
+wait_until "the word prompt" pane_has "Find Items Holding the Words"
+keys -l "HELENE"
+keys Enter
+wait_until "the list" pane_has "1 item "
+keys Enter
+wait_until "the item on the form" pane_has "Souvenir sheet: Café de Paris"
+keys M-x
+wait_until "the quit question" pane_has "Quit Database"
+keys y
+keys Enter
+wait_until "the shell again" pane_has "SHELL-IS-BACK"
+grep -q "status=0" "$work/status" || fail "exit status: $(cat "$work/status")"
+
+if [[ $failures -ne 0 ]]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "collection features in a terminal: passed"
