@@ -1,6 +1,6 @@
 #include "apps/html/html_text.h"
 
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 
 namespace zr::html {
 

@@ -17,7 +17,7 @@
 #include "apps/keepsake/field_values.h"
 #include "apps/keepsake/memo_chain.h"
 #include "apps/photos/photo_links.h"
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 #include "runtime/platform/file.h"
 #include "runtime/platform/image/image_file.h"
 #include "runtime/platform/path.h"

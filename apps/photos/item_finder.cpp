@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "apps/keepsake/memo_chain.h"
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 
 namespace zr::photos {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 #include "runtime/platform/path.h"
 
 namespace zr::photos {

@@ -22,7 +22,7 @@
 #include "apps/photos/item_finder.h"
 #include "apps/photos/photo_links.h"
 #include "runtime/platform/clock.h"
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 #include "runtime/platform/exit_steps.h"
 #include "runtime/platform/path.h"
 #include "runtime/platform/signals.h"

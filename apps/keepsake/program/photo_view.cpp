@@ -6,7 +6,7 @@
 #include "apps/keepsake/field_values.h"
 #include "apps/photos/photo_links.h"
 #include "runtime/fields/picture.h"
-#include "runtime/platform/console/cp437.h"
+#include "runtime/platform/cp437.h"
 #include "runtime/platform/image/image_file.h"
 
 namespace zr::keepsake {
