@@ -106,10 +106,14 @@ bool StoreFieldValue(Field f, std::string_view text, ItemRecord* record, std::st
                 std::to_string(info.length) + ")";
       return false;
     }
-    stored = std::string(t);
+    // The text goes in as it stands (upper case for a "U" picture), without
+    // a copy of its own.
     if (info.picture.find('U') != std::string_view::npos) {
-      stored = screen::UpperCaseText(stored);
+      record->SetText(f, screen::UpperCaseText(t));
+    } else {
+      record->SetText(f, t);
     }
+    return true;
   } else {
     *reason = "not a text field";
     return false;

@@ -254,6 +254,8 @@ int File::OpenReadOnlyNoFollow(const std::string& path) {
   return OpenWith(path, O_RDONLY | O_NOFOLLOW);
 }
 
+int File::OpenNoFollow(const std::string& path) { return OpenWith(path, O_RDWR | O_NOFOLLOW); }
+
 int File::Close() {
   if (fd_ < 0) return 0;
   int rc = ::close(fd_);
@@ -323,6 +325,12 @@ int File::Sync() {
 int File::DataSync() {
   if (fd_ < 0) return kErrInvalidHandle;
   if (::fdatasync(fd_) != 0) return errno == EIO ? kErrWriteFault : MapErrno(errno);
+  return 0;
+}
+
+int File::StartWriteBack() {
+  if (fd_ < 0) return kErrInvalidHandle;
+  if (::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) return MapErrno(errno);
   return 0;
 }
 

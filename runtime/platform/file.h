@@ -69,6 +69,9 @@ class File {
   int OpenReadOnly(const std::string& path);
   // The same, but a symbolic link under the name is not followed (5).
   int OpenReadOnlyNoFollow(const std::string& path);
+  // Opens an existing work file for reading and writing; a symbolic link
+  // under the name is not followed (5).
+  int OpenNoFollow(const std::string& path);
   // Closes the file (also when already closed: returns 0 then).
   int Close();
   bool is_open() const { return fd_ >= 0; }
@@ -84,6 +87,10 @@ class File {
   int Sync();
   // Commits the file's data (and the size), not its other attributes.
   int DataSync();
+  // Starts writing the file's changed bytes to the disk and returns without
+  // waiting for them, so that a Sync later has less left to do (nothing is
+  // durable until then).
+  int StartWriteBack();
   // Makes sure that bytes [offset, offset + length) can be written without
   // the disk running full, without changing the file's size (the blocks
   // are allocated beyond its end). 0; kErrDiskFull when there is no room

@@ -1,8 +1,8 @@
 // store_bench: times the record store against SQLite 3 and LMDB on the same
 // generated catalogue, and prints one table.
 //
-//   store_bench [--records N] [--keep DIR] [--seed S] [--store-only]
-//               [--system-calls]
+//   store_bench [--records N] [--rounds R] [--keep DIR] [--seed S]
+//               [--store-only] [--system-calls]
 //
 // Four tasks run one after the other on every side: bulk add of N records
 // with both keys; N random exact finds by key 1, each reading its record; a
@@ -17,6 +17,14 @@
 // checksums that are compared, and the store's three files are checked at
 // the end as `zrdump --check` checks them. Exit code 0 when all is well, 1
 // when a side failed or disagreed, 2 for a bad command line.
+//
+// Everything a task hands to the sides (the records to add with their keys,
+// the keys to find, the records to delete) is computed in the child before
+// its clock starts, so that the times hold only the sides' own work; the
+// memory shown is the child's peak less what it held when the clock
+// started. --rounds R (default 3) runs the four tasks of every side R times
+// and shows the minimum and the median time of each; the ratios are of the
+// medians.
 //
 // --keep DIR leaves the store's files (KEEPSK1.DAT, KEEPSK1.K1, KEEPSK1.K2)
 // in DIR; the other sides' files are always removed. --store-only runs the
@@ -34,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -60,6 +69,7 @@ constexpr int kSides = 3;
 
 struct Options {
   int32_t records = 100000;
+  int rounds = 3;
   uint64_t seed = 20240305;
   std::string keep;
   bool store_only = false;
@@ -118,7 +128,46 @@ class WalkChecksum final : public WalkVisitor {
   uint8_t last_[kKeyChars] = {};
 };
 
-bool RunTask(Task task, Engine& engine, const Catalogue& data, Outcome* out) {
+// What a task hands to the engine, computed before the clock starts.
+struct TaskInput {
+  struct Item {
+    int32_t id = 0;
+    std::string_view key1, key2;
+  };
+  std::vector<ItemRecord> records;  // add: the records, in id order
+  std::vector<Item> items;          // add and delete: ids with their keys; find: targets
+
+  TaskInput(Task task, const Catalogue& data) {
+    switch (task) {
+      case Task::kAdd:
+        records.resize(static_cast<size_t>(data.size()));
+        items.resize(static_cast<size_t>(data.size()));
+        for (int32_t i = 0; i < data.size(); ++i) {
+          data.Fill(i, &records[static_cast<size_t>(i)]);
+          items[static_cast<size_t>(i)] = {i + 1, data.TypeKey(i), data.MakerKey(i)};
+        }
+        break;
+      case Task::kFind:
+        items.resize(static_cast<size_t>(data.size()));
+        for (int64_t k = 0; k < data.size(); ++k) {
+          const int32_t i = data.FindTarget(k);
+          items[static_cast<size_t>(k)] = {i + 1, data.TypeKey(i), {}};
+        }
+        break;
+      case Task::kWalk:
+        break;
+      case Task::kDelete:
+        items.resize(static_cast<size_t>(data.deletions()));
+        for (int32_t k = 0; k < data.deletions(); ++k) {
+          const int32_t i = data.DeleteTarget(k);
+          items[static_cast<size_t>(k)] = {i + 1, data.TypeKey(i), data.MakerKey(i)};
+        }
+        break;
+    }
+  }
+};
+
+bool RunTask(Task task, Engine& engine, const TaskInput& input, Outcome* out) {
   const Engine::Mode mode = task == Task::kAdd      ? Engine::Mode::kCreate
                             : task == Task::kDelete ? Engine::Mode::kWrite
                                                     : Engine::Mode::kRead;
@@ -126,9 +175,9 @@ bool RunTask(Task task, Engine& engine, const Catalogue& data, Outcome* out) {
   ItemRecord record;
   switch (task) {
     case Task::kAdd:
-      for (int32_t i = 0; i < data.size(); ++i) {
-        data.Fill(i, &record);
-        if (!engine.Add(i + 1, record, data.TypeKey(i), data.MakerKey(i))) return false;
+      for (size_t i = 0; i < input.items.size(); ++i) {
+        const TaskInput::Item& item = input.items[i];
+        if (!engine.Add(item.id, input.records[i], item.key1, item.key2)) return false;
         ++out->count;
       }
       out->checksum = static_cast<uint64_t>(out->count);
@@ -136,8 +185,8 @@ bool RunTask(Task task, Engine& engine, const Catalogue& data, Outcome* out) {
     case Task::kFind: {
       const size_t at = static_cast<size_t>(keepsake::InfoOf(Field::kTypeOfItem).offset) + 1;
       int64_t wrong = 0;
-      for (int64_t k = 0; k < data.size(); ++k) {
-        const std::string_view key = data.TypeKey(data.FindTarget(k));
+      for (const TaskInput::Item& item : input.items) {
+        const std::string_view key = item.key1;
         const int32_t id = engine.Find(key, &record);
         if (id == 0 || std::memcmp(record.bytes().data() + at, key.data(), key.size()) != 0) {
           ++wrong;
@@ -166,11 +215,10 @@ bool RunTask(Task task, Engine& engine, const Catalogue& data, Outcome* out) {
       break;
     }
     case Task::kDelete:
-      for (int32_t k = 0; k < data.deletions(); ++k) {
-        const int32_t i = data.DeleteTarget(k);
-        if (!engine.Delete(i + 1, data.TypeKey(i), data.MakerKey(i))) return false;
+      for (const TaskInput::Item& item : input.items) {
+        if (!engine.Delete(item.id, item.key1, item.key2)) return false;
         ++out->count;
-        out->checksum += static_cast<uint64_t>(i) + 1;
+        out->checksum += static_cast<uint64_t>(item.id);
       }
       break;
   }
@@ -191,10 +239,13 @@ Outcome RunChild(Task task, int side, const Dirs& dirs, const Catalogue& data,
   if (pid == 0) {
     ::close(fds[0]);
     Outcome out;
+    const TaskInput input(task, data);
+    struct rusage before = {};
+    ::getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
     {
       std::unique_ptr<Engine> engine = MakeEngine(side, dirs, data.size(), system_calls);
-      out.ok = RunTask(task, *engine, data, &out) ? 1 : 0;
+      out.ok = RunTask(task, *engine, input, &out) ? 1 : 0;
       if (out.ok == 0 && out.error[0] == 0) {
         std::snprintf(out.error, sizeof out.error, "%s", engine->error().c_str());
       }
@@ -203,12 +254,13 @@ Outcome RunChild(Task task, int side, const Dirs& dirs, const Catalogue& data,
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     struct rusage usage = {};
     ::getrusage(RUSAGE_SELF, &usage);
-    out.peak_kb = usage.ru_maxrss;
-    out.user_seconds = static_cast<double>(usage.ru_utime.tv_sec) +
-                       static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
-    out.system_seconds = static_cast<double>(usage.ru_stime.tv_sec) +
-                         static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
-    out.page_faults = usage.ru_minflt + usage.ru_majflt;
+    auto seconds = [](const timeval& t) {
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    out.peak_kb = usage.ru_maxrss - before.ru_maxrss;
+    out.user_seconds = seconds(usage.ru_utime) - seconds(before.ru_utime);
+    out.system_seconds = seconds(usage.ru_stime) - seconds(before.ru_stime);
+    out.page_faults = usage.ru_minflt + usage.ru_majflt - before.ru_minflt - before.ru_majflt;
     const ssize_t written = ::write(fds[1], &out, sizeof out);
     ::_exit(written == static_cast<ssize_t>(sizeof out) ? 0 : 1);
   }
@@ -295,8 +347,8 @@ int64_t FileBytes(const fs::path& dir) {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: store_bench [--records N] [--keep DIR] [--seed S] [--store-only] "
-               "[--system-calls]\n");
+               "usage: store_bench [--records N] [--rounds R] [--keep DIR] [--seed S] "
+               "[--store-only] [--system-calls]\n");
 }
 
 bool ParseArgs(int argc, char** argv, Options* options) {
@@ -308,6 +360,11 @@ bool ParseArgs(int argc, char** argv, Options* options) {
       const long long n = std::strtoll(argv[++i], &end, 10);
       if (end == argv[i] || *end != 0 || n < 1 || n > 0x7FFFFFF0) return false;
       options->records = static_cast<int32_t>(n);
+    } else if (arg == "--rounds" && has_value) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != 0 || n < 1 || n > 99) return false;
+      options->rounds = static_cast<int>(n);
     } else if (arg == "--seed" && has_value) {
       char* end = nullptr;
       options->seed = std::strtoull(argv[++i], &end, 10);
@@ -360,21 +417,52 @@ int Main(int argc, char** argv) {
               Megabytes(self.ru_maxrss),
               options.system_calls ? "by system calls" : "through its mapped view");
 
+  // results[task][side] holds the round with the median time; times the
+  // time of every round.
   Outcome results[4][kSides];
+  std::vector<double> times[4][kSides];
   bool all_well = true;
   const int sides = options.store_only ? 1 : kSides;
-  for (Task task : kTasks) {
-    const int t = static_cast<int>(task);
-    for (int s = 0; s < sides; ++s) {
-      results[t][s] = RunChild(task, s, dirs, data, options.system_calls);
-      if (results[t][s].ok == 0) {
-        std::printf("%s %s failed: %s\n", kSideNames[s], kTaskNames[t], results[t][s].error);
-        all_well = false;
+  for (int round = 0; round < options.rounds && all_well; ++round) {
+    for (Task task : kTasks) {
+      const int t = static_cast<int>(task);
+      for (int s = 0; s < sides; ++s) {
+        const Outcome o = RunChild(task, s, dirs, data, options.system_calls);
+        if (o.ok == 0) {
+          std::printf("%s %s failed: %s\n", kSideNames[s], kTaskNames[t], o.error);
+          all_well = false;
+          results[t][s] = o;
+          continue;
+        }
+        times[t][s].push_back(o.seconds);
+        if (round == 0) {
+          results[t][s] = o;
+        } else if (o.count != results[t][s].count || o.checksum != results[t][s].checksum) {
+          std::printf("%s %s gave another result in round %d\n", kSideNames[s], kTaskNames[t],
+                      round + 1);
+          all_well = false;
+        }
+        // Keep the outcome of the median round (its memory and processor times).
+        std::vector<double> sorted = times[t][s];
+        std::sort(sorted.begin(), sorted.end());
+        if (o.seconds == sorted[(sorted.size() - 1) / 2]) results[t][s] = o;
       }
     }
   }
+  auto min_of = [&](int t, int s) {
+    return times[t][s].empty() ? 0.0 : *std::min_element(times[t][s].begin(), times[t][s].end());
+  };
+  auto median_of = [&](int t, int s) {
+    std::vector<double> v = times[t][s];
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
 
-  std::printf("%-7s %9s | %9s %9s %9s | %8s %8s %8s | %7s %7s | %8s %8s %8s\n", "task",
+  std::printf("seconds over %d rounds: min / median; ratios of the medians; peak memory of the "
+              "median round beyond the task's prepared input\n",
+              options.rounds);
+  std::printf("%-7s %9s | %15s %15s %15s | %8s %8s %8s | %7s %7s | %8s %8s %8s\n", "task",
               "records", "store s", "SQLite s", "LMDB s", "store us", "SQLite", "LMDB",
               "/SQLite", "/LMDB", "store MB", "SQLite", "LMDB");
   for (Task task : kTasks) {
@@ -382,11 +470,15 @@ int Main(int argc, char** argv) {
     const Outcome* r = results[t];
     const double n = static_cast<double>(r[0].count > 0 ? r[0].count : 1);
     std::string line = Cell("%-7s", kTaskNames[t]) + Cell(" %9lld |", static_cast<long long>(r[0].count));
-    for (int s = 0; s < kSides; ++s) line += Cell(" %9.3f", r[s].seconds, s < sides);
+    for (int s = 0; s < kSides; ++s) {
+      line += Cell(" %7.3f", min_of(t, s), s < sides) + Cell(" %7.3f", median_of(t, s), s < sides);
+    }
     line += " |";
-    for (int s = 0; s < kSides; ++s) line += Cell(" %8.3f", r[s].seconds / n * 1e6, s < sides);
+    for (int s = 0; s < kSides; ++s) line += Cell(" %8.3f", median_of(t, s) / n * 1e6, s < sides);
     line += " |";
-    for (int s = 1; s < kSides; ++s) line += Cell(" %7.2f", r[0].seconds / r[s].seconds, s < sides);
+    for (int s = 1; s < kSides; ++s) {
+      line += Cell(" %7.2f", median_of(t, 0) / std::max(median_of(t, s), 1e-9), s < sides);
+    }
     line += " |";
     for (int s = 0; s < kSides; ++s) line += Cell(" %8.1f", Megabytes(r[s].peak_kb), s < sides);
     std::printf("%s\n", line.c_str());

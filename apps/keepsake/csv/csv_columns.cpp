@@ -52,7 +52,7 @@ std::vector<std::string> SplitPhotoPaths(std::string_view value) {
   return paths;
 }
 
-std::vector<std::string> ColumnMap::PhotoPaths(const std::vector<std::string>& row) const {
+std::vector<std::string> ColumnMap::PhotoPaths(std::span<const std::string_view> row) const {
   if (photos_column_ >= row.size()) return {};
   return SplitPhotoPaths(row[photos_column_]);
 }
@@ -94,22 +94,39 @@ bool ColumnMap::FieldAt(size_t i, Field* field) const {
   return true;
 }
 
-void SplitLines(std::string_view text, std::vector<std::string>* lines) {
+namespace {
+
+// The lines of text as views (CR LF, LF or a lone CR between them).
+void SplitLineViews(std::string_view text, std::vector<std::string_view>* lines) {
   lines->clear();
   size_t pos = 0;
   while (true) {
     const size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) {
-      lines->emplace_back(text.substr(pos));
+      lines->push_back(text.substr(pos));
       return;
     }
-    lines->emplace_back(text.substr(pos, end - pos));
+    lines->push_back(text.substr(pos, end - pos));
     pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
   }
 }
 
+}  // namespace
+
+void SplitLines(std::string_view text, std::vector<std::string>* lines) {
+  std::vector<std::string_view> views;
+  SplitLineViews(text, &views);
+  lines->assign(views.begin(), views.end());
+}
+
 bool RowConverter::Convert(const std::vector<std::string>& row, ItemRecord* record, MemoText* memo,
                            std::string* column, std::string* reason) {
+  views_.assign(row.begin(), row.end());
+  return Convert(std::span<const std::string_view>(views_), record, memo, column, reason);
+}
+
+bool RowConverter::Convert(std::span<const std::string_view> row, ItemRecord* record,
+                           MemoText* memo, std::string* column, std::string* reason) {
   record->Clear();
   record->set_status_word(0);
   memo->Clear();
@@ -124,19 +141,27 @@ bool RowConverter::Convert(const std::vector<std::string>& row, ItemRecord* reco
   for (size_t i = 0; i < row.size(); ++i) {
     Field f;
     if (!columns_.FieldAt(i, &f)) continue;
-    *column = InfoOf(f).name;
     if (f == Field::kMemos) {
-      *column = "MEMO";
-      SplitLines(row[i], &lines_);
-      for (std::string& line : lines_) {
-        if (!encoder_.Encode(line, &text_, reason, lookalikes)) return false;
-        line.swap(text_);
+      SplitLineViews(row[i], &line_views_);
+      if (lines_.size() < line_views_.size()) lines_.resize(line_views_.size());
+      for (size_t k = 0; k < line_views_.size(); ++k) {
+        if (!encoder_.Encode(line_views_[k], &lines_[k], reason, lookalikes)) {
+          *column = "MEMO";
+          return false;
+        }
       }
-      if (!StoreMemoLines(lines_, memo, reason)) return false;
+      if (!StoreMemoLines(std::span<const std::string>(lines_.data(), line_views_.size()), memo,
+                          reason)) {
+        *column = "MEMO";
+        return false;
+      }
       continue;
     }
-    if (!encoder_.Encode(row[i], &text_, reason, lookalikes)) return false;
-    if (!StoreFieldValue(f, text_, record, reason)) return false;
+    if (!encoder_.Encode(row[i], &text_, reason, lookalikes) ||
+        !StoreFieldValue(f, text_, record, reason)) {
+      column->assign(InfoOf(f).name);
+      return false;
+    }
   }
   return true;
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,7 +55,7 @@ class ColumnMap {
   const std::string& NameAt(size_t i) const { return names_[i]; }
   const std::vector<std::string>& unknown() const { return unknown_; }
   // The row's photo paths (none without a PHOTOS column).
-  std::vector<std::string> PhotoPaths(const std::vector<std::string>& row) const;
+  std::vector<std::string> PhotoPaths(std::span<const std::string_view> row) const;
 
  private:
   size_t photos_column_ = SIZE_MAX;
@@ -79,6 +80,10 @@ class RowConverter {
   // it stands.
   bool Convert(const std::vector<std::string>& row, ItemRecord* record, MemoText* memo,
                std::string* column, std::string* reason);
+  // The same for a row of views (as CsvReader hands them out); after the
+  // first rows it allocates nothing.
+  bool Convert(std::span<const std::string_view> row, ItemRecord* record, MemoText* memo,
+               std::string* column, std::string* reason);
 
  private:
   const ColumnMap& columns_;
@@ -86,7 +91,9 @@ class RowConverter {
   int lookalikes_ = 0;
   Cp437Encoder encoder_;
   std::string text_;
-  std::vector<std::string> lines_;
+  std::vector<std::string_view> views_;
+  std::vector<std::string_view> line_views_;
+  std::vector<std::string> lines_;  // the memo's lines, encoded (first line_count_ in use)
 };
 
 // Splits text at its line breaks (CR LF, LF or a lone CR).

@@ -1,8 +1,11 @@
 #include "apps/keepsake/csv/csv_import.h"
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "runtime/platform/file.h"
 #include "runtime/platform/kill_point.h"
 #include "runtime/platform/path.h"
+#include "runtime/store/index_builder.h"
 #include "runtime/store/replacement.h"
 
 namespace zr::keepsake {
@@ -210,6 +214,60 @@ class WorkCopies {
   std::vector<std::unique_ptr<Sync>> syncs_;
 };
 
+// Has the disk start writing a file that the import is still writing, now
+// and then, on a thread of its own: committing the file at the end then has
+// little left to wait for.
+class WriteBehind {
+ public:
+  explicit WriteBehind(const std::string& path) {
+    if (file_.OpenReadOnly(path) == 0) thread_ = std::thread([this] { Run(); });
+  }
+  ~WriteBehind() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+
+  void Kick() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      kicked_ = true;
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return stop_ || kicked_; });
+      if (stop_) return;
+      kicked_ = false;
+      lock.unlock();
+      file_.StartWriteBack();  // only a head start: a failure shows in the commit
+      lock.lock();
+    }
+  }
+
+  platform::File file_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool kicked_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// Records written to the data file between two head starts of its writing
+// (about 32 MB of item records).
+constexpr int32_t kWriteBehindRecords = 128 * 1024;
+// Keys written to an index file between two head starts (about 3 MB).
+constexpr int64_t kWriteBehindKeys = 64 * 1024;
+
 class Importer {
  public:
   Importer(store::Store& store, const std::string& data_dir, const std::string& csv_path,
@@ -321,6 +379,9 @@ class Importer {
     // thread stores them. A batch is fully handled before the next is taken.
     bool finished = false;
     {
+      std::unique_ptr<WriteBehind> behind;
+      if (!options_.dry_run) behind = std::make_unique<WriteBehind>(work_.work().data);
+      int32_t kicked_at = 0;
       RowPipeline pipeline(reader, columns, options_.strict);
       while (!finished) {
         RowBatch* batch = pipeline.Take();
@@ -330,6 +391,10 @@ class Importer {
         if (failed) Report(At(batch->error_line) + batch->error);
         pipeline.Release(batch);
         if (!ok || failed) return;
+        if (behind && files_.data().record_count() - kicked_at >= kWriteBehindRecords) {
+          kicked_at = files_.data().record_count();
+          behind->Kick();
+        }
       }
     }
     observer_.Progress("rows", source.size(), source.size());
@@ -341,12 +406,7 @@ class Importer {
     store_.CloseDataFile(files_.data());
     if (!StoreOk()) return;
     work_.SyncInBackground(work_.work().data);
-    for (int k = 0; k < kKeyCount; ++k) {
-      if (!AddKeys(k)) return;
-      store_.CloseIndex(files_.index(k + 1));
-      if (!StoreOk()) return;
-      work_.SyncInBackground(work_.work().index[k]);
-    }
+    if (!BuildIndexes()) return;
     std::string error;
     if (!work_.Commit(store_, files_, observer_, &error)) {
       if (!error.empty()) Report(error);
@@ -415,36 +475,121 @@ class Importer {
     return true;
   }
 
-  bool AddKeys(int k) {
+  // The keys an existing catalogue's index already holds join the new ones
+  // in the sorter, so that the index can be written anew from all of them.
+  bool TakeExistingKeys(int k) {
     store::IndexFile& index = files_.index(k + 1);
-    const int64_t total = sorters_[k]->size();
-    int64_t done = 0;
-    std::string failure;
+    if (index.root() == 0) return true;
+    store_.ResetKeyPosition(index);
     store::Key key;
-    const bool ok = sorters_[k]->Drain([&](std::string_view text, int32_t number) {
-      key.Assign(text);
-      store_.AddKey(index, number, key);
-      if (store_.pending_failure() != 0) {
-        failure = "the record store failed: " + CodeMessage(store_.status_code());
+    int32_t number = 0;
+    for (int64_t walked = 1;; ++walked) {
+      store_.NextKey(index, &number, &key);
+      if (!StoreOk()) return false;
+      if (!store_.success()) return true;
+      if (!sorters_[k]->Add(key.view(), number)) {
+        Report(sorters_[k]->error());
         return false;
       }
-      if (!store_.success()) {
-        failure = std::string(kIndexFileNames[k]) + ": already holds a key for record " +
-                  std::to_string(number) +
-                  " (the index does not match the data file; the recovery program rebuilds it)";
-        return false;
-      }
-      if (++done % kCheckEvery == 0) {
-        platform::KillPoint("import: keys");
-        if (Stopped()) return false;
-        if (done % (64 * kCheckEvery) == 0) observer_.Progress("keys", done + k * total, 2 * total);
+      if (walked % kCheckEvery == 0 && Stopped()) return false;
+    }
+  }
+
+  // Writes both index files bottom-up from their sorted keys, at once: key
+  // 1 on a thread of its own, key 2 on this one (which alone asks the
+  // observer whether to stop, and tells the other thread).
+  bool BuildIndexes() {
+    for (int k = 0; k < kKeyCount; ++k) {
+      if (!TakeExistingKeys(k)) return false;
+      store_.CloseIndex(files_.index(k + 1));
+      if (!StoreOk()) return false;
+    }
+    const int64_t total = sorters_[0]->size() + sorters_[1]->size();
+    std::array<Build, kKeyCount> builds;
+    std::thread other([&] { BuildIndex(0, &builds[0]); });
+    BuildIndex(1, &builds[1], total);
+    other.join();
+    if (!builds[1].failure.empty()) {
+      if (!builds[1].stopped) Report(builds[1].failure);
+      return false;
+    }
+    if (!builds[0].failure.empty()) {
+      if (!builds[0].stopped) Report(builds[0].failure);
+      return false;
+    }
+    if (stop_.load()) return false;
+    for (int k = 0; k < kKeyCount; ++k) work_.SyncInBackground(work_.work().index[k]);
+    observer_.Progress("keys", total, total);
+    return true;
+  }
+
+  struct Build {
+    std::string failure;  // empty when the index file is complete
+    bool stopped = false;  // told to stop by the other thread
+  };
+
+  // Builds index file k + 1 from its sorter. With total (only on the thread
+  // that may talk to the observer) it checks for an interruption and
+  // reports progress as it goes.
+  void BuildIndex(int k, Build* build, int64_t total = -1) {
+    const bool talks = total >= 0;
+    // The key's own definition (the index file is closed by now). The work
+    // file is opened again without following a link planted in its place.
+    const KeyDef& key = KeyOf(k + 1);
+    const std::string& path = work_.work().index[k];
+    const std::string name(kIndexFileNames[k]);
+    platform::File file;
+    int code = file.OpenNoFollow(path);
+    if (code != 0) {
+      build->failure = path + ": cannot open: " + CodeMessage(code);
+      stop_ = true;
+      return;
+    }
+    store::IndexBuilder builder(file, key.key_length, key.duplicates,
+                                sorters_[k]->size());
+    int64_t done = 0;
+    store::IndexBuilder::Result result = store::IndexBuilder::Result::kOk;
+    int32_t last_number = 0;
+    const bool drained = sorters_[k]->Drain([&](std::string_view text, int32_t number) {
+      last_number = number;
+      result = builder.Add(text.substr(0, static_cast<size_t>(key.key_length)), number);
+      if (result != store::IndexBuilder::Result::kOk) return false;
+      keys_done_.fetch_add(1, std::memory_order_relaxed);
+      if (++done % kWriteBehindKeys == 0) file.StartWriteBack();
+      if (done % kCheckEvery == 0) {
+        if (talks) {
+          platform::KillPoint("import: keys");
+          if (Stopped()) {
+            stop_ = true;
+            return false;
+          }
+          if (done % (64 * kCheckEvery) == 0) observer_.Progress("keys", keys_done_.load(), total);
+        } else if (stop_.load(std::memory_order_relaxed)) {
+          build->stopped = true;
+          return false;
+        }
       }
       return true;
     });
-    if (ok) return true;
-    if (!failure.empty()) Report(failure);
-    if (!sorters_[k]->error().empty()) Report(sorters_[k]->error());
-    return false;
+    if (drained && result == store::IndexBuilder::Result::kOk) result = builder.Finish();
+    if (result == store::IndexBuilder::Result::kOk && drained) {
+      code = file.Close();
+      if (code == 0) return;
+      build->failure = path + ": cannot write: " + CodeMessage(code);
+    } else if (build->stopped || (talks && summary_.interrupted)) {
+      build->failure = "stopped";
+      build->stopped = true;
+    } else if (!sorters_[k]->error().empty()) {
+      build->failure = sorters_[k]->error();
+    } else if (result == store::IndexBuilder::Result::kDuplicate) {
+      build->failure = name + ": already holds a key for record " + std::to_string(last_number) +
+                       " (the index does not match the data file; the recovery program rebuilds it)";
+    } else if (result == store::IndexBuilder::Result::kWriteError) {
+      build->failure = path + ": cannot write: " + CodeMessage(builder.error_code());
+    } else {
+      build->failure = name + ": " + std::string(store::IndexBuilder::ResultText(result));
+    }
+    stop_ = true;
   }
 
   store::Store& store_;
@@ -458,6 +603,8 @@ class Importer {
   std::array<std::unique_ptr<KeySorter>, kKeyCount> sorters_;
   std::unique_ptr<MemoChains> chains_;
   std::function<void()> on_fatal_;
+  std::atomic<bool> stop_{false};       // an index build failed or was interrupted
+  std::atomic<int64_t> keys_done_{0};  // keys written to both index files
 };
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Importing a CSV file into a catalogue, all or nothing.
 //
-// One item is added per row (memo chain first, then the item record), and
-// both keys of every item are added to the index files once all rows are in,
-// in key order (key_sorter.h), which keeps the cost of a large import close
-// to one pass over each index.
+// One item is added per row (memo chain first, then the item record). The
+// keys of every item are sorted as the rows go in (key_sorter.h), and once
+// all rows are in, both index files are written anew, bottom-up, from the
+// sorted keys, together with the keys they held before
+// (runtime/store/index_builder.h: pages filled to 30 of 36 items, so that
+// the adds that follow find room), the two files on two threads.
 //
 // The work happens on copies in the data directory (hidden files named after
 // the catalogue's files; a missing catalogue starts as three new files).

@@ -6,6 +6,7 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "apps/keepsake/keys.h"
 #include "apps/keepsake/memo_chain.h"
 #include "apps/keepsake/test_catalogue.h"
+#include "runtime/store/check.h"
 
 namespace zr::keepsake {
 namespace {
@@ -171,6 +173,39 @@ TEST_F(CsvImportTest, KeysAreInIndexOrderAcrossManyRowsAndAnExistingCatalogue) {
       EXPECT_LT(items[i - 1].first, items[i].first);
     }
   }
+  // The index files are written whole: the tree checker finds them clean,
+  // with pages about 30 items full (pages of 36 x 40 + 329 bytes).
+  const CataloguePaths paths = CataloguePaths::In(Cat());
+  std::ostringstream out, err;
+  EXPECT_EQ(store::ZrdumpMain({"--check", paths.data, paths.index[0], "173", paths.index[1], "132"},
+                              out, err),
+            0)
+      << out.str() << err.str();
+  for (const std::string& index : paths.index) {
+    const auto pages = static_cast<int64_t>(fs::file_size(index)) / store::IndexRecordSize(40) - 1;
+    EXPECT_GE(pages, 6000 / 31);
+    EXPECT_LE(pages, 6000 / 28) << index;
+  }
+}
+
+TEST_F(CsvImportTest, AKeyTheIndexHoldsAlreadyStopsTheImport) {
+  // An index that names record 2 under the key the imported row will give
+  // record 2 (the index does not match its data file) is not written twice.
+  ASSERT_TRUE(Import(Cat(), Write("a.csv", "TYPE_OF_ITEM\nCOIN\n")).ok);
+  {
+    CatalogueFiles files(store_);
+    ASSERT_TRUE(files.OpenExisting(CataloguePaths::In(Cat())));
+    store::Key key("STAMP" + std::string(35, ' '));
+    store_.AddKey(files.index(1), 2, key);
+    files.Close();
+  }
+  const auto before = Snapshot(dir_ / "cat");
+  EXPECT_FALSE(Import(Cat(), Write("b.csv", "TYPE_OF_ITEM\nstamp\n")).ok);
+  ASSERT_FALSE(observer_.lines.empty());
+  EXPECT_EQ(observer_.lines.back(),
+            "KEEPSK1.K1: already holds a key for record 2 (the index does not match the data "
+            "file; the recovery program rebuilds it)");
+  EXPECT_EQ(Snapshot(dir_ / "cat"), before);
 }
 
 TEST_F(CsvImportTest, MemosAreStoredAsChainsOfMemoRecords) {
@@ -274,9 +309,10 @@ TEST_F(CsvImportTest, AnInterruptionLeavesTheDirectoryAsItWas) {
   ASSERT_TRUE(Import(Cat(), Write("seed.csv", std::string(kHeader) + "seed,,,,,,,,,\n")).ok);
   const auto before = Snapshot(dir_ / "cat");
   // Stopped while copying (checks 1-3, one per file), while storing rows
-  // (4-8, one per 1024 rows), while adding keys (9-18) and just before the
-  // copies would replace the catalogue (19).
-  for (int64_t stop_after : {0, 4, 10, 18}) {
+  // (4-8, one per 1024 rows), while writing the indexes (9-13, one per 1024
+  // keys of the second index, which is written on the thread that asks) and
+  // just before the copies would replace the catalogue (14).
+  for (int64_t stop_after : {0, 4, 9, 12, 13}) {
     observer_.checks = 0;
     observer_.stop_after = stop_after;
     const ImportSummary s = Import(Cat(), csv);

@@ -10,6 +10,12 @@
 // Memory stays bounded whatever the input: a field longer than the field
 // limit or a record with more fields than the field-count limit is an error
 // (an unclosed quote shows up this way instead of swallowing the file).
+//
+// The reader scans a large buffer for the bytes that matter (separators,
+// quotes, line breaks) and hands out the fields of a record as views: into
+// the buffer itself, or, for a quoted field with doubled quotes, into a
+// scratch area. Once the buffer and the scratch area have grown to the
+// largest record, reading allocates nothing.
 #pragma once
 
 #include <cstddef>
@@ -65,13 +71,19 @@ class CsvReader {
   static constexpr size_t kDefaultFieldLimit = 64 * 1024;
   static constexpr size_t kDefaultFieldCountLimit = 1024;
 
+  static constexpr size_t kDefaultBufferBytes = size_t{1} << 20;
+
+  // buffer_bytes: the buffer's first size (it grows for a larger record).
   explicit CsvReader(ByteSource* source, size_t field_limit = kDefaultFieldLimit,
-                     size_t field_count_limit = kDefaultFieldCountLimit);
+                     size_t field_count_limit = kDefaultFieldCountLimit,
+                     size_t buffer_bytes = kDefaultBufferBytes);
 
   // Reads the next record into *fields (resized to its field count; an empty
   // line gives one empty field). kEnd after the last record; kError with
   // error() and error_line() set, after which the reader stays at kError.
   Status Next(std::vector<std::string>* fields);
+  // The same, with the fields as views that stay valid until the next call.
+  Status Next(std::vector<std::string_view>* fields);
 
   // Line (from 1) on which the record last returned begins.
   int64_t record_line() const { return record_line_; }
@@ -81,9 +93,21 @@ class CsvReader {
   int64_t bytes_read() const { return consumed_; }
 
  private:
-  // Next byte, or -1 at the end of input (-2 after a read error).
-  int Get();
-  int Peek();
+  // Where a field of the record being read lies: in the buffer (from pos_)
+  // or in the scratch area.
+  struct FieldRef {
+    size_t offset;
+    size_t length;
+    bool scratch;
+  };
+  enum class Parse { kRecord, kError, kNeedMore };
+
+  // Parses one record from buffer_[pos_, end_) into refs_. kNeedMore when
+  // the record may run on past end_ and the input has more.
+  Parse ParseRecord();
+  // Moves the unread bytes to the front of the buffer (growing it when they
+  // fill it) and reads more after them. False at the end of the input.
+  bool Refill();
   Status Fail(std::string message, int64_t line);
 
   ByteSource* source_;
@@ -101,6 +125,11 @@ class CsvReader {
   int64_t error_line_ = 0;
   std::string error_;
   bool failed_ = false;
+  std::vector<FieldRef> refs_;
+  std::string scratch_;
+  size_t parsed_end_ = 0;  // where the record parsed last ends
+  int64_t parsed_lines_ = 0;  // the line after it
+  std::vector<std::string_view> views_;
 };
 
 }  // namespace zr::keepsake

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -75,6 +78,87 @@ TEST(CsvReader, MalformedInputIsAnErrorWithItsLine) {
   }
 }
 
+// Hands out at most `step` bytes a read, so that records and line breaks
+// fall across the reader's refills at every place.
+class TrickleSource final : public ByteSource {
+ public:
+  TrickleSource(std::string text, size_t step) : text_(std::move(text)), step_(step) {}
+  int64_t Read(char* buffer, size_t n) override {
+    const size_t take = std::min({n, step_, text_.size() - offset_});
+    std::memcpy(buffer, text_.data() + offset_, take);
+    offset_ += take;
+    return static_cast<int64_t>(take);
+  }
+
+ private:
+  std::string text_;
+  size_t step_;
+  size_t offset_ = 0;
+};
+
+TEST(CsvReader, RecordsSplitAcrossReadsReadTheSame) {
+  const std::string texts[] = {
+      "\xEF\xBB\xBFTYPE,MEMO\r\nplain,\"two\r\nlines\"\r\n\"with \"\"quotes\"\", and "
+      "comma\",\n\n\"\r\",\"a\"\"\r\"\"\nb\"\rlone,cr\rlast,\"\"",
+      "a,b,\r\n\r\n,\n\"x\"\"\"",
+      "a,b\n\"open\nstill open\n",
+      "a,b\n\"closed\"x,y\n",
+      "\xEF\xBB",
+  };
+  for (const std::string& text : texts) {
+    std::vector<int64_t> whole_lines;
+    std::string whole_error;
+    const auto whole = ReadAll(text, &whole_lines, &whole_error);
+    for (size_t step : {1, 2, 3, 5, 8}) {
+      TrickleSource source(text, step);
+      // A buffer of a few bytes grows for the records that do not fit it.
+      CsvReader reader(&source, CsvReader::kDefaultFieldLimit,
+                       CsvReader::kDefaultFieldCountLimit, 4 + step);
+      std::vector<std::vector<std::string>> records;
+      std::vector<int64_t> lines;
+      std::string error;
+      std::vector<std::string_view> fields;
+      while (true) {
+        const CsvReader::Status st = reader.Next(&fields);
+        if (st == CsvReader::Status::kEnd) break;
+        if (st == CsvReader::Status::kError) {
+          error = std::to_string(reader.error_line()) + ": " + reader.error();
+          break;
+        }
+        records.emplace_back(fields.begin(), fields.end());
+        lines.push_back(reader.record_line());
+      }
+      EXPECT_EQ(records, whole) << "step " << step << " of " << text;
+      EXPECT_EQ(lines, whole_lines) << "step " << step;
+      EXPECT_EQ(error, whole_error) << "step " << step;
+      if (error.empty()) {
+        EXPECT_EQ(reader.bytes_read(), static_cast<int64_t>(text.size()));
+      }
+    }
+  }
+  // What the reads give, whole: doubled quotes with line breaks between
+  // them, lines counted through them.
+  std::vector<int64_t> lines;
+  const auto r = ReadAll(texts[0], &lines);
+  ASSERT_EQ(r.size(), 7u);
+  EXPECT_EQ(r[4], (std::vector<std::string>{"\r", "a\"\r\"\nb"}));
+  EXPECT_EQ(lines, (std::vector<int64_t>{1, 2, 4, 5, 6, 10, 11}));
+  EXPECT_EQ(ReadAll(texts[1], nullptr),
+            (std::vector<std::vector<std::string>>{{"a", "b", ""}, {""}, {"", ""}, {"x\""}}));
+  // A record larger than the reader's buffer (a megabyte) makes it grow.
+  std::vector<std::string> wide;
+  std::string text;
+  for (int i = 0; i < 40; ++i) {
+    wide.push_back(std::string(60000, static_cast<char>('a' + i % 26)));
+    text += (i ? ",\"" : "\"") + wide.back() + "\"\"\"";
+    wide.back() += '"';
+  }
+  const auto big = ReadAll("x\n" + text + "\nend", &lines);
+  ASSERT_EQ(big.size(), 3u);
+  EXPECT_EQ(big[1], wide);
+  EXPECT_EQ(big[2], std::vector<std::string>{"end"});
+}
+
 TEST(CsvWriter, QuotesOnlyWhatNeedsItAndReadsBack) {
   StringSink sink;
   {
@@ -118,6 +202,29 @@ TEST(Cp437Text, EncodesExactGlyphsAndRefusesTheRest) {
     }
     if (!ok && !c.ok) {
       EXPECT_NE(reason.find(c.result), std::string::npos) << reason;
+    }
+  }
+}
+
+TEST(Cp437Text, OneOddCharacterAnywhereInALongValueCounts) {
+  // Plain ASCII is copied in runs of eight bytes at a time: a character that
+  // is not plain ASCII is found at every place of the run.
+  const Cp437Encoder enc;
+  const std::string plain = "abcdefghijklmnopqrstuvwx";
+  struct Odd {
+    std::string utf8;
+    std::string cp437;  // empty: refused
+  } odds[] = {{"\x01", ""}, {"\x1F", ""}, {"\x7F", ""}, {"\t", ""},
+              {"\xC3\xA9", "\x82"}, {"\xC2\xA0", "\xFF"}, {"~", "~"}, {" ", " "}};
+  for (const Odd& odd : odds) {
+    for (size_t at = 0; at <= plain.size(); ++at) {
+      const std::string value = plain.substr(0, at) + odd.utf8 + plain.substr(at);
+      std::string out, reason;
+      const bool ok = enc.Encode(value, &out, &reason);
+      EXPECT_EQ(ok, !odd.cp437.empty()) << at << " " << reason;
+      if (ok) {
+        EXPECT_EQ(out, plain.substr(0, at) + odd.cp437 + plain.substr(at));
+      }
     }
   }
 }

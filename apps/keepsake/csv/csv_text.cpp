@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/platform/cp437.h"
 
@@ -52,16 +53,41 @@ const char* PlainLookAlike(char32_t ch) {
   }
 }
 
+namespace {
+
+// The length of the run of printable ASCII (32..126) at the start of text:
+// eight bytes at a time while they are all printable.
+size_t PrintableAsciiRun(std::string_view text) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    // A byte below 32, 127 or above, sets its high bit in one of these.
+    const uint64_t below_space = w - kOnes * 32;
+    const uint64_t from_del = w + kOnes * 1;  // 127 + 1 reaches 128
+    if (((below_space | from_del | w) & kHigh) != 0) break;
+  }
+  while (i < n && static_cast<unsigned char>(p[i]) - 32u < 95u) ++i;
+  return i;
+}
+
+}  // namespace
+
 bool Cp437Encoder::Encode(std::string_view utf8, std::string* out, std::string* reason,
                           int* lookalikes) const {
-  out->clear();
-  out->reserve(utf8.size());
-  size_t i = 0;
+  // Most values are plain ASCII: they are copied as they stand.
+  size_t i = PrintableAsciiRun(utf8);
+  out->assign(utf8.data(), i);
   while (i < utf8.size()) {
     const unsigned char c = static_cast<unsigned char>(utf8[i]);
     if (c >= 32 && c < 127) {
-      out->push_back(static_cast<char>(c));
-      ++i;
+      const size_t run = PrintableAsciiRun(utf8.substr(i));
+      out->append(utf8.data() + i, run);
+      i += run;
       continue;
     }
     if (c == '\n' || c == '\r') {

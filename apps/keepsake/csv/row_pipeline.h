@@ -1,10 +1,12 @@
-// Reading and converting the rows of an import on a thread of its own.
+// Reading and converting the rows of an import on threads of their own.
 //
-// Parsing the CSV text, converting UTF-8 and applying the value rules take
-// about as long as storing the items; the pipeline does the first part on a
-// helper thread while the importer stores the rows already converted. The
-// helper never touches the record store. Rows travel in batches through a
-// small fixed pool, so memory stays bounded however large the file is.
+// Parsing the CSV text is quick; converting UTF-8 and applying the value
+// rules takes longer than storing the items. So one helper thread reads the
+// rows into batches (the fields' bytes copied into the batch), a few more
+// convert the batches, each its own, and the importer takes the converted
+// batches in file order and stores them. The helpers never touch the record
+// store. Batches travel through a small fixed pool, so memory stays bounded
+// however large the file is, and a batch's buffers are reused.
 #pragma once
 
 #include <array>
@@ -14,7 +16,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "apps/keepsake/csv/csv_columns.h"
@@ -48,30 +52,51 @@ struct RowBatch {
   std::string error;
   int64_t error_line = 0;
   int64_t bytes_read = 0;  // of the file, after this batch
+
+  // The rows as read, before conversion: the bytes of all their fields one
+  // after the other, where each field lies, and each row's fields.
+  struct RawRow {
+    int64_t line;
+    size_t first;  // in spans
+    size_t fields;
+  };
+  std::string text;
+  std::vector<std::pair<size_t, size_t>> spans;  // (offset in text, length)
+  std::vector<RawRow> raw;
+  bool converted = false;
 };
 
 class RowPipeline {
  public:
-  static constexpr size_t kBatchRows = 256;
-  static constexpr size_t kBatches = 4;
+  static constexpr size_t kBatchRows = 512;
 
-  // Starts reading rows from reader (its header already read) on the helper
-  // thread. reader and columns must outlive the pipeline.
-  RowPipeline(CsvReader& reader, const ColumnMap& columns, bool strict = false);
-  // Stops the helper and waits for it.
+  // Threads that convert rows: a few, as the machine has processors to
+  // spare besides the reading thread and the importer's.
+  static int DefaultConverters();
+
+  // Starts reading rows from reader (its header already read) on a helper
+  // thread, and converting them on `converters` more (strict as for
+  // RowConverter). reader and columns must outlive the pipeline.
+  RowPipeline(CsvReader& reader, const ColumnMap& columns, bool strict = false,
+              int converters = DefaultConverters());
+  // Stops the helpers and waits for them.
   ~RowPipeline();
   RowPipeline(const RowPipeline&) = delete;
   RowPipeline& operator=(const RowPipeline&) = delete;
 
-  // The next batch, waiting for it. Hand it back with Release before taking
-  // the next one.
+  // The next batch in file order, waiting for it. Hand it back with Release
+  // before taking the next one.
   RowBatch* Take();
   void Release(RowBatch* batch);
 
  private:
-  void Produce();
-  // Fills batch; false once the end of the file or an error is in it.
-  bool Fill(RowBatch* batch, RowConverter* converter);
+  void Read();
+  void Convert();
+  // Fills batch with rows as read; false once the end of the file or an
+  // error is in it.
+  bool Fill(RowBatch* batch);
+  static void ConvertBatch(RowBatch* batch, RowConverter* converter,
+                           std::vector<std::string_view>* fields);
 
   CsvReader& reader_;
   const ColumnMap& columns_;
@@ -80,9 +105,12 @@ class RowPipeline {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<RowBatch*> free_;
-  std::deque<RowBatch*> full_;
+  std::deque<RowBatch*> read_;    // waiting for a converter
+  std::deque<RowBatch*> order_;   // read, in file order, until taken
   bool stop_ = false;
-  std::thread helper_;
+  std::vector<std::string_view> fields_;  // the reading thread's
+  std::thread reader_thread_;
+  std::vector<std::thread> converters_;
 };
 
 }  // namespace zr::keepsake
