@@ -74,6 +74,7 @@ class RowConverter {
 
   // Typographic characters written as look-alikes in the row last converted.
   int lookalikes() const { return lookalikes_; }
+  const ColumnMap& columns() const { return columns_; }
 
   // Fills record (cleared first, status word 0) and memo from a row. False
   // with the column's name and the reason when a value cannot be stored as
