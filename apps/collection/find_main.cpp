@@ -14,10 +14,12 @@
 #include "apps/collection/word_search.h"
 #include "apps/catalogue/csv/cli.h"
 #include "apps/catalogue/csv/csv_columns.h"
+#include "apps/catalogue/csv/csv_photos.h"
 #include "apps/catalogue/csv/csv_row.h"
 #include "apps/catalogue/csv/csv_text.h"
 #include "apps/catalogue/csv/csv_writer.h"
 #include "apps/catalogue/memo_chain.h"
+#include "runtime/platform/path.h"
 #include "runtime/platform/signals.h"
 #include "runtime/platform/standard_options.h"
 
@@ -88,6 +90,10 @@ int main(int argc, char** argv) {
   keepsake::StdoutSink sink;
   keepsake::CsvWriter writer(&sink);
   std::vector<std::string> row(keepsake::kCsvColumnNames.begin(), keepsake::kCsvColumnNames.end());
+  // The export's columns, PHOTOS too when the catalogue keeps photos.
+  const bool photos = keepsake::ExportsPhotos(dir);
+  const std::string full_dir = platform::FullPath(dir, platform::CurrentDirectory());
+  if (photos) row.emplace_back(keepsake::kPhotosColumnName);
   writer.WriteRecord(row);
   keepsake::MemoChains chains(catalogue.store(), catalogue.data());
   keepsake::MemoText memo;
@@ -98,6 +104,7 @@ int main(int argc, char** argv) {
       [&](int32_t, const keepsake::ItemRecord& record) {
         chains.Read(record.memo_link(), &memo);
         keepsake::ItemCsvRow(record, memo, &row);
+        if (photos) row.push_back(keepsake::PhotosValue(full_dir, memo));
         writer.WriteRecord(row);
         ++found;
         return writer.ok();

@@ -12,6 +12,13 @@
 // extended = false). A mouse, where the terminal reports one, arrives as keys
 // too (left button Enter, right Esc, middle F1, wheel Up and Down).
 //
+// A picture (a photo) can be shown over an area of cells: ShowImage. The
+// terminal draws it with the best means it has (sixel or the kitty graphics
+// protocol where it supports them, else Unicode block symbols in colour);
+// the cells below keep what the program wrote and come back with
+// ClearImage. Only the console talks to the terminal, so the picture's
+// escape sequences never pass through the screen memory.
+//
 // Two implementations: the terminal (default when a terminal is attached) and
 // the headless console for tests and scripted runs. MakeConsole chooses.
 #pragma once
@@ -20,6 +27,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "runtime/platform/image/pixels.h"
 
 namespace zr::platform {
 
@@ -38,6 +48,14 @@ struct Key {
 };
 
 enum class CursorShape { kHidden, kNormal, kInsert };
+
+// Cells covered by a picture: (column, row) from 1, width x height cells.
+struct ImageArea {
+  int column = 1;
+  int row = 1;
+  int width = 0;
+  int height = 0;
+};
 
 // Shift-state bits as the keyboard reports them.
 inline constexpr uint8_t kShiftCtrl = 0x04;
@@ -91,6 +109,18 @@ class Console {
   // A tone of the given frequency and duration (the terminal rings its bell
   // for tones of 200 ms or longer; see the sound settings).
   virtual void Tone(int frequency_hz, int duration_ms) = 0;
+
+  // Shows pixels over area (replacing a picture shown before) from the next
+  // Present() on, scaled to fit and centred, keeping its proportions. label
+  // names the picture (the headless console records it). The cells of the
+  // area should be blank in a dark attribute, since a terminal that cannot
+  // draw pictures shows them instead.
+  virtual void ShowImage(const ImagePixels& pixels, const ImageArea& area,
+                         std::string_view label) {
+    (void)pixels, (void)area, (void)label;
+  }
+  // Removes the picture; the cells below show again.
+  virtual void ClearImage() {}
 
   // Gives the terminal back as it was found; safe to call more than once and
   // from the exit steps. The console is unusable afterwards.

@@ -22,7 +22,7 @@ inline constexpr std::string_view kEnvironmentNames[] = {
     // Printers.
     "ZRPRN", "ZRLPT1", "ZRLPT2", "ZRPRNCODE",
     // The terminal.
-    "TERM", "NO_COLOR", "ZRBLINK", "ZRSOUND", "STY", "TMUX",
+    "TERM", "NO_COLOR", "ZRBLINK", "ZRSOUND", "STY", "TMUX", "ZRIMAGES", "COLORTERM",
     // Country settings (through the locale).
     "LANG", "LC_ALL", "LC_CTYPE", "LC_NUMERIC", "LC_TIME",
     // Temporary files.

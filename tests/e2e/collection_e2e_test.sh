@@ -198,9 +198,10 @@ expect_snap help "Collection Statistics"
 expect_snap help "lists the items of a type or maker"
 expect_snap manual "Totals and Statistics"
 expect_snap manual "Most valuable"
-# A fresh start: the manual would open at its first page, but the last
-# item's help (Search by Word) opens it at the chapter.
-run "B<Up><F1><snapshot item help><F1><snapshot item manual><Esc><Esc><Esc>$quit"
+# A fresh start: the manual would open at its first page, but the help of
+# Search by Word (the item before the last, the photo view) opens it at the
+# chapter.
+run "B<Up><Up><F1><snapshot item help><F1><snapshot item manual><Esc><Esc><Esc>$quit"
 expect_snap "item help" "Also Alt-W."
 expect_snap "item manual" "Totals and Statistics"
 

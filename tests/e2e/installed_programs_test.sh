@@ -88,7 +88,7 @@ done
 
 # Nothing else: no benchmarks, test programs or libraries.
 unexpected=$(cd "$prefix" && find . -type f | grep -Ev \
-  '^\./(bin/[^/]+|share/keepsake/[^/]+|share/man/man[1-8]/[^/]+\.gz|share/bash-completion/completions/[^/]+|share/doc/keepsake/(copyright|changelog\.gz))$')
+  '^\./(bin/[^/]+|share/keepsake/[^/]+|share/keepsake/photos/[^/]+\.png|share/man/man[1-8]/[^/]+\.gz|share/bash-completion/completions/[^/]+|share/doc/keepsake/(copyright|changelog\.gz))$')
 [[ -z $unexpected ]] || fail install "unexpected files: $unexpected"
 
 echo "installed programs: ${#programs[@]}, manual pages: $pages"

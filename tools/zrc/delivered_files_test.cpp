@@ -340,6 +340,7 @@ TEST(DeliveredFiles, CustomMenuReachesEveryProcedureAndQuit) {
   EXPECT_EQ(hot_keys.count("W  "), 1u) << "Alt-W: the search by word";
   std::set<int> all;
   for (int n = 1; n <= 15; ++n) all.insert(n);
+  all.insert(16);  // the photo view
   EXPECT_EQ(procedures, all);
   EXPECT_TRUE(quit);
   // The data-entry program shows no title or status window of its own menu.

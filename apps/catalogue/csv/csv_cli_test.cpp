@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -85,7 +86,22 @@ TEST_F(CsvProgramTest, SampleExportAndReimportRoundTripThroughThePrograms) {
   EXPECT_NE(out.out.find("Caf\xC3\xA9 de Paris"), std::string::npos) << "accents survive";
   EXPECT_EQ(Run({csv, "export", Path("sample"), Path("sample.csv")}).status.code, 0);
   EXPECT_EQ(Run({csv, "import", Path("cat"), Path("sample.csv")}).status.code, 0);
-  EXPECT_EQ(Run({csv, "export", Path("cat")}).out, out.out);
+  // The photos came along; their paths name each catalogue's own folder.
+  std::string expected = out.out;
+  const std::string from = Path("sample") + "/PHOTOS/";
+  for (size_t at = expected.find(from); at != std::string::npos; at = expected.find(from, at)) {
+    expected.replace(at, from.size(), Path("cat") + "/PHOTOS/");
+  }
+  EXPECT_NE(expected.find(Path("cat") + "/PHOTOS/robot.png;" + Path("cat") + "/PHOTOS/robot-back.png"),
+            std::string::npos);
+  EXPECT_EQ(Run({csv, "export", Path("cat")}).out, expected);
+  for (const char* photo : {"chest.png", "robot-back.png"}) {
+    std::ifstream a(Path("sample") + "/PHOTOS/" + photo, std::ios::binary);
+    std::ifstream b(Path("cat") + "/PHOTOS/" + photo, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}),
+              std::string(std::istreambuf_iterator<char>(b), {}))
+        << photo;
+  }
   ExpectClean(Path("sample"));
   ExpectClean(Path("cat"));
   EXPECT_FALSE(fs::exists(Path("sample.csv.partial")));

@@ -39,11 +39,38 @@ bool FieldOfColumn(std::string_view name, Field* field) {
   return false;
 }
 
+std::vector<std::string> SplitPhotoPaths(std::string_view value) {
+  std::vector<std::string> paths;
+  size_t at = 0;
+  while (at <= value.size()) {
+    size_t end = value.find(';', at);
+    if (end == std::string_view::npos) end = value.size();
+    const std::string_view path = TrimSpaces(value.substr(at, end - at));
+    if (!path.empty()) paths.emplace_back(path);
+    at = end + 1;
+  }
+  return paths;
+}
+
+std::vector<std::string> ColumnMap::PhotoPaths(std::span<const std::string_view> row) const {
+  if (photos_column_ >= row.size()) return {};
+  return SplitPhotoPaths(row[photos_column_]);
+}
+
 bool ColumnMap::Read(const std::vector<std::string>& header, std::string* reason) {
   columns_.assign(header.size(), 0);
   unknown_.clear();
+  photos_column_ = SIZE_MAX;
   std::array<bool, kFieldCount + 1> seen{};
   for (size_t i = 0; i < header.size(); ++i) {
+    if (SameName(TrimSpaces(header[i]), kPhotosColumnName)) {
+      if (photos_column_ != SIZE_MAX) {
+        *reason = std::string(kPhotosColumnName) + ": column given twice";
+        return false;
+      }
+      photos_column_ = i;
+      continue;
+    }
     Field f;
     if (!FieldOfColumn(header[i], &f)) {
       unknown_.push_back(header[i]);

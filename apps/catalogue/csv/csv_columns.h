@@ -8,6 +8,12 @@
 // Values are UTF-8 and must have a code page 437 form; each then follows the
 // dictionary's value rules (field_values.h). A memo's lines are separated by
 // line breaks.
+//
+// The column PHOTOS (any case) holds the item's photo files, paths
+// separated by ";" (a relative path is taken from the CSV file's folder);
+// the import copies them into the catalogue (apps/photos) and export writes
+// the paths of the memo's photos back, whenever the data directory has a
+// PHOTOS folder.
 #pragma once
 
 #include <array>
@@ -31,6 +37,11 @@ inline constexpr std::array<std::string_view, kFieldCount> kCsvColumnNames = {
 // false for an unknown name.
 bool FieldOfColumn(std::string_view name, Field* field);
 
+inline constexpr std::string_view kPhotosColumnName = "PHOTOS";
+// The paths of a PHOTOS value: split at ";", spaces around each dropped,
+// empty ones left out.
+std::vector<std::string> SplitPhotoPaths(std::string_view value);
+
 class ColumnMap {
  public:
   // Reads the header row. False, with the reason, when a field's column is
@@ -41,8 +52,11 @@ class ColumnMap {
   // The field of column i, or false when the column is ignored.
   bool FieldAt(size_t i, Field* field) const;
   const std::vector<std::string>& unknown() const { return unknown_; }
+  // The row's photo paths (none without a PHOTOS column).
+  std::vector<std::string> PhotoPaths(std::span<const std::string_view> row) const;
 
  private:
+  size_t photos_column_ = SIZE_MAX;
   std::vector<int> columns_;  // field number, or 0 for an ignored column
   std::vector<std::string> unknown_;
 };
@@ -57,6 +71,7 @@ class RowConverter {
 
   // Typographic characters written as look-alikes in the row last converted.
   int lookalikes() const { return lookalikes_; }
+  const ColumnMap& columns() const { return columns_; }
 
   // Fills record (cleared first, status word 0) and memo from a row. False
   // with the column's name and the reason when a value cannot be stored as

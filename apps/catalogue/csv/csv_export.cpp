@@ -6,6 +6,7 @@
 #include "apps/catalogue/catalogue_files.h"
 #include "apps/catalogue/catalogue_lock.h"
 #include "apps/catalogue/csv/csv_columns.h"
+#include "apps/catalogue/csv/csv_photos.h"
 #include "apps/catalogue/csv/csv_row.h"
 #include "apps/catalogue/csv/csv_text.h"
 #include "apps/catalogue/field_values.h"
@@ -140,6 +141,10 @@ ExportSummary ExportCsv(store::Store& store, const std::string& data_dir, int ke
   MemoChains chains(store, files.data());
   CsvWriter writer(&sink);
   std::vector<std::string> row(kCsvColumnNames.begin(), kCsvColumnNames.end());
+  // The PHOTOS column follows the fields when the catalogue keeps photos.
+  const bool photos = ExportsPhotos(data_dir);
+  const std::string full_dir = platform::FullPath(data_dir, platform::CurrentDirectory());
+  if (photos) row.emplace_back(kPhotosColumnName);
   writer.WriteRecord(row);
 
   store::IndexFile& index = files.index(key_number);
@@ -160,6 +165,7 @@ ExportSummary ExportCsv(store::Store& store, const std::string& data_dir, int ke
     if (store.pending_failure() != 0) break;
     chains.Read(record.memo_link(), &memo);
     ItemCsvRow(record, memo, &row);
+    if (photos) row.push_back(PhotosValue(full_dir, memo));
     writer.WriteRecord(row);
     ++summary.items;
   }

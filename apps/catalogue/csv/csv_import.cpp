@@ -12,6 +12,7 @@
 #include "apps/catalogue/catalogue_files.h"
 #include "apps/catalogue/catalogue_lock.h"
 #include "apps/catalogue/csv/csv_columns.h"
+#include "apps/catalogue/csv/csv_photos.h"
 #include "apps/catalogue/csv/csv_header_checks.h"
 #include "apps/catalogue/csv/csv_reader.h"
 #include "apps/catalogue/csv/key_sorter.h"
@@ -431,11 +432,27 @@ class Importer {
         ++summary_.rows_skipped;
         continue;
       }
+      if (!row.photos.empty() && !LinkPhotos(row)) {
+        if (!options_.skip_bad) return false;
+        ++summary_.rows_skipped;
+        continue;
+      }
       if (!options_.dry_run && !Add(row)) return false;
       ++summary_.items_added;
       summary_.lookalikes += row.lookalikes;
     }
     return true;
+  }
+
+  // The PHOTOS column: the files copied in and named in the row's memo.
+  bool LinkPhotos(ConvertedRow& row) {
+    std::string reason;
+    if (LinkImportedPhotos(data_dir_, platform::DirectoryPart(csv_path_), row.photos, &row.memo,
+                           options_.dry_run, &reason)) {
+      return true;
+    }
+    Report(At(row.line) + std::string(kPhotosColumnName) + ": " + reason);
+    return false;
   }
 
   bool Add(ConvertedRow& row) {

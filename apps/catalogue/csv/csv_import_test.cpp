@@ -400,3 +400,66 @@ TEST_F(CsvImportTest, ExportThatWouldDisagreeWithTheDataFileFailsAndWritesNothin
 
 }  // namespace
 }  // namespace zr::keepsake
+
+namespace zr::keepsake {
+namespace {
+
+// The PHOTOS column both ways: paths relative to the CSV file (spaces and
+// UTF-8 in them), a memo that names its photo already (what export writes),
+// a name taken by other bytes, a missing file.
+TEST_F(CsvImportTest, PhotosColumnCopiesInAndExportsBack) {
+  fs::create_directories(dir_ / "Fotos von Oma ü");
+  std::ofstream(dir_ / "Fotos von Oma ü" / "Taschenuhr vorne.jpg", std::ios::binary) << "watch";
+  std::ofstream(dir_ / "box.png", std::ios::binary) << "box";
+  fs::create_directories(dir_ / "cat" / "PHOTOS");
+  std::ofstream(dir_ / "cat" / "PHOTOS" / "box.png", std::ios::binary) << "another box";
+  const std::string csv = Write(
+      "photos.csv",
+      "TYPE_OF_ITEM,DESCRIPTION,MEMO,PHOTOS\r\n"
+      "WATCH,Pocket watch,Wound weekly,Fotos von Oma \xC3\xBC/Taschenuhr vorne.jpg\r\n"
+      "BOX,Tin box,\"Photo: box.png\nlid dented\",box.png ; \r\n"
+      "NONE,No photo,,\r\n");
+  ASSERT_TRUE(Import(Cat(), csv).ok) << ::testing::PrintToString(observer_.lines);
+  const std::string out = Export(Cat());
+  const std::string photos = fs::canonical(dir_ / "cat").string() + "/PHOTOS/";
+  EXPECT_NE(out.find("MEMO,PHOTOS\r\n"), std::string::npos) << out;
+  // Export's line order is the index order (BOX, NONE, WATCH).
+  EXPECT_NE(out.find("\"Photo: box-2.png\nlid dented\"," + photos + "box-2.png\r\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\"Wound weekly\nPhoto: Taschenuhr_vorne.jpg\"," + photos +
+                     "Taschenuhr_vorne.jpg\r\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(testing::FileBytes(photos + "box-2.png"), (std::vector<uint8_t>{'b', 'o', 'x'}));
+  EXPECT_EQ(testing::FileBytes(photos + "box.png").size(), 11u) << "the other box stays";
+
+  // The export read back into another catalogue gives the same memos.
+  const std::string back = Write("back.csv", out);
+  ASSERT_TRUE(Import((dir_ / "other").string(), back).ok)
+      << ::testing::PrintToString(observer_.lines);
+  std::string again = Export((dir_ / "other").string());
+  const std::string other = fs::canonical(dir_ / "other").string() + "/PHOTOS/";
+  for (size_t at = again.find(other); at != std::string::npos; at = again.find(other, at)) {
+    again.replace(at, other.size(), photos);
+  }
+  EXPECT_EQ(again, out);
+
+  // A missing photo stops the import and changes nothing.
+  auto tree = [](const fs::path& dir) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+      if (e.is_regular_file()) files[e.path().string()] = testing::FileBytes(e.path().string());
+    }
+    return files;
+  };
+  const auto before = tree(dir_ / "cat");
+  const std::string bad = Write("bad.csv", "TYPE_OF_ITEM,PHOTOS\r\nX,gone.jpg\r\n");
+  EXPECT_FALSE(Import(Cat(), bad).ok);
+  ASSERT_EQ(observer_.lines.size(), 1u);
+  EXPECT_EQ(observer_.lines[0], bad + ":2: PHOTOS: photo gone.jpg: no such file");
+  EXPECT_EQ(tree(dir_ / "cat"), before);
+}
+
+}  // namespace
+}  // namespace zr::keepsake

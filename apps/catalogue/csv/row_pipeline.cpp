@@ -109,6 +109,7 @@ void RowPipeline::ConvertBatch(RowBatch* batch, RowConverter* converter,
     row.lookalikes = converter->lookalikes();
     if (row.ok) {
       for (int k = 0; k < kKeyCount; ++k) KeyInto(row.record, k, &row.keys[k]);
+      row.photos = converter->columns().PhotoPaths(*fields);
     }
   }
 }

@@ -39,6 +39,7 @@ struct ConvertedRow {
   MemoText memo;
   std::array<std::string, kKeyCount> keys;  // BuildKey of the record, when ok
   int lookalikes = 0;  // typographic characters written as look-alikes
+  std::vector<std::string> photos;          // the PHOTOS column's paths
 };
 
 // A run of rows, in file order. The last batch has end set, and failed when

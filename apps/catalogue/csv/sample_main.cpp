@@ -4,8 +4,10 @@
 //
 // Makes DATADIR when it does not exist and fills it with the items of the
 // sample source (a CSV file; by default catalogue.csv of the program's
-// support directory, share/keepsake) through the catalogue's import. A
-// directory that already holds a catalogue is left alone.
+// support directory, share/keepsake) through the catalogue's import; its
+// PHOTOS column brings the sample photos (drawn at build time into the
+// support directory's photos folder) into DATADIR/PHOTOS. A directory that
+// already holds a catalogue is left alone.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>

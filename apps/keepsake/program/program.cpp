@@ -500,7 +500,7 @@ void Program::ShowChosen(int32_t record) {
 
 void Program::RunProcedure(int n) {
   const bool empty = form_.UsedRecords() == 0;
-  if (empty && ((n >= 1 && n <= 6) || n == 8 || n == 9)) {
+  if (empty && ((n >= 1 && n <= 6) || n == 8 || n == 9 || n == kPhotosProcedure)) {
     layers_.keyboard.Beep(2);
     return;
   }
@@ -564,6 +564,9 @@ void Program::RunProcedure(int n) {
     case 15:
       ShowChosen(word_search_.Run());
       break;
+    case kPhotosProcedure:
+      ShowPhotos();
+      break;
     default:
       break;
   }
@@ -574,6 +577,18 @@ void Program::RunProcedure(int n) {
       layers_.engine.MenuDraw(&menu_.set(), pull_down);
     }
   }
+}
+
+void Program::ShowPhotos() {
+  if (!state_.has_current) {
+    layers_.keyboard.Beep(2);
+    return;
+  }
+  MemoText memo;
+  MemoChains(layers_.store, files_.data()).Read(state_.record.memo_link(), &memo);
+  PhotoView view(layers_.context, layers_.screen, layers_.keyboard);
+  view.Show(screen::StrTrimLeft(screen::StrTrimRight(layers_.runtime.data_path())), state_.record,
+            memo);
 }
 
 void Program::RaiseMenus() {
@@ -602,7 +617,9 @@ constexpr std::string_view kUsage =
     "-SHARED (or ZRSHARED=1 in the environment) one of several stations working\n"
     "on the catalogue at once (every program on it needs the switch then).\n"
     "The menu file CUSMENU.DMU is looked for in the current directory, its\n"
-    "parent, then among the delivered support files.\n";
+    "parent, then among the delivered support files.\n"
+    "Browse, Photos of Item (Alt-H) shows the photos that the item's memo\n"
+    "names (lines \"Photo: NAME\", files in DATADIR/PHOTOS).\n";
 
 }  // namespace
 

@@ -16,9 +16,10 @@
 // 5 last, 6 edit, 7 add, 8 copy, 9 delete, 10 and 11 next and previous
 // linked file (tone 2: there is one file), 12 nothing, 13 the next menu
 // placement, 14 the statistics window, 15 the search by any word (also on
-// Alt-W, the hot key of its menu item). 1 to 6, 8 and 9 sound tone 2 on an
-// empty data file. An extended key that is the hot key of a menu item
-// carries that item out.
+// Alt-W, the hot key of its menu item), 16 the photos of the item on the
+// form (photo_view.h; Alt-H, the hot key of its menu item). 1 to 6, 8, 9
+// and 16 sound tone 2 on an empty data file. An extended key that is the
+// hot key of a menu item carries that item out.
 //
 // The settings (menu placement count, screen-save delay) are written at the
 // end only when one of them changed.
@@ -33,6 +34,7 @@
 #include "apps/catalogue/notice_box.h"
 #include "apps/keepsake/program/catalogue_state.h"
 #include "apps/keepsake/program/collection_view.h"
+#include "apps/keepsake/program/photo_view.h"
 #include "apps/keepsake/program/record_form.h"
 #include "apps/keepsake/program/record_operations.h"
 #include "apps/keepsake/program/sequences.h"
@@ -59,6 +61,8 @@ inline constexpr std::string_view kCannotOpenText =
     "* Check if Any Files Are Missing and That The Disk Is not Full *";
 inline constexpr std::string_view kProtectedText =
     "All Items Are Protected - You MUST Log On, (Alt-L), OR Quit, (Alt-X)";
+// The procedure number of the photo view.
+inline constexpr int kPhotosProcedure = 16;
 inline constexpr std::string_view kNotClosedQuestion =
     "Warning: the catalogue was not closed properly. Rebuild index (Y/N)?";
 inline constexpr std::string_view kMarkedQuestion =
@@ -148,6 +152,8 @@ class Program {
   // After the statistics or the word search: the chosen item on the form,
   // or the main index back on the current record.
   void ShowChosen(int32_t record);
+  // The photo view of the item on the form.
+  void ShowPhotos();
 
   ProgramLayers layers_;
   CatalogueLock lock_{"keepsake"};

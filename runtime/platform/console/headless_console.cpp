@@ -40,7 +40,32 @@ std::string FormatSnapshot(const Snapshot& snapshot) {
   for (const std::string& row : snapshot.text) out += row + "\n";
   out += "--- attributes\n";
   for (const std::string& row : snapshot.attributes) out += row + "\n";
+  if (!snapshot.image.empty()) out += "--- image " + snapshot.image + "\n";
   return out;
+}
+
+std::string ImageText(const ImageRecord& image) {
+  char checksum[16];
+  std::snprintf(checksum, sizeof checksum, "%08x", image.checksum);
+  return image.label + " at " + std::to_string(image.area.column) + "," +
+         std::to_string(image.area.row) + " size " + std::to_string(image.area.width) + "x" +
+         std::to_string(image.area.height) + " cells pixels " +
+         std::to_string(image.pixel_width) + "x" + std::to_string(image.pixel_height) +
+         " checksum " + checksum;
+}
+
+void HeadlessConsole::ShowImage(const ImagePixels& pixels, const ImageArea& area,
+                                std::string_view label) {
+  ImageRecord record;
+  record.label = std::string(label);
+  record.area = area;
+  record.pixel_width = pixels.width;
+  record.pixel_height = pixels.height;
+  uint32_t hash = 2166136261u;
+  for (uint8_t b : pixels.rgba) hash = (hash ^ b) * 16777619u;
+  record.checksum = hash;
+  images_.push_back(std::move(record));
+  image_shown_ = true;
 }
 
 HeadlessConsole::HeadlessConsole(Clock* clock, std::string_view key_script,
@@ -238,6 +263,7 @@ Snapshot HeadlessConsole::TakeSnapshot(std::string label) const {
   snap.cursor_column = cursor_column_;
   snap.cursor_row = cursor_row_;
   snap.cursor_shape = cursor_shape_;
+  if (image_shown_) snap.image = ImageText(images_.back());
   return snap;
 }
 

@@ -51,11 +51,24 @@ struct Snapshot {
   int cursor_column = 1;
   int cursor_row = 1;
   CursorShape cursor_shape = CursorShape::kNormal;
+  std::string image;  // the picture shown over the cells ("" none): ImageText
 };
+
+// A picture as the headless console records it.
+struct ImageRecord {
+  std::string label;
+  ImageArea area;
+  int pixel_width = 0;
+  int pixel_height = 0;
+  uint32_t checksum = 0;  // FNV-1a of the RGBA bytes
+};
+// "LABEL at COL,ROW size WxH cells pixels WxH checksum HEX".
+std::string ImageText(const ImageRecord& image);
 
 // The snapshot as it is written to the snapshot file: a header line
 // "--- snapshot <label> rows=<n> cursor=<col>,<row> <shape>", the text rows,
-// a line "--- attributes", the attribute rows.
+// a line "--- attributes", the attribute rows, and while a picture is shown
+// a line "--- image " and its ImageText.
 std::string FormatSnapshot(const Snapshot& snapshot);
 
 struct HeadlessOptions {
@@ -90,6 +103,13 @@ class HeadlessConsole final : public Console {
   uint8_t ShiftState() override { return shift_; }
   void Tone(int frequency_hz, int duration_ms) override;
   void Restore() override { restored_ = true; }
+  void ShowImage(const ImagePixels& pixels, const ImageArea& area,
+                 std::string_view label) override;
+  void ClearImage() override { image_shown_ = false; }
+
+  // The picture shown now (null when none) and every picture shown so far.
+  const ImageRecord* image() const { return image_shown_ ? &images_.back() : nullptr; }
+  const std::vector<ImageRecord>& images() const { return images_; }
 
   // Reading the screen back (columns and rows from 1; the first Rows() rows).
   std::vector<std::string> TextRows() const;
@@ -144,6 +164,8 @@ class HeadlessConsole final : public Console {
   int present_count_ = 0;
   int keys_read_ = 0;
   bool restored_ = false;
+  std::vector<ImageRecord> images_;
+  bool image_shown_ = false;
 };
 
 }  // namespace zr::platform

@@ -63,6 +63,13 @@ class ScreenWriter {
   bool valid() const { return valid_; }
   // Forgets what the terminal shows: the next Render clears and redraws.
   void Invalidate() { valid_ = false; }
+  // Forgets where the terminal's cursor is and which colours are in force
+  // (after other output, such as a picture, was sent in between).
+  void ForgetPosition() {
+    column_ = -1;
+    row_ = -1;
+    attribute_ = -1;
+  }
   // Also forgets the cursor's visibility and shape.
   void InvalidateAll() {
     valid_ = false;

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -51,6 +52,7 @@ TerminalSettings TerminalSettingsFromEnvironment() {
   const char* blink = std::getenv("ZRBLINK");
   s.blink_as_bright = blink != nullptr && std::strcmp(blink, "bright") == 0;
   s.sound = ParseSoundSetting(std::getenv("ZRSOUND"));
+  s.images = std::getenv("ZRIMAGES");
   // GNU screen names its session in STY; tmux sets TMUX.
   s.mouse = MouseReportsWanted(s.term, NotEmpty(std::getenv("STY")), NotEmpty(std::getenv("TMUX")));
   return s;
@@ -163,6 +165,8 @@ void TerminalConsole::TakeAttention() {
 
 void TerminalConsole::Restore() {
   if (restored_ || !entered_) return;
+  if (image_on_ && image_mode_ == ImageMode::kKitty) Send(kKittyDeleteImages);
+  image_on_ = false;
   restored_ = true;
   ClearEmergencyTerminal();
   Send(leave_);
@@ -238,8 +242,52 @@ void TerminalConsole::Present() {
     return;
   }
   std::string out;
+  const bool redraw = !writer_.valid();
   writer_.Render(cells_.data(), rows_, cursor_, &out);
+  if (image_on_ && (image_pending_ || redraw)) {
+    image_pending_ = false;
+    ImageTerminal t{description_.name, description_.colours, monochrome_, cell_width_px_,
+                    cell_height_px_};
+    const std::string picture =
+        EncodeImage(image_, FitImage(image_, image_area_, t), image_mode_, t);
+    if (!picture.empty()) {
+      // The picture moves the cursor and changes colours: the writer puts
+      // the cursor back and forgets what it knew.
+      out += std::string("\x1b" "7") + picture + "\x1b" "8";
+      writer_.ForgetPosition();
+    }
+  }
   if (!out.empty()) Send(out);
+}
+
+void TerminalConsole::ShowImage(const ImagePixels& pixels, const ImageArea& area,
+                                std::string_view) {
+  // A cell's size in pixels, where the terminal tells it.
+  struct winsize ws;
+  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel > 0 &&
+      ws.ws_ypixel > 0) {
+    cell_width_px_ = ws.ws_xpixel / ws.ws_col;
+    cell_height_px_ = ws.ws_ypixel / ws.ws_row;
+  }
+  if (!image_mode_known_) {
+    image_mode_ = ChooseImageMode(settings_.images);
+    image_mode_known_ = true;
+  }
+  if (image_on_ && image_mode_ == ImageMode::kKitty) Send(kKittyDeleteImages);
+  image_ = pixels;
+  image_area_ = area;
+  image_on_ = true;
+  image_pending_ = true;
+  // The cells under the old picture are drawn again before the new one.
+  writer_.Invalidate();
+}
+
+void TerminalConsole::ClearImage() {
+  if (!image_on_) return;
+  image_on_ = false;
+  image_ = ImagePixels{};
+  if (image_mode_ == ImageMode::kKitty && !restored_) Send(kKittyDeleteImages);
+  writer_.Invalidate();
 }
 
 bool TerminalConsole::ReadInput(int timeout_ms) {

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "runtime/platform/console.h"
+#include "runtime/platform/console/image_output.h"
 #include "runtime/platform/console/key_decoder.h"
 #include "runtime/platform/console/screen_writer.h"
 #include "runtime/platform/console/size_watch.h"
@@ -43,6 +44,7 @@ struct TerminalSettings {
   bool blink_as_bright = false;  // ZRBLINK=bright
   SoundSetting sound = SoundSetting::kLongTones;  // ZRSOUND
   bool mouse = true;          // mouse reports (MouseReportsWanted: off in GNU screen)
+  const char* images = nullptr;  // ZRIMAGES (image_output.h)
 };
 
 TerminalSettings TerminalSettingsFromEnvironment();
@@ -77,6 +79,9 @@ class TerminalConsole final : public Console {
   uint8_t ShiftState() override;
   void Tone(int frequency_hz, int duration_ms) override;
   void Restore() override;
+  void ShowImage(const ImagePixels& pixels, const ImageArea& area,
+                 std::string_view label) override;
+  void ClearImage() override;
   void SetInterruptCheck(std::function<bool()> check) override {
     interrupted_ = std::move(check);
   }
@@ -134,6 +139,17 @@ class TerminalConsole final : public Console {
   uint64_t bytes_written_ = 0;
 
   SizeWatch size_;
+  int cell_width_px_ = 0;   // a cell's size in pixels, where the terminal tells
+  int cell_height_px_ = 0;
+
+  // The picture over the cells: sent after the cells whenever it is new or
+  // the screen was redrawn.
+  ImageMode image_mode_ = ImageMode::kSymbols;
+  bool image_mode_known_ = false;
+  ImagePixels image_;
+  ImageArea image_area_;
+  bool image_on_ = false;
+  bool image_pending_ = false;
 
   KeyDecoder decoder_;
   int64_t last_input_ms_ = 0;

@@ -1,0 +1,156 @@
+// keepsake-photos: links photo files to an item of the catalogue.
+//
+//   keepsake-photos add DATADIR --find WORDS FILE...
+//   keepsake-photos list DATADIR --find WORDS
+//
+// WORDS (one argument; several words separated by spaces) must find exactly
+// one item: every word in one of its fields or its memo, letter case
+// ignored. add copies each FILE into DATADIR/PHOTOS under a short unique
+// name and adds a line "Photo: NAME" to the item's memo; list prints the
+// item's photos, one path a line.
+//
+// Exit codes: 0 done, 1 failed (nothing changed), 2 wrong arguments.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "apps/catalogue/catalogue_files.h"
+#include "apps/catalogue/csv/cli.h"
+#include "apps/catalogue/field_values.h"
+#include "apps/catalogue/memo_chain.h"
+#include "apps/photos/item_finder.h"
+#include "apps/photos/photo_links.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/cp437.h"
+#include "runtime/platform/exit_steps.h"
+#include "runtime/platform/path.h"
+#include "runtime/platform/signals.h"
+#include "runtime/platform/standard_options.h"
+#include "runtime/store/store.h"
+
+namespace {
+
+using namespace zr;
+
+constexpr const char* kUsage =
+    "usage: keepsake-photos add DATADIR --find WORDS FILE...\n"
+    "       keepsake-photos list DATADIR --find WORDS\n"
+    "Links photos to the one item that WORDS find (every word in one of its\n"
+    "fields or its memo, letter case ignored; several words in one argument,\n"
+    "separated by spaces). add copies each FILE into DATADIR/PHOTOS under a\n"
+    "short unique name and names it in the item's memo (\"Photo: NAME\");\n"
+    "list prints the item's photos. Nothing changes when WORDS find no item\n"
+    "or several.\n";
+
+int Usage(const std::string& problem) {
+  return platform::UsageError("keepsake-photos", problem.empty() ? "wrong arguments" : problem,
+                              std::cerr);
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "keepsake-photos: %s\n", message.c_str());
+  return 1;
+}
+
+std::string Utf8(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) platform::AppendCp437AsUtf8(static_cast<uint8_t>(c), &out);
+  return out;
+}
+
+std::string Describe(const keepsake::ItemRecord& r) {
+  return Utf8(keepsake::PlainFieldValue(r, keepsake::Field::kTypeOfItem)) + " / " +
+         Utf8(keepsake::PlainFieldValue(r, keepsake::Field::kDescription));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (auto code = platform::AnswerStandardOptions("keepsake-photos", kUsage, args, std::cout)) {
+    return *code;
+  }
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--") {
+      args.erase(args.begin() + static_cast<long>(i));
+      break;
+    }
+    if (platform::IsLongOption(args[i]) && !(i == 2 && args[i] == "--find")) {
+      return Usage("unknown option " + args[i]);
+    }
+  }
+  if (args.size() < 4) return Usage("");
+  const std::string command = args[0];
+  const std::string dir = args[1];
+  if (command != "add" && command != "list") return Usage("unknown command " + command);
+  if (args[2] != "--find") return Usage("--find WORDS must follow DATADIR");
+  const std::vector<std::string> files(args.begin() + 4, args.end());
+  if (command == "add" && files.empty()) return Usage("add needs at least one FILE");
+  if (command == "list" && !files.empty()) return Usage("list takes no FILE");
+  std::vector<std::string> words;
+  std::string reason;
+  if (!photos::SearchWords(args[3], &words, &reason)) return Fail(reason);
+  if (words.empty()) return Usage("WORDS is empty");
+
+  const keepsake::CataloguePaths paths = keepsake::CataloguePaths::In(dir);
+  if (!platform::IsRegularFile(paths.data)) {
+    return Fail(dir + ": no catalogue here (" + std::string(keepsake::kDataFileName) +
+                " not found)");
+  }
+  platform::SignalWatch signals(0);
+  platform::ExitSteps exit_steps;
+  platform::SystemClock clock;
+  keepsake::CommandLineFailureUi ui(exit_steps);
+  store::Store store(clock, ui);
+  keepsake::CatalogueFiles catalogue(store);
+  if (!catalogue.OpenExisting(paths)) return Fail(dir + ": cannot open the catalogue's three files");
+  const std::vector<int32_t> found = photos::FindItems(store, catalogue.data(), words, 10);
+  if (found.size() != 1) {
+    if (found.empty()) {
+      catalogue.Abandon();
+      return Fail("\"" + args[3] + "\" finds no item; nothing changed");
+    }
+    std::string message = "\"" + args[3] + "\" finds " +
+                          (found.size() >= 10 ? std::string("10 or more") :
+                                                std::to_string(found.size())) +
+                          " items; give words that find one. Nothing changed. Found:";
+    keepsake::ItemRecord r;
+    for (int32_t n : found) {
+      store.GetRecord(catalogue.data(), n, r.bytes().data());
+      message += "\n  " + Describe(r);
+    }
+    catalogue.Abandon();
+    return Fail(message);
+  }
+  keepsake::ItemRecord record;
+  store.GetRecord(catalogue.data(), found[0], record.bytes().data());
+  keepsake::MemoChains chains(store, catalogue.data());
+  keepsake::MemoText memo;
+  chains.Read(record.memo_link(), &memo);
+  if (command == "list") {
+    for (const std::string& name : photos::PhotoNames(memo)) {
+      std::printf("%s\n", photos::PhotoPath(dir, name).c_str());
+    }
+    catalogue.Abandon();
+    return 0;
+  }
+  std::vector<std::string> names;
+  for (const std::string& file : files) {
+    std::string name;
+    if (!photos::LinkPhoto(dir, file, &memo, &name, &reason)) {
+      catalogue.Abandon();
+      return Fail(reason + "; the item's memo is unchanged");
+    }
+    names.push_back(name);
+  }
+  record.set_memo_link(chains.Write(record.memo_link(), memo));
+  store.PutRecord(catalogue.data(), found[0], record.bytes().data());
+  catalogue.Close();
+  if (store.pending_failure() != 0) return Fail("the record store failed");
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::fprintf(stderr, "keepsake-photos: %s -> %s (%s)\n", files[i].c_str(),
+                 photos::PhotoPath(dir, names[i]).c_str(), Describe(record).c_str());
+  }
+  return 0;
+}

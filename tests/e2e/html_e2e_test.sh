@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# Whole-program tests of the web catalogue: keepsake-html over the sample
+# catalogue (every page through the HTML validator, totals against sums
+# taken from the CSV export), hostile texts in every field and the memo,
+# pages of 1,000 rows, a folder that must not be written into; then the
+# sample site in headless Chromium: a script checks the item count, the
+# totals, sorting by value and filtering by a word, and a screenshot is
+# taken.
+#
+# usage: html_e2e_test.sh KEEPSAKE_HTML KEEPSAKE_CSV KEEPSAKE_SAMPLE SCREENSHOT
+set -u
+html=$1 csv=$2 sample=$3 screenshot=$4
+work=$(mktemp -d "${TMPDIR:-/tmp}/html_e2e.XXXXXX")
+[[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
+failures=0
+case_name=""
+fail() {
+  echo "FAIL [$case_name]: $*"
+  failures=$((failures + 1))
+}
+expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
+# Every page of a site through tidy: errors and warnings both fail.
+validate_site() {
+  local n=0 page
+  while IFS= read -r -d '' page; do
+    n=$((n + 1))
+    tidy -q -e -utf8 "$page" >"$work/tidy.out" 2>&1 ||
+      fail "validator on ${page#$1/}: $(head -5 "$work/tidy.out")"
+  done < <(find "$1" -name '*.html' -print0)
+  ((n > 0)) || fail "no pages in $1"
+  echo "$n"
+}
+# Sums of the value and cost columns (7 and 9) of a CSV export, and the rows.
+csv_sums() {
+  perl -e '
+    local $/; my $t = <STDIN>; my (@row, $f, $rows, $value, $cost);
+    my $first = 1;
+    while ($t =~ /\G(?:"((?:[^"]|"")*)"|([^,\r\n]*))(,|\r\n|\n|\z)/gc) {
+      my $v = defined $1 ? $1 : $2; $v =~ s/""/"/g; push @row, $v;
+      if ($3 ne ",") {
+        if (!$first && @row > 1) { $rows++; $value += $row[6]; $cost += $row[8]; }
+        $first = 0; @row = ();
+        last if $3 eq "";
+      }
+    }
+    print "$rows $value $cost\n";'
+}
+command -v tidy >/dev/null || { echo "tidy is missing (scripts/setup.sh installs it)"; exit 1; }
+
+# --- The sample site: valid pages, totals equal to the export's sums.
+case_name=sample
+"$sample" "$work/sample" >/dev/null 2>&1 || fail "keepsake-sample"
+site="$work/Web Katalog für Oma/site"
+"$html" "$work/sample" "$site" 2>"$work/err" || fail "keepsake-html: $(cat "$work/err")"
+read -r rows value cost < <("$csv" export "$work/sample" 2>/dev/null | csv_sums)
+expect_eq "rows in the export" "$rows" 31
+grep -q "<strong id=\"total-items\">$rows</strong>" "$site/index.html" || fail "items total"
+grouped() { perl -e '$_ = shift; 1 while s/^(-?\d+)(\d{3})/$1,$2/; print' "$1"; }
+grep -q "<strong id=\"total-value\">$(grouped "$value")</strong>" "$site/index.html" ||
+  fail "value total ($value)"
+grep -q "<strong id=\"total-gain\">$(grouped $((value - cost)))</strong>" "$site/index.html" ||
+  fail "gain total"
+expect_eq "table rows" "$(grep -c '^<tr><td><a href="items/' "$site/index.html")" "$rows"
+expect_eq "item pages" "$(find "$site/items" -name '*.html' | wc -l)" "$rows"
+pages=$(validate_site "$site")
+expect_eq "pages validated" "$pages" $((rows + 1))
+cmp -s "$site/photos/robot-back.png" "$work/sample/PHOTOS/robot-back.png" || fail "photo copied"
+robot=$(grep -l 'Tinplate clockwork robot' "$site"/items/*/*.html)
+grep -q '<img src="../../photos/robot.png" width="160" height="220"' "$robot" ||
+  fail "photo with its size: $(grep '<img' "$robot")"
+grep -q '@media print' "$site/style.css" && grep -q '<link rel="stylesheet" href="../../style.css">' "$robot" || fail "no print style"
+LC_ALL=C grep -q '<meta charset="utf-8">' "$robot" || fail "no charset"
+
+# --- Hostile texts: escaped everywhere, the pages still valid.
+case_name=hostile
+mkdir -p "$work/hostile"
+{
+  echo 'TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,YEAR_PERIOD,NOTES,CONDITION,CURRENT_VALUE,MEMO'
+  echo '<script>alert(1)</script>,"""><img src=x onerror=alert(2)>",O'"'"'Brien & Sons,&amp;,"a ""quoted"" note",<b>,-999999999,"</pre><script>alert(3)</script>'
+  echo 'Photo: x""onerror=alert(4).png"'
+  echo 'PLAIN,Plain item,MAKER,1900,,,9999999999,'
+} >"$work/hostile.csv"
+"$csv" import "$work/hostile" "$work/hostile.csv" >"$work/err" 2>&1 || fail "import: $(cat "$work/err")"
+"$html" "$work/hostile" "$work/hostile-site" 2>"$work/err" || fail "keepsake-html: $(cat "$work/err")"
+grep -q 'onerror=alert(4).png: missing' "$work/err" || fail "missing photo not reported: $(cat "$work/err")"
+validate_site "$work/hostile-site" >/dev/null
+if grep -rqiE '<script>alert|<img src=x|<b>|</pre><script' "$work/hostile-site"; then
+  fail "raw markup from the catalogue: $(grep -rhoiE '.{20}(<script>alert|<img src=x|<b>).{10}' "$work/hostile-site" | head -3)"
+fi
+page=$(grep -l 'Plain item' -L "$work/hostile-site"/items/*/*.html | head -1)
+for text in '&lt;SCRIPT&gt;ALERT(1)&lt;/SCRIPT&gt;' '&quot;&gt;&lt;img src=x onerror=alert(2)&gt;' \
+  'O&#39;BRIEN &amp; SONS' '&amp;amp;' 'a &quot;quoted&quot; note' '&lt;/pre&gt;&lt;script&gt;alert(3)' \
+  'Photo x&quot;onerror=alert(4).png: missing'; do
+  grep -qF -- "$text" "$page" || fail "item page lacks $text"
+done
+expect_eq "scripts on the item page" "$(grep -c '<script' "$page")" 0
+expect_eq "scripts on the index" "$(grep -c '<script' "$work/hostile-site/index.html")" 1
+grep -q '<strong id="total-value">9,000,000,000</strong>' "$work/hostile-site/index.html" ||
+  fail "value total at the limits"
+
+# --- 2,500 items: pages of 1,000 rows with links between them.
+case_name=pages
+mkdir -p "$work/big"
+{
+  echo 'TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,CURRENT_VALUE,ORIGINAL_COST'
+  for ((i = 1; i <= 2500; i++)); do printf 'T%04d,Item number %d,MAKER %d,%d,%d\n' $((i % 37)) "$i" $((i % 11)) "$i" 1; done
+} >"$work/big.csv"
+"$csv" import "$work/big" "$work/big.csv" >/dev/null 2>&1 || fail "import"
+"$html" "$work/big" "$work/big-site" 2>"$work/err" || fail "keepsake-html: $(cat "$work/err")"
+expect_eq "rows on page 1" "$(grep -c '^<tr><td>' "$work/big-site/index.html")" 1000
+expect_eq "rows on page 3" "$(grep -c '^<tr><td>' "$work/big-site/page-3.html")" 500
+[[ ! -e $work/big-site/page-4.html ]] || fail "page 4 written"
+grep -q '<a href="page-3.html">3</a>' "$work/big-site/index.html" || fail "index lists page 3"
+grep -q 'rel="prev"' "$work/big-site/page-2.html" && grep -q 'href="page-3.html" rel="next"' "$work/big-site/page-2.html" ||
+  fail "page 2's links"
+! grep -q 'rel="next"' "$work/big-site/page-3.html" || fail "page 3 links on"
+grep -q '<strong id="total-value">3,126,250</strong>' "$work/big-site/index.html" || fail "value total"
+for p in index page-2 page-3; do
+  tidy -q -e -utf8 "$work/big-site/$p.html" >/dev/null 2>&1 || fail "validator on $p"
+done
+# Written again over the same folder: allowed; one writer at a time gives
+# the same pages as many.
+"$html" "$work/big" "$work/big-site" --jobs 1 2>/dev/null || fail "second run over the site"
+"$html" "$work/big" "$work/big-site-3" --jobs=3 2>/dev/null || fail "--jobs=3"
+diff -r "$work/big-site" "$work/big-site-3" >/dev/null || fail "the pages differ with --jobs"
+"$html" "$work/big" "$work/x" --jobs 0 2>"$work/err"
+expect_eq "--jobs 0: exit code" "$?" 2
+
+# --- A folder that is not a site is never written into.
+case_name=refuse
+mkdir -p "$work/documents"
+echo keep >"$work/documents/letter.txt"
+"$html" "$work/sample" "$work/documents" 2>"$work/err"
+expect_eq "exit code" "$?" 1
+grep -q 'not empty and holds no web catalogue' "$work/err" || fail "message: $(cat "$work/err")"
+expect_eq "folder untouched" "$(ls "$work/documents")" "letter.txt"
+"$html" "$work/nothing" "$work/out" 2>"$work/err"
+expect_eq "no catalogue: exit code" "$?" 1
+"$html" --help | grep -q '^usage: keepsake-html DATADIR OUTDIR' || fail "--help"
+
+# --- The sample site in a real browser.
+case_name=browser
+browser=$(command -v chromium || command -v chromium-browser || true)
+if [[ -z $browser ]]; then
+  echo "SKIPPED [browser]: chromium is not installed (scripts/setup.sh installs it)"
+  skipped=1
+else
+  flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
+    --disable-component-update --disable-sync --allow-file-access-from-files
+    --user-data-dir="$work/chromium-profile")
+  [[ $(id -u) -eq 0 ]] && flags+=(--no-sandbox)
+  max=$(printf '%s\n' 950 2400 180 310 120 480 12 65 45 38 350 420 5 900 8 1200 260 75 90 55 650 140 1800 320 480 210 260 4 110 6 0 | sort -n | tail -1)
+  robots=1
+  # Rows that hold both words, in any column and any case.
+  mints=$(grep '^<tr><td>' "$site/index.html" | grep -i 'royal' | grep -ic 'mint')
+  cat >"$work/check.html" <<HTML
+<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>check</title></head>
+<body><pre id="result">RUNNING</pre>
+<iframe id="site" src="file://$(printf '%s' "$site" | sed 's/ /%20/g')/index.html" width="1200" height="900"></iframe>
+<script>
+document.getElementById("site").addEventListener("load", function () {
+  var out = [];
+  function check(what, got, want) { out.push((String(got) === String(want) ? "PASS " : "FAIL ") + what + ": got " + got + ", want " + want); }
+  try {
+    var d = this.contentDocument;
+    var rows = d.querySelectorAll("#items tbody tr");
+    check("rows", rows.length, "$rows");
+    check("items total", d.getElementById("total-items").textContent, "$rows");
+    check("value total", d.getElementById("total-value").textContent.replace(/,/g, ""), "$value");
+    check("cost total", d.getElementById("total-cost").textContent.replace(/,/g, ""), "$cost");
+    check("gain total", d.getElementById("total-gain").textContent.replace(/,/g, ""), "$((value - cost))");
+    check("controls shown", d.getElementById("controls").hidden, false);
+    var value = d.querySelectorAll("#items thead th button")[5];
+    value.click();
+    var first = function () { return d.querySelector("#items tbody tr").cells; };
+    check("ascending by value, first", first()[5].textContent, "0");
+    value.click();
+    check("descending by value, first", first()[5].textContent, "$max");
+    check("descending by value, its item", first()[1].textContent, "Brass carriage clock with repeater");
+    var filter = d.getElementById("filter");
+    filter.value = "Robot";
+    filter.dispatchEvent(new Event("input"));
+    var shown = Array.prototype.filter.call(d.querySelectorAll("#items tbody tr"), function (r) { return !r.hidden; });
+    check("filter robot", shown.length, "$robots");
+    check("filter robot, the item", shown[0].cells[1].textContent, "Tinplate clockwork robot");
+    filter.value = "royal   MINT";
+    filter.dispatchEvent(new Event("input"));
+    check("filter royal mint", d.getElementById("shown").textContent, "$mints of $rows rows shown");
+  } catch (e) { out.push("FAIL exception: " + e); }
+  document.getElementById("result").textContent = out.join("\n") + "\nDONE";
+});
+</script></body></html>
+HTML
+  timeout 120 "$browser" "${flags[@]}" --virtual-time-budget=10000 --dump-dom "file://$work/check.html" \
+    >"$work/dom.html" 2>"$work/chromium.err"
+  rc=$?
+  if [[ $rc -ne 0 ]] || ! grep -q 'DONE' "$work/dom.html"; then
+    fail "chromium (exit $rc) gave no result: $(grep -v -e dbus -e '^$' "$work/chromium.err" | tail -5)"
+  else
+    # The checks' lines: the result block of the dumped page.
+    sed -n '/<pre id="result">/,/DONE/p' "$work/dom.html" | sed 's/.*<pre id="result">//' >"$work/result"
+    grep -o 'FAIL .*' "$work/result" | while read -r line; do echo "FAIL [browser]: $line"; done
+    failed_checks=$(grep -c '^FAIL ' "$work/result")
+    failures=$((failures + failed_checks))
+    expect_eq "browser checks passed" "$(grep -c '^PASS ' "$work/result")" 12
+  fi
+  rm -f "$screenshot"
+  timeout 120 "$browser" "${flags[@]}" --window-size=1200,1600 --screenshot="$screenshot" \
+    "file://$(printf '%s' "$site" | sed 's/ /%20/g')/index.html" >/dev/null 2>&1
+  [[ -s $screenshot ]] || fail "no screenshot"
+  head -c 8 "$screenshot" | od -An -tx1 | grep -q '89 50 4e 47' || fail "screenshot is no PNG"
+fi
+
+if ((failures > 0)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "html e2e: all cases passed${skipped:+ (browser test skipped)}"

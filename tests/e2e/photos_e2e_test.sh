@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Whole-program tests of the photos of items: keepsake-photos linking files
+# (long paths with spaces and UTF-8, words that find none, several or one
+# item), the data-entry program's photo view on the headless console
+# (stepping, a missing and a damaged file, Esc giving back the form byte for
+# byte, the menu item and Alt-H), and the links read back through export.
+#
+# usage: photos_e2e_test.sh KEEPSAKE KEEPSAKE_CSV KEEPSAKE_PHOTOS SHARE_DIR
+set -u
+ks=$1 csv=$2 photos=$3 share=$4
+work=$(mktemp -d "${TMPDIR:-/tmp}/photos_e2e.XXXXXX")
+[[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
+failures=0
+case_name=""
+dir=""
+
+fail() {
+  echo "FAIL [$case_name]: $*"
+  failures=$((failures + 1))
+}
+new_case() {
+  case_name=$1
+  dir="$work/$1 Sammlung ü"
+  mkdir -p "$dir"
+}
+run() {
+  printf '%s' "$1" >"$dir/keys"
+  rm -f "$dir/snap"
+  (cd "$dir" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
+    ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" LC_ALL=C \
+    "$ks" "$dir/" >"$dir/out" 2>"$dir/err")
+  local rc=$?
+  [[ $rc -eq 0 ]] || fail "exit code $rc: $(cat "$dir/err")"
+}
+# The whole block of snapshot $1 (text, attributes, picture), without its
+# header line.
+snap_block() {
+  awk -v l="--- snapshot $1 " 'index($0, l) == 1 { on = 1; next } /^--- snapshot / { on = 0 } on' \
+    "$dir/snap" 2>/dev/null
+}
+snap() { snap_block "$1" | awk '/^--- / { exit } { print }'; }
+snap_image() { snap_block "$1" | sed -n 's/^--- image //p'; }
+expect_snap() { snap "$1" | grep -qF -- "$2" || fail "snapshot '$1' lacks '$2'"; }
+reject_snap() { ! snap "$1" | grep -qF -- "$2" || fail "snapshot '$1' shows '$2'"; }
+expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
+items() { "$csv" export "$dir" 2>/dev/null | tail -n +2 | tr -d '\r'; }
+quit='<Alt-X>y<Enter>'
+
+# --- keepsake-photos: words that find none, several, one.
+new_case link
+{
+  echo "TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,MEMO"
+  echo "CLOCK,Brass carriage clock,DROCOURT,Serviced 2019"
+  echo "CLOCK,Mantel clock,SMITHS,"
+  echo "COIN,Sovereign,ROYAL MINT,"
+} >"$dir/seed.csv"
+"$csv" import "$dir" "$dir/seed.csv" >/dev/null 2>&1 || fail "seeding"
+far="$work/Urlaub Fotos/été 2024 ♥"
+mkdir -p "$far"
+cp "$share/photos/clock.png" "$far/Die Uhr von vorne, ganz nah fotografiert.png"
+cp "$dir/KEEPSK1.DAT" "$dir/before.dat"
+"$photos" add "$dir" --find "teapot" "$far/Die Uhr von vorne, ganz nah fotografiert.png" 2>"$dir/e1"
+expect_eq "none found: exit" "$?" 1
+grep -q 'finds no item; nothing changed' "$dir/e1" || fail "none found: $(cat "$dir/e1")"
+"$photos" add "$dir" --find "clock" "$far/Die Uhr von vorne, ganz nah fotografiert.png" 2>"$dir/e2"
+expect_eq "two found: exit" "$?" 1
+grep -q 'finds 2 items' "$dir/e2" || fail "two found: $(cat "$dir/e2")"
+grep -q 'CLOCK / Mantel clock' "$dir/e2" || fail "two found lists them: $(cat "$dir/e2")"
+cmp -s "$dir/KEEPSK1.DAT" "$dir/before.dat" || fail "refusals changed the data file"
+[[ ! -e $dir/PHOTOS ]] || fail "refusals made the photos folder"
+"$photos" add "$dir" --find "clock drocourt" "$far/Die Uhr von vorne, ganz nah fotografiert.png" \
+  "$share/photos/chest.png" 2>"$dir/e3"
+expect_eq "one found: exit" "$?" 0
+cmp -s "$dir/PHOTOS/Die_Uhr_von_vorne__.png" "$share/photos/clock.png" || fail "copy: $(ls "$dir/PHOTOS")"
+items | grep -q '^CLOCK,Brass carriage clock,DROCOURT,.*"Serviced 2019$' || fail "memo: $(items)"
+items | grep -qx 'Photo: Die_Uhr_von_vorne__.png' || fail "photo line: $(items)"
+items | grep -qx 'Photo: chest.png",.*' || fail "second photo line: $(items)"
+"$photos" list "$dir" --find "DROCOURT" >"$dir/list" || fail "list"
+expect_eq "list" "$(cat "$dir/list")" "$dir/PHOTOS/Die_Uhr_von_vorne__.png
+$dir/PHOTOS/chest.png"
+"$photos" --help | grep -q 'usage: keepsake-photos add' || fail "--help"
+
+# --- The photo view: stepping, a missing and a damaged file, Esc.
+new_case view
+type40=$(printf 'ANTIQUE%.0s' 1 2 3 4 5 6)
+type40=${type40:0:40}  # values that fill both fields
+desc40="Oak chest with iron hinges, dovetailed!!"
+{
+  echo "TYPE_OF_ITEM,DESCRIPTION,MEMO,PHOTOS"
+  printf '%s,"%s","Photo: gone.jpg\nPhoto: bad.png",%s;%s\n' "$type40" "$desc40" \
+    "$share/photos/clock.png" "$share/photos/chest.png"
+  echo "ZEBRA,Last item,,"
+} >"$dir/seed.csv"
+"$csv" import "$dir" "$dir/seed.csv" >"$dir/seed.out" 2>&1 || fail "seeding: $(cat "$dir/seed.out")"
+echo "not a picture" >"$dir/PHOTOS/bad.png"
+run "<snapshot form><Alt-H><snapshot p1><Right><snapshot p2><Right><snapshot p3><Right><snapshot p4><Right><snapshot end><Left><snapshot back><Home><snapshot home><Esc><snapshot after>$quit"
+expect_snap p1 "Photo 1 of 4  gone.jpg"
+expect_snap p1 "Cannot show the photo gone.jpg"
+expect_snap p1 "no such file in the PHOTOS folder"
+expect_snap p1 "${type40:0:39}"
+expect_snap p1 "ANTIQUEANTIQUE"
+expect_eq "p1 picture" "$(snap_image p1)" ""
+expect_snap p2 "Photo 2 of 4  bad.png"
+expect_snap p2 "not a JPEG or PNG picture"
+expect_eq "p2 picture" "$(snap_image p2)" ""
+expect_snap p3 "Photo 3 of 4  clock.png"
+reject_snap p3 "Cannot show"
+snap_image p3 | grep -q '^clock.png at 2,4 size 78x20 cells pixels 160x200 checksum ' ||
+  fail "p3 picture: $(snap_image p3)"
+snap_image p4 | grep -q '^chest.png at 2,4 size 78x20 cells pixels 240x160 ' ||
+  fail "p4 picture: $(snap_image p4)"
+expect_eq "Right at the end keeps the last" "$(snap_block end)" "$(snap_block p4)"
+expect_eq "Left steps back" "$(snap_block back)" "$(snap_block p3)"
+expect_eq "Home goes to the first" "$(snap_block home)" "$(snap_block p1)"
+expect_eq "Esc gives the form back byte for byte" "$(snap_block after)" "$(snap_block form)"
+[[ -n "$(snap_block form)" ]] || fail "no form snapshot"
+expect_eq "the form's header line" "$(grep -- '--- snapshot after ' "$dir/snap" | cut -d' ' -f4-)" \
+  "$(grep -- '--- snapshot form ' "$dir/snap" | cut -d' ' -f4-)"
+
+# The menu item (Browse, P&hotos of Item) and an item without photos.
+run "<snapshot form>BL<snapshot last><Esc>Bh<snapshot none><wait 5s><snapshot gone>BF<Esc>Bh<snapshot menu><Esc><Esc><snapshot after>$quit"
+expect_snap none "This item has no photos"
+expect_snap menu "Photo 1 of 4  gone.jpg"
+reject_snap after "Photo 1 of 4"
+reject_snap after "Photos"
+
+if ((failures > 0)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "photos e2e: all cases passed"

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The photo view in a real terminal (a private tmux server, 80 x 25): the
+# sample catalogue's first item shows its photo drawn in Unicode block
+# symbols, Esc brings the form back, Alt-X ends the program with the
+# terminal given back. Waits are polls for what the screen shows, with a
+# deadline, never fixed pauses.
+#
+# usage: photos_terminal_test.sh KEEPSAKE KEEPSAKE_SAMPLE
+set -euo pipefail
+
+ks=$1 sample=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/photos_tmux.XXXXXX")
+socket="zr-photos-e2e-$$"
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+wait_until() {
+  local what=$1
+  shift
+  for ((i = 0; i < 800; i++)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.025
+  done
+  echo "timed out waiting for: $what"
+  tm capture-pane -p || true
+  return 1
+}
+pane_has() { tm capture-pane -p | grep -qF -- "$1"; }
+pane_lacks() { ! tm capture-pane -p | grep -qF -- "$1"; }
+# Block symbols (U+2580..U+259F) on the screen: the picture.
+pane_has_blocks() { tm capture-pane -p | grep -qP '[\x{2580}-\x{259F}]'; }
+keys() { tm send-keys -t main "$@"; }
+
+"$sample" "$work/data" >/dev/null 2>&1
+mkdir -p "$work/settings"
+cat >"$work/run.sh" <<SCRIPT
+cd "$work/data"
+ZRSETTINGS="$work/settings" ZRIMAGES=symbols LC_ALL=C.UTF-8 "$ks" "$work/data/"
+echo "status=\$?" > "$work/status"
+echo SHELL-IS-BACK
+sleep 30
+SCRIPT
+tm new-session -d -s main -x 80 -y 25 "TERM=tmux-256color bash $work/run.sh"
+tm set -g escape-time 0 >/dev/null 2>&1 || true
+
+wait_until "the form" pane_has "Item Record" || fail "no form"
+wait_until "the first item" pane_has "Oak blanket chest" || fail "no first item"
+keys M-h
+wait_until "the photo view" pane_has "Photo 1 of 1  chest.png" || fail "no photo view"
+LC_ALL=C.UTF-8 wait_until "the picture" pane_has_blocks || fail "no picture drawn"
+keys Escape
+wait_until "the form again" pane_lacks "Photo 1 of 1" || fail "the view stayed"
+wait_until "the form's labels" pane_has "Type of Item" || fail "the form is not back"
+LC_ALL=C.UTF-8 pane_has_blocks && fail "picture left over the form: $(tm capture-pane -p)"
+keys M-x
+wait_until "the quit question" pane_has "Quit Database" || fail "no quit question"
+keys y Enter
+wait_until "the shell" pane_has "SHELL-IS-BACK" || fail "the program did not end"
+[[ "$(cat "$work/status" 2>/dev/null)" == "status=0" ]] || fail "exit status $(cat "$work/status")"
+
+if ((failures > 0)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "photos terminal: all cases passed"
