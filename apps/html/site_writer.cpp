@@ -1,3 +1,5 @@
+#include "apps/collection/amounts.h"
+#include "apps/collection/totals.h"
 #include "apps/html/site_writer.h"
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "apps/html/catalogue_totals.h"
 #include "apps/html/html_text.h"
 #include "apps/html/site_style.h"
 #include "apps/catalogue/catalogue_files.h"
@@ -104,9 +105,10 @@ void Cell(std::string_view cp437, std::string* out) {
 
 void NumberCell(const ItemRecord& r, Field f, std::string* out) {
   const std::string plain = keepsake::PlainFieldValue(r, f);
-  int64_t n = 0;
   out->append("<td class=\"n\" data-v=\"");
-  if (ReadWholeNumber(r.Text(f), &n)) out->append(std::to_string(n));
+  if (const std::optional<int64_t> n = collection::ParseStoredNumber(r.Text(f))) {
+    out->append(std::to_string(*n));
+  }
   out->append("\">");
   AppendEscapedCp437(plain, out);
   out->append("</td>");
@@ -330,37 +332,39 @@ class PageWriters {
   std::string first_rows_;
 };
 
-void TotalsSection(const CatalogueTotals& totals, std::string* out) {
-  auto entry = [out](const char* label, const char* id, int64_t n, bool negative) {
+// The totals are the collection's own (the statistics window and
+// keepsake-stats give the same figures).
+void TotalsSection(const collection::CatalogueTotals& totals, std::string* out) {
+  auto entry = [out](const char* label, const char* id, collection::Amount n, bool negative) {
     out->append(std::string("<li") + (negative ? " class=\"gain-negative\"" : "") +
                 "><span class=\"label\">" + label + "</span> <strong id=\"total-" + id + "\">" +
-                GroupedNumber(n) + "</strong></li>\n");
+                collection::AmountText(n, ',') + "</strong></li>\n");
   };
   out->append("<h2>Totals</h2>\n<ul class=\"totals\">\n");
-  entry("Items", "items", totals.items(), false);
-  entry("Value", "value", totals.value(), false);
-  entry("Cost", "cost", totals.cost(), false);
+  entry("Items", "items", totals.items, false);
+  entry("Value", "value", totals.value, false);
+  entry("Cost", "cost", totals.cost, false);
   entry("Gain", "gain", totals.gain(), totals.gain() < 0);
   out->append("</ul>\n");
 }
 
 // Value by type as horizontal bars: the ten types of highest value, the
 // rest together.
-void Chart(const CatalogueTotals& totals, std::string* out) {
-  std::vector<GroupTotal> groups = totals.ByType();
+void Chart(const collection::CatalogueTotals& totals, std::string* out) {
+  std::vector<collection::GroupTotals> groups = totals.by_type.rows;
   if (groups.empty()) return;
   if (groups.size() > 10) {
-    GroupTotal rest;
+    collection::GroupTotals rest;
     rest.name = "(all other types)";
     for (size_t i = 9; i < groups.size(); ++i) {
-      rest.items += groups[i].items;
+      rest.count += groups[i].count;
       rest.value += groups[i].value;
     }
     groups.resize(9);
     groups.push_back(rest);
   }
-  int64_t top = 1;
-  for (const GroupTotal& g : groups) top = std::max(top, g.value);
+  collection::Amount top = 1;
+  for (const collection::GroupTotals& g : groups) top = std::max(top, g.value);
   constexpr int kBar = 22, kLabel = 200, kWidth = 720, kRoom = kWidth - kLabel - 110;
   const int height = static_cast<int>(groups.size()) * kBar + 8;
   out->append("<h2 id=\"chart-title\">Value by type</h2>\n<svg class=\"chart\" role=\"img\" "
@@ -369,17 +373,18 @@ void Chart(const CatalogueTotals& totals, std::string* out) {
               "\" viewBox=\"0 0 " + std::to_string(kWidth) + " " + std::to_string(height) +
               "\">\n");
   int y = 4;
-  for (const GroupTotal& g : groups) {
-    const int64_t shown = std::max<int64_t>(g.value, 0);
+  for (const collection::GroupTotals& g : groups) {
+    const collection::Amount shown = std::max<collection::Amount>(g.value, 0);
     const int w = static_cast<int>(shown * kRoom / top);
-    std::string name = g.name.empty() ? "(no type)" : Utf8(g.name);
+    // The blank type is named as the item tables name it.
+    std::string name = g.name == collection::kBlankGroupName ? "(no type)" : Utf8(g.name);
     if (name.size() > 28) name = name.substr(0, 26) + "\xE2\x80\xA6";
     out->append("<text x=\"0\" y=\"" + std::to_string(y + 15) + "\">");
     AppendEscaped(name, out);
     out->append("</text><rect x=\"" + std::to_string(kLabel) + "\" y=\"" + std::to_string(y + 3) +
                 "\" width=\"" + std::to_string(std::max(w, 1)) + "\" height=\"15\"></rect>");
     out->append("<text x=\"" + std::to_string(kLabel + std::max(w, 1) + 6) + "\" y=\"" +
-                std::to_string(y + 15) + "\">" + GroupedNumber(g.value) + "</text>\n");
+                std::to_string(y + 15) + "\">" + collection::AmountText(g.value, ',') + "</text>\n");
     y += kBar;
   }
   out->append("</svg>\n");
@@ -433,7 +438,7 @@ SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const st
   if (threads <= 0) {
     threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
   }
-  CatalogueTotals totals;
+  collection::TotalsBuilder totals_builder;
   std::map<std::string, std::unique_ptr<SitePhoto>> photos;
   keepsake::MemoChains chains(store, files.data());
   keepsake::MemoText memo;
@@ -463,7 +468,7 @@ SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const st
         ++summary.skipped;
         continue;
       }
-      totals.Add(item.record);
+      totals_builder.Add(number, item.record);
       if (item.record.memo_link() != 0) {
         chains.Read(item.record.memo_link(), &memo);
         item.memo_lines = keepsake::PlainMemoLines(memo);
@@ -535,6 +540,7 @@ SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const st
     page.append("<h1>");
     AppendEscaped(options.title, &page);
     page.append("</h1>\n");
+    const collection::CatalogueTotals totals = totals_builder.Finish();
     TotalsSection(totals, &page);
     Chart(totals, &page);
     page.append("<h2>Items</h2>\n");

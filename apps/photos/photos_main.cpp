@@ -15,11 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "apps/collection/word_search.h"
 #include "apps/catalogue/catalogue_files.h"
 #include "apps/catalogue/csv/cli.h"
+#include "apps/catalogue/csv/csv_text.h"
 #include "apps/catalogue/field_values.h"
 #include "apps/catalogue/memo_chain.h"
-#include "apps/photos/item_finder.h"
 #include "apps/photos/photo_links.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/cp437.h"
@@ -88,10 +89,15 @@ int main(int argc, char** argv) {
   const std::vector<std::string> files(args.begin() + 4, args.end());
   if (command == "add" && files.empty()) return Usage("add needs at least one FILE");
   if (command == "list" && !files.empty()) return Usage("list takes no FILE");
-  std::vector<std::string> words;
+  // The words as the catalogue holds its texts (code page 437), matched as
+  // the word search does: letter case and accents ignored.
+  std::string words;
   std::string reason;
-  if (!photos::SearchWords(args[3], &words, &reason)) return Fail(reason);
-  if (words.empty()) return Usage("WORDS is empty");
+  if (!keepsake::Cp437Encoder().Encode(args[3], &words, &reason)) {
+    return Fail("\"" + args[3] + "\": " + reason);
+  }
+  const collection::WordQuery query(words);
+  if (query.empty()) return Usage("WORDS is empty");
 
   const keepsake::CataloguePaths paths = keepsake::CataloguePaths::In(dir);
   if (!platform::IsRegularFile(paths.data)) {
@@ -105,7 +111,12 @@ int main(int argc, char** argv) {
   store::Store store(clock, ui);
   keepsake::CatalogueFiles catalogue(store);
   if (!catalogue.OpenExisting(paths)) return Fail(dir + ": cannot open the catalogue's three files");
-  const std::vector<int32_t> found = photos::FindItems(store, catalogue.data(), words, 10);
+  std::vector<int32_t> found;
+  collection::SearchItems(store, catalogue.data(), query,
+                          [&found](int32_t number, const keepsake::ItemRecord&) {
+                            found.push_back(number);
+                            return found.size() < 10;
+                          });
   if (found.size() != 1) {
     if (found.empty()) {
       catalogue.Abandon();

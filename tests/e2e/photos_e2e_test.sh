@@ -78,6 +78,10 @@ items | grep -qx 'Photo: chest.png",.*' || fail "second photo line: $(items)"
 "$photos" list "$dir" --find "DROCOURT" >"$dir/list" || fail "list"
 expect_eq "list" "$(cat "$dir/list")" "$dir/PHOTOS/Die_Uhr_von_vorne__.png
 $dir/PHOTOS/chest.png"
+# The words are matched as the word search matches them: any case, accents
+# ignored, the memo included.
+"$photos" list "$dir" --find "drôcourt SERVICED" >"$dir/list2" || fail "list by folded words"
+cmp -s "$dir/list" "$dir/list2" || fail "folded words: $(cat "$dir/list2")"
 "$photos" --help | grep -q 'usage: keepsake-photos add' || fail "--help"
 
 # --- The photo view: stepping, a missing and a damaged file, Esc.
