@@ -25,7 +25,7 @@
 
 #include "apps/catalogue/catalogue_files.h"
 #include "apps/catalogue/item_record.h"
-#include "apps/keepsake/program/station_locks.h"
+#include "apps/catalogue/station_locks.h"
 #include "runtime/platform/clock.h"
 #include "runtime/store/store.h"
 #include "tools/bench/store_bench_data.h"

@@ -29,7 +29,7 @@
 #include "apps/catalogue/catalogue_files.h"
 #include "apps/catalogue/memo_chain.h"
 #include "apps/keepsake/program/catalogue_state.h"
-#include "apps/keepsake/program/station_locks.h"
+#include "apps/catalogue/station_locks.h"
 #include "runtime/fields/editor.h"
 #include "runtime/store/store.h"
 

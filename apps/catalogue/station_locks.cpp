@@ -1,4 +1,4 @@
-#include "apps/keepsake/program/station_locks.h"
+#include "apps/catalogue/station_locks.h"
 
 namespace zr::keepsake {
 
