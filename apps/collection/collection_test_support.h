@@ -14,8 +14,8 @@
 
 namespace zr::collection::testing {
 
-struct ItemSpec {
-  ItemSpec(std::string type_ = "", std::string description_ = "", std::string maker_ = "",
+struct ItemValues {
+  ItemValues(std::string type_ = "", std::string description_ = "", std::string maker_ = "",
            std::string value_ = "0", std::string date_ = "", std::string cost_ = "0",
            std::string notes_ = "")
       : type(std::move(type_)), description(std::move(description_)), maker(std::move(maker_)),
@@ -31,7 +31,7 @@ struct ItemSpec {
 };
 
 // An item record with the fields stored as the form stores them.
-inline keepsake::ItemRecord MakeItem(const ItemSpec& s) {
+inline keepsake::ItemRecord MakeItem(const ItemValues& s) {
   using keepsake::Field;
   keepsake::ItemRecord r;
   r.Clear();
@@ -57,8 +57,8 @@ class CollectionTest : public keepsake::testing::CatalogueTest {
   void TearDown() override { EXPECT_FALSE(Failed()) << (ui_.rows.empty() ? "" : ui_.rows[0]); }
 
   // Adds an item (with its memo, when given) and gives its record number.
-  int32_t Add(const ItemSpec& spec, const keepsake::MemoText* memo = nullptr) {
-    keepsake::ItemRecord r = MakeItem(spec);
+  int32_t Add(const ItemValues& values, const keepsake::MemoText* memo = nullptr) {
+    keepsake::ItemRecord r = MakeItem(values);
     if (memo != nullptr) r.set_memo_link(chains_->Write(0, *memo));
     int32_t n = 0;
     store_.AddRecord(files_.data(), &n, r.bytes().data());

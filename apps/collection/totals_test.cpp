@@ -7,13 +7,13 @@
 namespace zr::collection {
 namespace {
 
-using testing::ItemSpec;
+using testing::ItemValues;
 using testing::MakeItem;
 
-CatalogueTotals TotalsOf(const std::vector<ItemSpec>& items, TotalsOptions options = {}) {
+CatalogueTotals TotalsOf(const std::vector<ItemValues>& items, TotalsOptions options = {}) {
   TotalsBuilder builder(options);
   int32_t n = 0;
-  for (const ItemSpec& s : items) builder.Add(++n, MakeItem(s));
+  for (const ItemValues& s : items) builder.Add(++n, MakeItem(s));
   return builder.Finish();
 }
 
@@ -100,7 +100,7 @@ TEST(Totals, ItemsWithoutValuesOrDates) {
 }
 
 TEST(Totals, OldestAndNewestFollowTheCountrysDateOrder) {
-  const std::vector<ItemSpec> items = {
+  const std::vector<ItemValues> items = {
       {"A", "second of January", "", "1", "01/02/1990"},
       {"A", "first of February", "", "1", "02/01/1990"},
       {"A", "last year", "", "1", "12/31/1989"},

@@ -8,7 +8,7 @@
 namespace zr::collection {
 namespace {
 
-using testing::ItemSpec;
+using testing::ItemValues;
 using testing::MakeItem;
 
 TEST(WordMatch, FoldingAndQueryWords) {

@@ -238,7 +238,7 @@ void MenuEngine::MenuDraw(MenuSet* set, MenuRecord* menu) {
     return;
   }
   const format::WindowRecord& r = menu->record.window;
-  screen::Window* window = screen.WinCreate(screen::SpecOf(r));
+  screen::Window* window = screen.WinCreate(screen::LayoutOf(r));
   if (window == nullptr) return;
   menu->last_highlighted = nullptr;
   menu->window = window;

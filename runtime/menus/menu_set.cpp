@@ -21,7 +21,7 @@ constexpr int64_t kTooFewLinesWaitMs = 4000;
 // bytes), or null when it cannot be made.
 screen::Window* MakeWindow(screen::Screen& screen, const sf::WindowBlock& block) {
   const sf::WindowRecord& r = block.record;
-  screen::Window* window = screen.WinCreate(screen::SpecOf(r));
+  screen::Window* window = screen.WinCreate(screen::LayoutOf(r));
   if (window == nullptr) return nullptr;
   for (const sf::TextItem& text : block.texts) {
     screen.WinWrite(text.text, text.attribute, text.column, text.row, window);

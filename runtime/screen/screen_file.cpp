@@ -154,7 +154,7 @@ WinLoadResult WinLoad(Screen& screen, Reader& reader, Window*& reference) {
   const format::WindowRecord record = format::DecodeWindowRecord(bytes);
   const bool was_open = reference != nullptr && reference->open;
   if (reference != nullptr) screen.WinDispose(reference);
-  Window* window = screen.WinCreate(SpecOf(record));
+  Window* window = screen.WinCreate(LayoutOf(record));
   for (;;) {
     uint8_t flag = 0;
     if (!ReadByte(reader, &flag)) break;

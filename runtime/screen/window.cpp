@@ -241,7 +241,7 @@ void Screen::SetCursorFrom(const Window& w) {
                      std::clamp(w.cursor.row, 1, std::max(rows(), 1)));
 }
 
-WindowSpec SpecOf(const format::WindowRecord& record) {
+WindowLayout LayoutOf(const format::WindowRecord& record) {
   return {.column = record.column,
           .row = record.row,
           .width = record.width,
@@ -255,9 +255,9 @@ WindowSpec SpecOf(const format::WindowRecord& record) {
           .id = record.id};
 }
 
-Window* Screen::WinCreate(const WindowSpec& spec) {
+Window* Screen::WinCreate(const WindowLayout& layout) {
   const auto [column, row, width, height, fill_attribute, border_attribute, shadow_attribute,
-              border, title_position, title, id] = spec;
+              border, title_position, title, id] = layout;
   if (width < 1 || width > columns() || height < 1 || height > rows()) {
     return nullptr;
   }
@@ -289,8 +289,8 @@ Window* Screen::WinCreate(const WindowSpec& spec) {
   return windows_.back().get();
 }
 
-WindowHandle Screen::WinMake(const WindowSpec& spec) {
-  return WindowHandle(*this, WinCreate(spec));
+WindowHandle Screen::WinMake(const WindowLayout& layout) {
+  return WindowHandle(*this, WinCreate(layout));
 }
 
 bool Screen::Holds(const Window* window, uint64_t serial) const {

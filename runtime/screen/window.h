@@ -14,7 +14,7 @@
 // when there is no frame). The outer area is the frame (or view) plus the
 // shadow's column and row.
 //
-// Windows belong to the layer. A window is made from a WindowSpec; the
+// Windows belong to the layer. A window is made from a WindowLayout; the
 // program holds it through a WindowHandle, which disposes the window when the
 // handle goes and knows when WinDisposeAll has taken the window already. The
 // plain pointer of WinCreate stays valid until WinDispose (which empties the
@@ -94,7 +94,7 @@ struct WindowCursor {
 // What a new window looks like: its buffer's screen position and size, its
 // colours, frame, title and the title's place (0..11), its shadow colour
 // (0: none) and its number (1..255 from screen files, 0 for program windows).
-struct WindowSpec {
+struct WindowLayout {
   int column = 1;
   int row = 1;
   int width = 1;
@@ -108,9 +108,9 @@ struct WindowSpec {
   uint8_t id = 0;
 };
 
-// The spec of a window record read from a screen or menu file (the title
+// The layout of a window record read from a screen or menu file (the title
 // is viewed, not copied: the record must outlive the call).
-WindowSpec SpecOf(const format::WindowRecord& record);
+WindowLayout LayoutOf(const format::WindowRecord& record);
 
 struct Window {
   uint64_t serial = 0;  // unique for the life of the screen layer
@@ -209,9 +209,9 @@ class Screen {
   // Gives the new window, closed and on top of the list, or null when the
   // size is out of range. A position that would put the buffer wholly off
   // the screen becomes 1. The title is cut to 40 characters.
-  Window* WinCreate(const WindowSpec& spec);
+  Window* WinCreate(const WindowLayout& layout);
   // The same window, held by a handle that disposes it.
-  WindowHandle WinMake(const WindowSpec& spec);
+  WindowHandle WinMake(const WindowLayout& layout);
   // True when window is in the list and is the one of that serial.
   bool Holds(const Window* window, uint64_t serial) const;
   // Closes, unlinks and frees the window and empties the reference.

@@ -276,7 +276,7 @@ TEST(WinCreate, CutsTheTitleToFortyCharacters) {
 TEST(WindowHandle, DisposesItsWindowOnceAndSeesWhatDisposeAllTook) {
   Rig rig;
   const std::vector<uint16_t> before = rig.console.Shown();
-  const WindowSpec spec{.column = 10,
+  const WindowLayout layout{.column = 10,
                         .row = 5,
                         .width = 20,
                         .height = 3,
@@ -287,7 +287,7 @@ TEST(WindowHandle, DisposesItsWindowOnceAndSeesWhatDisposeAllTook) {
                         .title_position = 1,
                         .title = "HELD"};
   {
-    WindowHandle held = rig.screen.WinMake(spec);
+    WindowHandle held = rig.screen.WinMake(layout);
     ASSERT_TRUE(held);
     rig.screen.WinSetOpen(held.get(), true);
     EXPECT_FALSE(SameScreen(rig.console.Shown(), before));
@@ -303,16 +303,16 @@ TEST(WindowHandle, DisposesItsWindowOnceAndSeesWhatDisposeAllTook) {
 
   // A window taken by WinDisposeAll is not touched again, even when a new
   // window of the same size takes its place in memory.
-  WindowHandle stale = rig.screen.WinMake(spec);
+  WindowHandle stale = rig.screen.WinMake(layout);
   rig.screen.WinDisposeAll();
   EXPECT_FALSE(stale);
-  Window* other = rig.screen.WinCreate(spec);
+  Window* other = rig.screen.WinCreate(layout);
   ASSERT_NE(other, nullptr);
   stale.reset();
   EXPECT_EQ(rig.screen.windows().size(), 1u);
   EXPECT_EQ(rig.screen.windows()[0].get(), other);
 
-  // A spec that cannot be made gives an empty handle.
+  // A layout that cannot be made gives an empty handle.
   EXPECT_FALSE(rig.screen.WinMake({.width = 0}));
 }
 
