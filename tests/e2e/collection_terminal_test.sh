@@ -11,31 +11,12 @@ set -euo pipefail
 ks=$1 sample=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/collection_tmux.XXXXXX")
 socket="zr-collection-e2e-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.sh"
 cleanup() {
   tm kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-wait_until() {
-  local what=$1
-  shift
-  for ((i = 0; i < 800; i++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.025
-  done
-  echo "timed out waiting for: $what"
-  tm capture-pane -p || true
-  return 1
-}
-pane_has() { tm capture-pane -p | grep -qF -- "$1"; }
-pane_lacks() { ! tm capture-pane -p | grep -qF -- "$1"; }
-keys() { tm send-keys -t main "$@"; }
 
 mkdir -p "$work/settings"
 "$sample" "$work/data" >/dev/null 2>&1
