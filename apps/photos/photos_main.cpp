@@ -67,8 +67,9 @@ std::string Describe(const keepsake::ItemRecord& r) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+namespace {
+
+int Run(std::vector<std::string> args) {
   if (auto code = platform::AnswerStandardOptions("keepsake-photos", kUsage, args, std::cout)) {
     return *code;
   }
@@ -164,4 +165,10 @@ int main(int argc, char** argv) {
                  photos::PhotoPath(dir, names[i]).c_str(), Describe(record).c_str());
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return platform::FinishStandardOutput("keepsake-photos", Run({argv + 1, argv + argc}));
 }

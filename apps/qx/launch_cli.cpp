@@ -50,7 +50,13 @@ int New(const WorkFiles& files, std::ostream& out, std::ostream& err) {
   view.SetText(foundation::kLaunchParameters, "");
   view.SetText(foundation::kRestartArguments, "");
   view.set_string_form(foundation::kStringFormPrefixed);
-  out << foundation::BlockArgumentFor(shared->token()) << "\n";
+  out << foundation::BlockArgumentFor(shared->token()) << "\n" << std::flush;
+  if (!out) {
+    // Nobody learnt the block's argument, so nobody could free it.
+    std::string ignored;
+    platform::SharedBlock::Remove(shared->token(), &ignored);
+    return 1;
+  }
   return 0;
 }
 

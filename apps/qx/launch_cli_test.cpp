@@ -51,6 +51,21 @@ TEST_F(LaunchCliTest, NewPeriodRemovesWhatAnEarlierOneLeft) {
   EXPECT_EQ(Run({"free", block}), 0) << err_.str();
 }
 
+// Takes what is written and then fails to deliver it, as a full disk does.
+class UndeliveredBuffer final : public std::stringbuf {
+ protected:
+  int sync() override { return -1; }
+};
+
+TEST_F(LaunchCliTest, ABlockWhoseArgumentCannotBeWrittenIsRemovedAgain) {
+  UndeliveredBuffer buffer;
+  std::ostream out(&buffer);
+  EXPECT_EQ(RunLaunchCli({"new"}, env_, out, err_), 1);
+  const std::string block = buffer.str().substr(0, buffer.str().find('\n'));
+  ASSERT_EQ(block.size(), 12u) << buffer.str();
+  EXPECT_EQ(Run({"free", block}), 1) << "a block nobody can name is left behind";
+}
+
 TEST_F(LaunchCliTest, LoopBatchIsTakenOnceAndOnlyWhenPrivate) {
   ASSERT_TRUE(files_.Prepare());
   ASSERT_EQ(platform::WritePrivateFile(files_.loop_batch, "echo one\n"), 0);

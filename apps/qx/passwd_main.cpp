@@ -2,9 +2,11 @@
 #include <iostream>
 
 #include "apps/qx/passwd_cli.h"
+#include "runtime/platform/standard_options.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return zr::qx::RunPasswdCli(args, zr::platform::Environment::FromProcess(), std::cin,
-                              std::cout, std::cerr);
+  return zr::platform::FinishStandardOutput(
+      "qx-passwd", zr::qx::RunPasswdCli(args, zr::platform::Environment::FromProcess(), std::cin,
+                                        std::cout, std::cerr));
 }

@@ -1,11 +1,19 @@
 #include "runtime/platform/standard_options.h"
 
+#include <stdio_ext.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+
+#include "runtime/platform/file.h"
 #include "runtime/platform/version.h"
 
 namespace zr::platform {
 
 std::optional<int> AnswerStandardOptions(std::string_view program_name, std::string_view usage,
-                                         const std::vector<std::string>& args, std::ostream& out) {
+                                         const std::vector<std::string>& args, std::ostream& out,
+                                         std::ostream& err) {
   for (const std::string& arg : args) {
     if (arg == "--") break;
     if (arg == "--version") {
@@ -16,10 +24,37 @@ std::optional<int> AnswerStandardOptions(std::string_view program_name, std::str
     } else {
       continue;
     }
+    // The real standard output: its C stream is looked at too, and the
+    // failure said once however often it is finished.
+    if (&out == &std::cout) return FinishStandardOutput(program_name, 0, err);
+    errno = 0;
     out.flush();
-    return out ? 0 : 1;
+    if (out) return 0;
+    const int error = errno;
+    err << program_name << ": cannot write the standard output: "
+        << (error != 0 ? ErrnoText(error) : std::string("write error")) << '\n'
+        << std::flush;
+    return 1;
   }
   return std::nullopt;
+}
+
+int FinishStandardOutput(std::string_view program_name, int exit_code, std::ostream& err) {
+  errno = 0;
+  std::cout.flush();
+  const bool stream_failed = !std::cout;
+  const int flushed = std::fflush(stdout);
+  const int error = errno;
+  if (!stream_failed && flushed == 0 && std::ferror(stdout) == 0) return exit_code;
+  err << program_name << ": cannot write the standard output: "
+      << (error != 0 ? ErrnoText(error) : std::string("write error")) << '\n'
+      << std::flush;
+  // What could not be written is dropped, so that a later finish (or the
+  // end of the process) neither tries again nor says it twice.
+  __fpurge(stdout);
+  std::clearerr(stdout);
+  std::cout.clear();
+  return exit_code == 0 ? 1 : exit_code;
 }
 
 int UsageError(std::string_view program_name, std::string_view problem, std::ostream& err) {

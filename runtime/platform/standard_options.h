@@ -15,6 +15,7 @@
 //   if (bad) return platform::UsageError("zrdump", "unknown option " + arg, std::cerr);
 #pragma once
 
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -26,9 +27,21 @@ namespace zr::platform {
 inline constexpr int kUsageErrorExitCode = 2;
 
 // When args hold --version or --help: writes the answer to out and returns
-// the exit code (0, or 1 when out cannot be written). Otherwise nullopt.
+// the exit code (0, or 1 when out cannot be written, said on err as
+// FinishStandardOutput says it; for std::cout through FinishStandardOutput
+// itself). Otherwise nullopt.
 std::optional<int> AnswerStandardOptions(std::string_view program_name, std::string_view usage,
-                                         const std::vector<std::string>& args, std::ostream& out);
+                                         const std::vector<std::string>& args, std::ostream& out,
+                                         std::ostream& err = std::cerr);
+
+// For every program that prints on the standard output, just before it
+// ends: flushes the standard output (the C++ stream and the C stream under
+// it) and looks whether all that was written arrived. When something did
+// not (a full disk, /dev/full, a closed pipe), writes "NAME: cannot write
+// the standard output: REASON" as one line to err and returns 1 in place
+// of an exit code 0; another exit code is returned as it is. What could not
+// be written is dropped then, so a second call says nothing more.
+int FinishStandardOutput(std::string_view program_name, int exit_code, std::ostream& err = std::cerr);
 
 // Writes "NAME: PROBLEM (NAME --help shows the usage)" as one line to err
 // and returns kUsageErrorExitCode.

@@ -119,10 +119,7 @@ int DecompileCommand(const std::string& name, const std::string& kind_name) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+int Run(const std::vector<std::string>& args) {
   if (auto code =
           zr::platform::AnswerStandardOptions("zrc", zr::zrc::HelpText(), args, std::cout)) {
     return *code;
@@ -145,4 +142,10 @@ int main(int argc, char** argv) {
     return CompileCommand(args[2], args[1]);
   }
   return Usage(args);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return zr::platform::FinishStandardOutput("zrc", Run({argv + 1, argv + argc}));
 }

@@ -7,6 +7,7 @@
 
 #include "apps/catalogue/item_record.h"
 #include "runtime/store/check.h"
+#include "runtime/platform/standard_options.h"
 
 namespace {
 
@@ -29,5 +30,6 @@ zr::store::RecordLayout CatalogueLayout() {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const zr::store::RecordLayout layout = CatalogueLayout();
-  return zr::store::ZrdumpMain(args, std::cout, std::cerr, &layout);
+  return zr::platform::FinishStandardOutput("zrdump",
+                                            zr::store::ZrdumpMain(args, std::cout, std::cerr, &layout));
 }

@@ -113,7 +113,13 @@ int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   view.SetText(foundation::kLaunchParameters, "");
   view.SetText(foundation::kRestartArguments, "");
-  out << foundation::BlockArgumentFor(shared->token()) << "\n";
+  out << foundation::BlockArgumentFor(shared->token()) << "\n" << std::flush;
+  if (!out) {
+    // Nobody learnt the block's argument, so nobody could free it.
+    std::string ignored;
+    platform::SharedBlock::Remove(shared->token(), &ignored);
+    return 1;
+  }
   return 0;
 }
 

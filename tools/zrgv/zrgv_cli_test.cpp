@@ -72,6 +72,24 @@ TEST_F(ZrgvTest, FreedBlockIsNoLongerAccepted) {
   EXPECT_EQ(Zrgv({"free", arg}).code, 1);
 }
 
+// Takes what is written and then fails to deliver it, as a full disk does.
+class UndeliveredBuffer final : public std::stringbuf {
+ protected:
+  int sync() override { return -1; }
+};
+
+TEST_F(ZrgvTest, ABlockWhoseArgumentCannotBeWrittenIsRemovedAgain) {
+  UndeliveredBuffer buffer;
+  std::ostream out(&buffer);
+  std::ostringstream err;
+  EXPECT_EQ(RunZrgv({"new"}, out, err), 1);
+  const std::string arg = buffer.str().substr(0, buffer.str().find('\n'));
+  ASSERT_EQ(arg.size(), 12u) << buffer.str();
+  EXPECT_EQ(foundation::FindBlockOnCommandLine({arg}, foundation::kGlobalSpaceSignature, nullptr),
+            nullptr)
+      << "a block nobody can name is left behind";
+}
+
 TEST_F(ZrgvTest, BadUsageIsRefusedClearly) {
   struct Case {
     std::vector<std::string> args;

@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "tools/zrgv/zrgv_cli.h"
+#include "runtime/platform/standard_options.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return zr::tools::RunZrgv(args, std::cout, std::cerr);
+  return zr::platform::FinishStandardOutput("zrgv", zr::tools::RunZrgv(args, std::cout, std::cerr));
 }
