@@ -192,6 +192,9 @@ int QxProgram::Run() {
     }
     layers_.keyboard.PauseForKey(2);
     if (line != nullptr) screen.WinDispose(line);
+    // The operator who left the choice of menus chose nothing; otherwise
+    // there was no menu to be had.
+    if (!menu_choice_left_) rt.ReportFailure(NoMenuFileText());
     ExitSteps();
     return 0;
   }
@@ -291,8 +294,23 @@ void QxProgram::ChooseMenuFile(const StartArguments& start) {
     if (picked) {
       menu_.set().name = picked->path;
       data_path_ = picked->directory;
+    } else {
+      menu_choice_left_ = true;
     }
   }
+}
+
+std::string QxProgram::NoMenuFileText() const {
+  const std::string& name = menu_.set().name;
+  if (name.empty()) {
+    return "no menu file was found: no " + std::string(kMenuExtension) + " file in " + data_path_ +
+           " and no " + std::string(kDeliveredMenu) + " along " +
+           std::string(foundation::kSupportPathWords);
+  }
+  if (!platform::IsRegularFile(name)) {
+    return name + ": no such menu file, here or along " + std::string(foundation::kSupportPathWords);
+  }
+  return name + ": the menu file cannot be loaded";
 }
 
 bool QxProgram::LoadMenuFile() {
@@ -907,6 +925,7 @@ int RunQx(int argc, char** argv) {
     rt.exit_steps().Install("farewell text", [&farewell] { std::cout << farewell << std::flush; });
     if (rt.private_block()) {
       std::cout << kStartViaLauncherText << "\n";
+      rt.ReportFailure("started without the launcher's logon block (a ZRGV argument): run startqx");
       rt.Exit(0);
     }
   };

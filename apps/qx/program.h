@@ -131,6 +131,8 @@ class QxProgram {
   bool WriteChainFile();
   void ChooseMenuFile(const StartArguments& start);
   bool LoadMenuFile();
+  // Why no menu file could be had, for the standard error.
+  std::string NoMenuFileText() const;
   void ShowMenuFile(int menu_number, std::string_view title, bool find_title);
   void MainLoop();
   void HandleKey(uint8_t k, bool extended, bool mouse);
@@ -198,6 +200,8 @@ class QxProgram {
   std::string shown_clock_;
   std::string shown_lock_;
   std::string farewell_;
+  // The operator left the choice among several menu files.
+  bool menu_choice_left_ = false;
 };
 
 // The whole program: starts the layers (the program frame without the

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "apps/catalogue/item_record.h"
+#include "apps/catalogue/lock_refusal.h"
 #include "apps/catalogue/memo_chain.h"
 #include "apps/catalogue/memo_text.h"
 #include "runtime/fields/dialogs.h"
@@ -248,6 +249,7 @@ int ReportRun::Run() {
              : taken == keepsake::CatalogueLock::Outcome::kFailed
                  ? "Cannot take " + std::string(keepsake::kLockFileName) + "."
                  : std::string(keepsake::kNeedsRecoveryText));
+    rt.ReportFailure(keepsake::LockRefusalText(lock_, taken, dir));
     ClearScreen();
     return 0;
   }
@@ -257,6 +259,7 @@ int ReportRun::Run() {
   box.reset();
   if (!opened) {
     ErrorBox(kCannotOpenText);
+    rt.ReportFailure("cannot open the catalogue files in " + dir);
     ClearScreen();
     return 0;
   }
@@ -275,6 +278,10 @@ int ReportRun::Run() {
   if (screen::ScreenFileLoad(screen, &options_file_) != screen::kScreenFileLoaded ||
       options_file_.window(1) == nullptr) {
     fields::ErrorMessage(context, std::string(kNoOptionsWindowText) + std::string(kOptionsFileName));
+    rt.ReportFailure(std::string(kOptionsFileName) +
+                     (rt.FindSupportFile(kOptionsFileName)
+                          ? std::string(" cannot be loaded")
+                          : " was not found along " + std::string(foundation::kSupportPathWords)));
     Closing();
     return 0;
   }
@@ -309,6 +316,7 @@ int ReportRun::Run() {
   // 10 to 14: open the device, print, the end.
   if (fields::OpenOutputDevice(context, options_.device, rt.environment(), &device_) != 0) {
     ErrorBox(kDeviceFailureText);
+    rt.ReportFailure("cannot open the output device " + options_.device);
     Closing();
     return 0;
   }
@@ -317,6 +325,11 @@ int ReportRun::Run() {
   Records records(store, files_, temp_, context);
   Output output(*this, to_screen);
   if (!engine.Run(records, output)) {
+    // Left after a write error of the device (the operator chose Abort):
+    // the report is not complete.
+    if (output.result() != fields::kDeviceWritten && output.result() != fields::kDeviceAborted) {
+      rt.ReportFailure("the report could not be written to " + options_.device);
+    }
     AbortSteps(output.result() == fields::kDeviceAborted);
     return 0;
   }

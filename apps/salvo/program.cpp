@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "apps/catalogue/catalogue_lock.h"
+#include "apps/catalogue/lock_refusal.h"
 #include "apps/salvo/file_table.h"
 #include "apps/salvo/recovery.h"
 #include "runtime/fields/dialogs.h"
@@ -30,8 +31,9 @@ constexpr std::string_view kUsage =
     "replacement that a killed program left half done is finished first, and\n"
     "work files left behind are removed; both are reported.\n"
     "Ends with exit code 0, or 1 after any failure (also when another program\n"
-    "has the catalogue open: KEEPSK1.LCK). It always needs the catalogue to\n"
-    "itself: stations started with -SHARED must end first.\n";
+    "has the catalogue open: KEEPSK1.LCK), the reason on the standard error. It\n"
+    "always needs the catalogue to itself: stations started with -SHARED must\n"
+    "end first.\n";
 
 }  // namespace
 
@@ -73,6 +75,7 @@ int RunSalvo(int argc, char** argv) {
                              ? lock.InUseText() + " Nothing is changed."
                              : "Cannot take " + std::string(keepsake::kLockFileName) + ".",
                          5);
+      rt.ReportFailure(keepsake::LockRefusalText(lock, taken, dir));
       code = kInUseExitCode;
     } else {
       Recovery recovery(RecoveryLayers{frame.store(), frame.context(), frame.saver()},

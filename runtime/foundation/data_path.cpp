@@ -23,9 +23,15 @@ DataPathCheck CheckDataPathArgument(const std::vector<std::string>& args, const 
     return check;
   }
   check.data_path = platform::FullPath(args.front(), cwd);
-  check.system_code = platform::SearchDirectory(platform::DirectoryPart(check.data_path));
+  const std::string directory = platform::DirectoryPart(check.data_path);
+  check.system_code = platform::SearchDirectory(directory);
   check.verdict = (check.system_code == 0 || check.system_code == 18) ? DataPathVerdict::kAccepted
                                                                       : DataPathVerdict::kInvalid;
+  if (!check.passes()) {
+    std::string reason = platform::SearchDirectoryProblem(directory);
+    if (reason.empty()) reason = "it cannot be searched";
+    check.problem = "cannot use the data directory " + directory + ": " + reason;
+  }
   return check;
 }
 

@@ -35,6 +35,9 @@ struct DataPathCheck {
   std::string data_path;  // the expanded path when accepted
   int system_code = 0;    // the directory search's code (0 or 18 pass)
   bool passes() const { return verdict != DataPathVerdict::kInvalid; }
+  // When invalid: the line that tells the user why, "cannot use the data
+  // directory DIR: REASON" (REASON in the system's words).
+  std::string problem;
 };
 
 // Checks args[0] (args excludes the program name) against cwd.

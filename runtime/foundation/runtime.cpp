@@ -5,6 +5,7 @@
 
 #include "runtime/platform/path.h"
 #include "runtime/platform/process.h"
+#include "runtime/platform/shown_text.h"
 
 namespace zr::foundation {
 
@@ -51,6 +52,15 @@ void Runtime::Start() {
       Exit(0);
     }
   }
+  // The first step installed runs last: after the terminal is given back.
+  steps_.Install("failure report", [this] {
+    if (failures_.empty()) return;
+    const std::string& name = traits_.name.empty() ? program_.name : traits_.name;
+    for (const std::string& text : failures_) {
+      std::cerr << name << ": " << platform::EscapeControls(text) << "\n";
+    }
+    std::cerr << std::flush;
+  });
   if (traits_.install_memory_box) {
     memory_box_ = std::make_unique<OutOfMemoryBox>(steps_, [this](int code) { ender_(code, 0); });
     steps_.Install("out-of-memory box", [this] { memory_box_->Uninstall(); });
@@ -89,6 +99,7 @@ bool Runtime::CheckDataPathArgument() {
   if (check.passes()) return true;
   ui_->Beep(1);
   ui_->MessageBox(kErrorTitle, kInvalidPathText, 4);
+  ReportFailure(check.problem);
   return false;
 }
 
@@ -96,10 +107,15 @@ bool Runtime::CheckRequiresMenu() {
   if (!traits_.requires_menu || from_menu_) return true;
   ui_->Beep(1);
   ui_->MessageBox(kErrorTitle, kMustEnterViaMenuText, 4);
+  ReportFailure("must be started from the menu (through startqx)");
   return false;
 }
 
-void Runtime::Exit(int exit_code) { End(exit_code, 0); }
+void Runtime::ReportFailure(std::string text) { failures_.push_back(std::move(text)); }
+
+void Runtime::Exit(int exit_code) {
+  End(exit_code == 0 && !failures_.empty() ? kFailureExitCode : exit_code, 0);
+}
 
 void Runtime::EndIfSignalled() {
   const int signal_number = platform::SignalPending();

@@ -63,6 +63,9 @@ inline constexpr std::string_view kNoGlobalSpaceText =
 inline constexpr std::string_view kMustEnterViaMenuText =
     "*** You Must enter the system via a menu - Program Aborted ***";
 inline constexpr std::string_view kErrorTitle = "ERROR";
+// The exit code of a program that could not do what it was asked
+// (Runtime::ReportFailure).
+inline constexpr int kFailureExitCode = 1;
 
 // What a program starts from.
 struct StartupInput {
@@ -78,6 +81,9 @@ struct StartupInput {
 
 // What differs between the programs.
 struct ProgramTraits {
+  // The name before the program's lines on the standard error ("keepsake:
+  // ..."); empty: the program file's name.
+  std::string name;
   bool requires_menu = false;        // must be started with a global space
   bool install_memory_box = true;    // the allocator's failure hook
   bool watch_signals = true;         // SIGINT, SIGTERM, SIGHUP
@@ -111,14 +117,26 @@ class Runtime {
   void AttachConsole(std::unique_ptr<platform::Console> console);
 
   // The data-path check: on failure Beep(1), the "invalid path" box for 4
-  // seconds, and false (the caller ends the program). On success an
-  // accepted argument becomes the data path.
+  // seconds, the reason reported (ReportFailure), and false (the caller
+  // ends the program). On success an accepted argument becomes the data
+  // path.
   bool CheckDataPathArgument();
   // The requires-menu check: when the setting is on and no block came from
-  // the command line, Beep(1), the "must enter via a menu" box, and false.
+  // the command line, Beep(1), the "must enter via a menu" box, the reason
+  // reported, and false.
   bool CheckRequiresMenu();
 
-  // Runs the exit steps and ends the program with the exit code.
+  // A failure that kept the program from doing what it was asked (after
+  // its own box on the screen, where it has one): the line "NAME: TEXT"
+  // goes to the standard error once the terminal is given back (by an exit
+  // step installed at Start, so it runs after the console's), the lines in
+  // the order reported. A program that reported a failure never ends with
+  // exit code 0: Exit(0) ends it with kFailureExitCode.
+  void ReportFailure(std::string text);
+  const std::vector<std::string>& failures() const { return failures_; }
+
+  // Runs the exit steps and ends the program with the exit code (see
+  // ReportFailure for 0).
   [[noreturn]] void Exit(int exit_code);
   // When an ending signal is pending: closes the files (the close-files
   // hook), runs the exit steps and ends the program by that signal. Returns
@@ -180,6 +198,7 @@ class Runtime {
   std::function<void()> close_files_;
   bool from_menu_ = false;
   std::vector<BlockArgument> block_arguments_;
+  std::vector<std::string> failures_;
 
   // Torn down by the exit steps, newest first; the steps run before any of
   // these members go.

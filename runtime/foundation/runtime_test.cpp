@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -101,6 +103,58 @@ TEST_F(RuntimeTest, FailedChecksBeepAndShowTheirBoxes) {
   EXPECT_EQ(ui.log,
             "beep 1;ERROR|*** You have supplied an invalid path - Program Aborted ***|4;"
             "beep 1;ERROR|*** You Must enter the system via a menu - Program Aborted ***|4;");
+}
+
+// What a program could not do is told on the standard error after the
+// terminal is given back, and a success it would report becomes 1.
+TEST_F(RuntimeTest, ReportedFailuresAreToldAfterTheTerminalAndNeverEndWithZero) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> reported;
+    int exit_code;
+    int expected_code;
+    std::string told;
+  } cases[] = {
+      {{}, {}, 0, 0, ""},
+      {{}, {"the catalogue is in use", "line\x1b[2J"}, 0, 1,
+       "keepsake: the catalogue is in use\nkeepsake: line\\x1B[2J\n"},
+      {{}, {"menu not found"}, 99, 99, "keepsake: menu not found\n"},
+      {{dir_ + "/missing/"}, {}, 0, 1,
+       "keepsake: cannot use the data directory " + dir_ +
+           "/missing/: No such file or directory\n"},
+      {{dir_ + "/bin/keepsake/"}, {}, 0, 1,
+       "keepsake: cannot use the data directory " + dir_ + "/bin/keepsake/: Not a directory\n"},
+  };
+  std::ofstream(dir_ + "/bin/keepsake") << "a file";
+  for (const Case& c : cases) {
+    ProgramTraits traits;
+    traits.name = "keepsake";
+    auto rt = Make(c.args, traits);
+    RecordingUi ui;
+    rt->SetUiHooks(&ui);
+    rt->Start();
+    auto console = std::make_unique<FakeConsole>();
+    FakeConsole* fake = console.get();
+    rt->AttachConsole(std::move(console));
+    if (!c.args.empty()) {
+      EXPECT_FALSE(rt->CheckDataPathArgument());
+    }
+    for (const std::string& text : c.reported) rt->ReportFailure(text);
+    std::ostringstream err;
+    std::streambuf* saved = std::cerr.rdbuf(err.rdbuf());
+    int restores_before_told = -1;
+    rt->exit_steps().Install("look", [&] { restores_before_told = fake->restores; });
+    try {
+      rt->Exit(c.exit_code);
+      ADD_FAILURE() << "Exit returned";
+    } catch (const Ended& e) {
+      EXPECT_EQ(e.code, c.expected_code) << c.told;
+    }
+    std::cerr.rdbuf(saved);
+    EXPECT_EQ(err.str(), c.told);
+    EXPECT_EQ(restores_before_told, 0) << "nothing told while the terminal was held";
+    EXPECT_EQ(fake->restores, 1);
+  }
 }
 
 TEST_F(RuntimeTest, HelpPrintsTheUsageAndEndsBeforeAnythingStarts) {

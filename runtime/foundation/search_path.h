@@ -18,6 +18,10 @@
 
 namespace zr::foundation {
 
+// Where support files are looked for, in the words of a message to the user.
+inline constexpr std::string_view kSupportPathWords =
+    "the support path (ZRPATH, PATH, the program's directory and its ../share/keepsake)";
+
 class SearchPath {
  public:
   SearchPath() = default;

@@ -126,6 +126,14 @@ int SearchDirectory(const std::string& dir) {
   return errno == 0 ? 18 : MapErrno(errno);
 }
 
+std::string SearchDirectoryProblem(const std::string& dir) {
+  DirHandle handle(opendir(dir.empty() ? "." : dir.c_str()));
+  if (!handle) return ErrnoText(errno);
+  errno = 0;
+  if (readdir(handle.get()) == nullptr && errno != 0) return ErrnoText(errno);
+  return std::string();
+}
+
 std::optional<std::string> FindInDirectory(const std::string& dir, std::string_view name) {
   if (name.empty()) return std::nullopt;
   const std::string exact = JoinPath(dir, name);

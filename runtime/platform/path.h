@@ -47,6 +47,9 @@ bool IsRegularFile(const std::string& path);
 // found, 3 not a directory, 5 access denied, ...). An empty dir means the
 // current directory.
 int SearchDirectory(const std::string& dir);
+// Why dir cannot be searched, in the system's words ("No such file or
+// directory"); empty when it can.
+std::string SearchDirectoryProblem(const std::string& dir);
 
 // Looks for the file name in dir: the exact name first, then a name that
 // differs only in the case of ASCII letters (the first in byte order when

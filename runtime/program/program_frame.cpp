@@ -10,10 +10,22 @@
 
 namespace zr::program {
 
+namespace {
+
+// The Runtime's traits, its lines on the standard error under the
+// program's name.
+foundation::ProgramTraits NamedTraits(const FrameOptions& options) {
+  foundation::ProgramTraits traits = options.traits;
+  if (traits.name.empty()) traits.name = options.name;
+  return traits;
+}
+
+}  // namespace
+
 ProgramFrame::ProgramFrame(foundation::StartupInput input, FrameOptions options,
                            foundation::Ender ender)
     : options_(std::move(options)),
-      runtime_(std::move(input), options_.traits, std::move(ender)) {}
+      runtime_(std::move(input), NamedTraits(options_), std::move(ender)) {}
 
 ProgramFrame::~ProgramFrame() {
   runtime_.SetUiHooks(nullptr);
@@ -123,6 +135,8 @@ void ProgramFrame::StartStore() {
                                                   [&rt](int code) { rt.Exit(code); });
   store_ = std::make_unique<store::Store>(rt.clock(), *failure_ui_);
   store_->switches().record_size_tolerance = options_.record_size_tolerance;
+  // A program ended by a failure of its files did not do its work.
+  store_->set_fatal_exit_code(foundation::kFailureExitCode);
   // The report goes into the data directory, else the work directory; never
   // into the current directory unless that is the data directory.
   store_->set_report_directories([&rt] {

@@ -14,8 +14,8 @@
 //   3. the keyboard, whose waits check for an ending signal;
 //   4. the screen, finding its support files along the search path;
 //   5. when asked for, the record store, its fatal screen drawn on this
-//      screen and ended through the Runtime's exit steps (record-size
-//      tolerance as asked);
+//      screen and ended through the Runtime's exit steps with exit code 1
+//      (record-size tolerance as asked);
 //   6. the field unit (ZRATTR.SET read, the screen saver on the keyboard's
 //      idle hook) and the dialog boxes as the Runtime's user-interface hooks;
 //   7. then, as the program asks, the menu engine (the operator's level from

@@ -130,8 +130,9 @@ TEST_F(ProgramFrameTest, AFatalStoreFailureClosesTheFilesShowsTheScreenAndEndsTh
     restored_at_end = console->restored();
   });
   store::IndexFile index;
-  // An index that cannot be created is a fatal failure of the store.
-  EXPECT_EQ(ExitCodeOf([&] { store.CreateIndex(index, "", 10, false); }), 0);
+  // An index that cannot be created is a fatal failure of the store: the
+  // program did not do its work.
+  EXPECT_EQ(ExitCodeOf([&] { store.CreateIndex(index, "", 10, false); }), 1);
 
   EXPECT_TRUE(files_closed);
   ASSERT_EQ(rows_at_end.size(), 3u);

@@ -31,7 +31,8 @@ seed() {
   } >"$dir/seed.csv"
   "$csv" import "$dir" "$dir/seed.csv" >"$dir/seed.out" 2>&1 || fail "seeding: $(cat "$dir/seed.out")"
 }
-# Runs keepsake in the case directory with the key script $1.
+# Runs keepsake in the case directory with the key script $1; the exit code
+# must be $2 (0 when not given).
 run() {
   printf '%s' "$1" >"$dir/keys"
   rm -f "$dir/snap"
@@ -39,7 +40,7 @@ run() {
     ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" LC_ALL=C \
     "$ks" "$dir/" >"$dir/out" 2>"$dir/err")
   local rc=$?
-  [[ $rc -eq 0 ]] || fail "exit code $rc: $(cat "$dir/err")"
+  [[ $rc -eq ${2:-0} ]] || fail "exit code $rc: $(cat "$dir/err")"
 }
 # The text rows of the snapshot labelled $1.
 snap() {
@@ -95,7 +96,9 @@ ANTIQUE,Oak chest,JOINER,1780,,GOOD,100,,50,
 CSV
 rm "$dir/KEEPSK1.K2"
 cp "$dir/KEEPSK1.DAT" "$dir/before.dat"
-run "<snapshot box><wait 6s>"
+run "<snapshot box><wait 6s>" 1
+grep -qF "keepsake: cannot open or create the catalogue files in $dir/" "$dir/err" ||
+  fail "no reason on the standard error: $(cat "$dir/err")"
 # The title is cut to the 40 characters a window title holds.
 expect_snap box "* ERROR - Cannot Open or Create All Fil"
 expect_snap box "* Check if Any Files Are Missing and That The Disk Is not Full *"

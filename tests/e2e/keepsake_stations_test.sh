@@ -269,13 +269,16 @@ cat "$dir"/KEEPSK1.DAT "$dir"/KEEPSK1.K1 "$dir"/KEEPSK1.K2 >"$dir/before"
 printf '<snapshot refused><wait 6s>' >"$dir/keys.2"
 start 2 "$ks" "$dir/"
 finish 2
-expect_eq "plain keepsake exit code" "$rc" 0
+expect_eq "plain keepsake exit code" "$rc" 1
+grep -qx "keepsake: the catalogue in $dir/ is in use by another program" "$dir/err.2" ||
+  fail "plain keepsake: $(cat "$dir/err.2")"
 expect_snap 2 refused "The catalogue is in use"
 expect_snap 2 refused "Nothing is changed."
 printf '<snapshot refused><wait 6s>' >"$dir/keys.3"
 start 3 env ZRLPT1="$dir/printer" ZRPRN="$dir/printer" "$ksheet" "$dir/"
 finish 3
-expect_eq "plain report exit code" "$rc" 0
+expect_eq "plain report exit code" "$rc" 1
+grep -q "^ksheet: the catalogue in $dir/ is in use" "$dir/err.3" || fail "plain report: $(cat "$dir/err.3")"
 expect_snap 3 refused "The catalogue is in use"
 [[ ! -s $dir/printer ]] || fail "the plain report printed beside a station"
 "$csv" export "$dir" >"$dir/export.out" 2>"$dir/export.err" && fail "the plain export ran beside a station"

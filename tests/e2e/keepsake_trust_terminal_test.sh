@@ -244,7 +244,7 @@ wait_until "the fatal screen" pane_has "Database I/O Fatal Error" || fail "no fa
 pane_has ": 100" || fail "not failure 100"
 keys Enter
 wait_until "the shell again" pane_has "SHELL-IS-BACK"
-grep -q "status=0" "$data/status" || fail "exit status: $(cat "$data/status")"
+grep -q "status=1" "$data/status" || fail "exit status: $(cat "$data/status")"
 grep -q "ERROR 100Disk read error" "$data/ZRIOERR.OR" 2>/dev/null || fail "no report of failure 100"
 tm kill-server
 

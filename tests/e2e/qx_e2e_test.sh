@@ -197,11 +197,14 @@ words() { ESPATH="$dir/work" "$helper" "$1" "$block" | tr '\0' '\n'; }
 
 quit='<Alt-X>y<Enter>'
 
-# Started without a block: the message and exit code 0.
+# Started without a block: the message, the reason on the standard error
+# and exit code 1.
 new_case no_block
 run_qx "$quit" TEST
-expect_eq "exit code" "$rc" 0
+expect_eq "exit code" "$rc" 1
 grep -qx "Please Start The Menu via STARTQX.BAT" "$dir/out" || fail "no message: $(cat "$dir/out")"
+grep -qx "qx: started without the launcher's logon block (a ZRGV argument): run startqx" "$dir/err" ||
+  fail "no reason: $(cat "$dir/err")"
 
 # The menu file's menu drawn, the data path shown, quit with the question.
 new_case quit
@@ -211,12 +214,14 @@ expect_snap menu "Data Entry"
 expect_snap menu "$dir/data"
 [[ ! -e $dir/work/SAVCHAIN. ]] || fail "a chain file was left by a quit"
 
-# A menu file that is nowhere: "No Menu Selected" and exit code 0.
+# A menu file that is nowhere: "No Menu Selected", the reason on the
+# standard error and exit code 1.
 new_case no_menu
 rm -f "$dir/data/TEST.MEN"
 run_qx "<snapshot none><Enter>" "$dir/data/NOWHERE" "$block"
-expect_eq "exit code" "$rc" 0
+expect_eq "exit code" "$rc" 1
 expect_snap none "No Menu Selected"
+grep -qF "qx: $dir/data/NOWHERE.MEN: no such menu file" "$dir/err" || fail "no reason: $(cat "$dir/err")"
 
 # A program item hands over with exit code 99: the request names the
 # program with the data path, the item's parameters and the block; the

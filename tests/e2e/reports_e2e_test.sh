@@ -297,13 +297,14 @@ seed <<<"$items"
   ZR_DATE=2024-05-01T09:00:00 ZRPATH="$share" ZRLPT1="$dir/lpt1" ZRPRN="$dir/missing/prn" \
   "$kcolumn" "$dir/" >"$dir/out" 2>"$dir/err")
 rc=$?
-expect_rc 0
+expect_rc 1
+grep -qx "kcolumn: cannot open the output device PRN" "$dir/err" || fail "no reason: $(cat "$dir/err")"
 expect_snap offline "Printer is Offline, Out Of Paper, or Disconnected - Retry/Ignore/Abort"
 expect_snap box "Cannot Access Report Output Device, Process Terminated"
 no_temp_index
 
 # --- No options window (BASIC.DSW not found along the search path): the
-# message, then the closing steps. The program is copied where no support
+# message, then the closing steps, the reason and exit code 1. The program is copied where no support
 # directory lies beside it.
 new_case no_options_window
 seed <<<"$items"
@@ -313,7 +314,9 @@ cp "$ksheet" "$dir/bin/ksheet"
   ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 \
   ZRPATH="$dir/empty" PATH=/nonexistent "$dir/bin/ksheet" "$dir/" >"$dir/out" 2>"$dir/err")
 rc=$?
-expect_rc 0
+expect_rc 1
+grep -q "^ksheet: BASIC.DSW was not found along the support path" "$dir/err" ||
+  fail "no reason: $(cat "$dir/err")"
 expect_snap message "Cannot open Filter Window BASIC.DSW"
 no_temp_index
 
@@ -330,7 +333,8 @@ no_temp_index
 # --- No catalogue in the data directory: the error box, nothing created.
 new_case no_catalogue
 run "$ksheet" "<snapshot box><wait 5s>"
-expect_rc 0
+expect_rc 1
+grep -qx "ksheet: cannot open the catalogue files in $dir/" "$dir/err" || fail "no reason: $(cat "$dir/err")"
 expect_snap box "* ERROR - Cannot Open or Create All Files Needed By The System *"
 [[ ! -e $dir/KEEPSK1.DAT ]] || fail "a catalogue was created"
 
@@ -340,7 +344,9 @@ new_case bad_path
   ZR_SNAPSHOT="$dir/snap" ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRPATH="$share" \
   "$kcolumn" "$dir/missing/" >"$dir/out" 2>"$dir/err")
 rc=$?
-expect_rc 0
+expect_rc 1
+grep -qx "kcolumn: cannot use the data directory $dir/missing/: No such file or directory" "$dir/err" ||
+  fail "no reason: $(cat "$dir/err")"
 expect_snap box "*** You have supplied an invalid path - Program Aborted ***"
 
 if [[ $failures -gt 0 ]]; then

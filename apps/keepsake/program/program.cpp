@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "apps/catalogue/lock_refusal.h"
 #include "apps/keepsake/program/statistics_window.h"
 #include "apps/salvo/file_table.h"
 #include "apps/salvo/recovery.h"
@@ -125,12 +126,15 @@ bool Program::TakeCatalogue(const std::string& dir) {
   const fields::FieldContext& context = layers_.context;
   // Stations of a shared catalogue hold the lock file together; without
   // the switch the program has the catalogue to itself.
-  switch (lock_.Take(dir, shared_ ? platform::LockMode::kShared : platform::LockMode::kExclusive)) {
+  const CatalogueLock::Outcome taken =
+      lock_.Take(dir, shared_ ? platform::LockMode::kShared : platform::LockMode::kExclusive);
+  switch (taken) {
     case CatalogueLock::Outcome::kTaken:
       break;
     case CatalogueLock::Outcome::kInUse:
       layers_.keyboard.Beep(1);
       fields::MessageBox(context, "ERROR", lock_.InUseText() + std::string(kInUseTail), 5);
+      layers_.runtime.ReportFailure(LockRefusalText(lock_, taken, dir));
       return false;
     case CatalogueLock::Outcome::kFailed:
       layers_.keyboard.Beep(1);
@@ -138,6 +142,7 @@ bool Program::TakeCatalogue(const std::string& dir) {
                          "Cannot take " + std::string(kLockFileName) + ": " +
                              std::string(store::CodeText(lock_.error())),
                          5);
+      layers_.runtime.ReportFailure(LockRefusalText(lock_, taken, dir));
       return false;
   }
   if (lock_.not_closed_properly()) {
@@ -146,6 +151,7 @@ bool Program::TakeCatalogue(const std::string& dir) {
     if (shared_) {
       layers_.keyboard.Beep(1);
       fields::MessageBox(context, "ERROR", kNeedsRecoveryText, 5);
+      layers_.runtime.ReportFailure(LockRefusalText(lock_, taken, dir));
       lock_.Release();
       return false;
     }
@@ -237,6 +243,10 @@ int Program::Run() {
     if (!opened) {
       layers_.keyboard.Beep(1);
       fields::MessageBox(layers_.context, kCannotOpenTitle, kCannotOpenText, 5);
+      rt.ReportFailure("cannot open or create the catalogue files in " + DataDirectory() +
+                       (files_.replacement().message.empty()
+                            ? std::string()
+                            : ": " + files_.replacement().message));
       CloseFiles();
     } else {
       store.RegisterFatalHook([this] { CloseFiles(); });
@@ -279,6 +289,17 @@ bool Program::LoadMenu() {
   menu_.set().name = name;
   menus::MenuLoad(screen, &menu_.set(), 0, 0, false);
   return menu_.menu() != nullptr;
+}
+
+std::string Program::MissingSupportFileText(std::string_view name, bool beside_data) const {
+  const foundation::Runtime& rt = layers_.runtime;
+  const bool found = rt.FindSupportFile(name).has_value();
+  std::string text = std::string(name) + (found ? " cannot be loaded" : " was not found");
+  if (!found) {
+    text += beside_data ? " in the current directory, its parent or along " : " along ";
+    text += foundation::kSupportPathWords;
+  }
+  return text;
 }
 
 void Program::WriteStatusTexts() {
@@ -340,6 +361,7 @@ void Program::MainLoop() {
     fields::ErrorMessage(context, screen::StrCentre("*** No Files Found *** [" +
                                                         std::string(kMenuFileName) + "]",
                                                     80));
+    layers_.runtime.ReportFailure(MissingSupportFileText(kMenuFileName, true));
     return;
   }
   main_menu_ = menu_.menu();
@@ -348,6 +370,7 @@ void Program::MainLoop() {
   screen_file_.name = std::string(kProgramName) + ".ZRW";
   if (screen::ScreenFileLoad(screen, &screen_file_) != screen::kScreenFileLoaded) {
     fields::ErrorMessage(context, "NOT ENOUGH MEMORY [" + std::string(kProgramName) + ".ZRW]");
+    layers_.runtime.ReportFailure(MissingSupportFileText(screen_file_.name, false));
     menu_.Free();
     return;
   }

@@ -106,7 +106,10 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  // Start-up, main loop and end; gives the exit code (always 0).
+  // Start-up, main loop and end; gives the exit code 0. What kept the
+  // program from its work (the data path, the lock, the files, a support
+  // file) is reported to the Runtime besides its box, so the program ends
+  // with exit code 1 and that line on the standard error.
   int Run();
 
   // Carries out procedure n of the menu file.
@@ -135,6 +138,9 @@ class Program {
   void NoticeStaleChain();
   void MainLoop();
   bool LoadMenu();
+  // The line for a support file that cannot be had: not found (where it
+  // was looked for) or found and not loaded.
+  std::string MissingSupportFileText(std::string_view name, bool beside_data) const;
   void WriteStatusTexts();
   // The clock and lock status, written when they changed.
   void IdleDisplay();

@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# A program that cannot do what it was asked says why on the standard error
+# (after the terminal is given back) and ends with a non-zero exit code: a
+# script that runs it never takes a failure for success. One table of
+# cases: the program, the situation, the exit code and the line expected on
+# the standard error; the screen programs run on the headless console. The
+# catalogue a refused program met is compared byte for byte afterwards.
+#
+# Situations: no support files anywhere (the program copied where nothing
+# lies beside it, ZRPATH empty, PATH without them), a data directory that
+# does not exist, a data path that is a file, a catalogue held by another
+# program (and one left by a program killed with kill -9), the standard
+# output on a full device, no terminal to be had.
+#
+# usage: failures_e2e_test.sh BINDIR SHARE_DIR
+set -u
+export LC_ALL=C
+bin=$(realpath "$1") share=$(realpath "$2")
+work=$(mktemp -d "${TMPDIR:-/tmp}/failures ü – Sammlung.XXXXXX")
+[[ -n ${KEEP_WORK:-} ]] || trap 'cleanup; rm -rf "$work"' EXIT
+failures=0
+case_name=""
+
+fail() {
+  echo "FAIL [$case_name]: $*"
+  failures=$((failures + 1))
+}
+
+# A catalogue in a long path with blanks and UTF-8, seeded with the sample.
+data="$work/Sammlung ü – Münzen und Uhren/$(printf 'Regal %s/' 1 2 3 4 5 6)Katalog 2024"
+held="$work/gehalten – Katalog"
+killed="$work/abgebrochen – Katalog"
+missing="$work/fehlt ü/"
+file="$work/Inventar – Liste.txt"
+lone="$work/lone bin"
+espath="$work/qx work"
+mkdir -p "$data" "$held" "$killed" "$lone" "$work/empty"
+echo "not a catalogue" >"$file"
+for dir in "$data" "$held" "$killed"; do
+  "$bin/keepsake-csv" import "$dir" "$share/catalogue.csv" >"$work/seed.out" 2>&1 ||
+    fail "seeding $dir: $(cat "$work/seed.out")"
+done
+for p in keepsake ksheet kcolumn qx keepsake-sample; do cp "$bin/$p" "$lone/$p"; done
+
+block=""
+holder_pid=""
+cleanup() {
+  [[ -n $holder_pid ]] && kill -9 "$holder_pid" 2>/dev/null
+  [[ -n $block ]] && ESPATH="$espath" "$bin/qx-launch" free "$block" >/dev/null 2>&1
+}
+
+# Keys for a screen program that is refused: every box closes by itself or
+# with Enter; a program that wrongly went on finds the script used up and
+# ends with code 3, which fails its case.
+printf '%s' '<wait 6s><Enter><wait 6s><Enter>' >"$work/keys"
+
+# Runs one case: NAME EXPECTED_CODE EXPECTED_LINE COMMAND... The command runs
+# in an empty directory on the headless console; its standard error must
+# hold EXPECTED_LINE as a whole line (a line beginning with "~ " is a grep
+# pattern instead: what follows the mark).
+expect() {
+  case_name=$1
+  local code=$2 line=$3 match=-qxF
+  shift 3
+  if [[ $line == "~ "* ]]; then
+    line=${line#"~ "}
+    match=-qx
+  fi
+  (cd "$work/empty" && ZR_CONSOLE=headless ZR_KEYS="$work/keys" ZR_CLOCK=virtual \
+    ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$work/settings" ESPATH="$espath" "$@" \
+    >"$work/out" 2>"$work/err" </dev/null)
+  local rc=$?
+  [[ $rc -eq $code ]] || fail "exit code $rc, expected $code: $(head -c 600 "$work/err")"
+  grep $match -- "$line" "$work/err" || fail "no line '$line' on the standard error: $(head -c 600 "$work/err")"
+}
+bytes() { cat "$1"/KEEPSK1.DAT "$1"/KEEPSK1.K1 "$1"/KEEPSK1.K2 | md5sum; }
+alone() { env ZRPATH= PATH=/nonexistent "$@"; }
+support="the support path (ZRPATH, PATH, the program's directory and its ../share/keepsake)"
+
+# --- No support files anywhere.
+expect keepsake/no-support 1 \
+  "keepsake: CUSMENU.DMU was not found in the current directory, its parent or along $support" \
+  alone "$lone/keepsake" "$data/"
+expect ksheet/no-support 1 "ksheet: BASIC.DSW was not found along $support" \
+  alone "$lone/ksheet" "$data/"
+expect kcolumn/no-support 1 "kcolumn: BASIC.DSW was not found along $support" \
+  alone "$lone/kcolumn" "$data/"
+# The menu file alone: the screen file is what is missing then.
+mkdir -p "$work/menu only"
+cp "$share/CUSMENU.DMU" "$work/menu only/"
+expect keepsake/no-screen-file 1 "keepsake: KEEPSAKE.ZRW was not found along $support" \
+  env ZRPATH="$work/menu only" PATH=/nonexistent "$lone/keepsake" "$data/"
+expect keepsake-sample/no-support 1 \
+  "keepsake-sample: $lone/../share/keepsake/catalogue.csv: sample source not found" \
+  alone "$lone/keepsake-sample" "$work/sample"
+block=$(ESPATH="$espath" "$bin/qx-launch" new) || fail "no block: $block"
+expect qx/no-support 1 \
+  "qx: no menu file was found: no .MEN file in $data and no KEEPSAKE.MEN along $support" \
+  alone "$lone/qx" "$data" "$block"
+expect qx/no-block 1 "qx: started without the launcher's logon block (a ZRGV argument): run startqx" \
+  "$bin/qx" "$data"
+
+# --- A data directory that does not exist, and a data path that is a file.
+for p in keepsake salvo ksheet kcolumn; do
+  expect "$p/missing-dir" 1 \
+    "$p: cannot use the data directory $missing: No such file or directory" "$bin/$p" "$missing"
+  expect "$p/file-as-dir" 1 "$p: cannot use the data directory $file/: Not a directory" \
+    "$bin/$p" "$file/"
+done
+for p in keepsake salvo ksheet kcolumn; do
+  expect "$p/file-named" 1 "~ $p: cannot take KEEPSK1.LCK in $file: .*" "$bin/$p" "$file"
+done
+[[ ! -e $missing ]] || fail "the missing data directory was made"
+[[ $(cat "$file") == "not a catalogue" ]] || fail "the file named as data path was changed"
+for p in keepsake-stats keepsake-find keepsake-html; do
+  args=("$missing")
+  [[ $p == keepsake-find ]] && args+=(clock)
+  [[ $p == keepsake-html ]] && args+=("$work/site")
+  expect "$p/missing-dir" 1 "$p: $missing: no catalogue here (KEEPSK1.DAT not found)" \
+    "$bin/$p" "${args[@]}"
+done
+
+# --- A catalogue another program holds: the data-entry program waits at a
+# meeting point with it open.
+mkfifo "$held/meet"
+printf '%s' '<sync meet><Alt-X>y<Enter>' >"$held/keys"
+(cd "$held" && exec env ZR_CONSOLE=headless ZR_KEYS="$held/keys" ZR_CLOCK=virtual \
+  ZRSETTINGS="$work/settings" "$bin/keepsake" "$held/" >"$held/out" 2>"$held/err") &
+holder_pid=$!
+read -r _ <"$held/meet"
+before=$(bytes "$held")
+for p in keepsake salvo ksheet kcolumn; do
+  expect "$p/held" 1 "$p: the catalogue in $held/ is in use by keepsake (pid $holder_pid)" \
+    "$bin/$p" "$held/"
+done
+expect keepsake-csv/held 1 \
+  "$held: The catalogue is in use by keepsake (pid $holder_pid). Try again when it has ended." \
+  "$bin/keepsake-csv" export "$held"
+case_name=held
+[[ $(bytes "$held") == "$before" ]] || fail "the held catalogue changed"
+echo go >"$held/meet"
+wait "$holder_pid"
+rc=$?
+holder_pid=""
+[[ $rc -eq 0 ]] || fail "the holder ended with $rc: $(cat "$held/err")"
+
+# --- A catalogue whose program was killed with kill -9 while it had it
+# open: the report and a station refuse it until the recovery program ran.
+mkfifo "$killed/meet"
+printf '%s' '<sync meet><Alt-X>y<Enter>' >"$killed/keys"
+(cd "$killed" && exec env ZR_CONSOLE=headless ZR_KEYS="$killed/keys" ZR_CLOCK=virtual \
+  ZRSETTINGS="$work/settings" "$bin/keepsake" "$killed/" >/dev/null 2>&1) &
+holder_pid=$!
+read -r _ <"$killed/meet"
+kill -9 "$holder_pid"
+wait "$holder_pid" 2>/dev/null
+holder_pid=""
+text="the catalogue in $killed/ was not closed properly: run the recovery program (salvo) first"
+expect ksheet/killed 1 "ksheet: $text" "$bin/ksheet" "$killed/"
+expect keepsake-station/killed 1 "keepsake: $text" "$bin/keepsake" "$killed/" -SHARED
+
+# --- The standard output on a full device. (Where the first failed write
+# came long before the end, the system's reason is gone by then.)
+full="cannot write the standard output: No space left on device"
+expect zrdump/full 1 "~ zrdump: cannot write the standard output: .*" \
+  sh -c '"$0" "$1" >/dev/full' "$bin/zrdump" "$data/KEEPSK1.DAT"
+expect zrdump-check/full 1 "zrdump: $full" \
+  sh -c '"$0" --check "$1" >/dev/full' "$bin/zrdump" "$data/KEEPSK1.DAT"
+expect zrc/full 1 "zrc: $full" sh -c '"$0" --decompile "$1" >/dev/full' "$bin/zrc" "$share/KEEPSAKE.ZRW"
+expect zrgv/full 1 "~ zrgv: cannot write the standard output: .*" \
+  sh -c '"$0" new >/dev/full' "$bin/zrgv"
+expect qx-launch/full 1 "~ qx-launch: cannot write the standard output: .*" \
+  sh -c '"$0" new >/dev/full' "$bin/qx-launch"
+expect keepsake-stats/full 1 "keepsake-stats: cannot write the standard output" \
+  sh -c '"$0" "$1" >/dev/full' "$bin/keepsake-stats" "$data"
+expect keepsake-find/full 1 "keepsake-find: cannot write the standard output" \
+  sh -c '"$0" "$1" clock >/dev/full' "$bin/keepsake-find" "$data"
+expect keepsake-csv/full 1 "cannot write the CSV output" \
+  sh -c '"$0" export "$1" >/dev/full' "$bin/keepsake-csv" "$data"
+expect keepsake-photos/full 1 "keepsake-photos: $full" \
+  sh -c '"$0" list "$1" --find "oak chest" >/dev/full' "$bin/keepsake-photos" "$data"
+for p in keepsake salvo ksheet kcolumn qx qx-passwd zrkeys keepsake-html keepsake-sample; do
+  expect "$p/version-full" 1 "$p: $full" sh -c '"$0" --version >/dev/full' "$bin/$p"
+done
+case_name=startqx/version-full
+(sh -c '"$0" --version >/dev/full' "$bin/startqx" 2>/dev/null) && fail "startqx --version gave 0"
+
+# --- No terminal to be had (no controlling terminal in a new session).
+if command -v setsid >/dev/null; then
+  case_name=keepsake/no-terminal
+  (cd "$work/empty" && ZR_CONSOLE=terminal setsid -w "$bin/keepsake" "$data/" \
+    >"$work/out" 2>"$work/err" </dev/null)
+  rc=$?
+  [[ $rc -eq 1 ]] || fail "exit code $rc, expected 1: $(cat "$work/err")"
+  grep -q "^keepsake: " "$work/err" || fail "no reason: $(cat "$work/err")"
+fi
+[[ ! -e $data/KEEPSK1.LCK ]] || fail "a lock file was left in the catalogue"
+
+if ((failures > 0)); then
+  echo "$failures failure(s); work directory: $work"
+  exit 1
+fi
+echo "all failure cases passed"
