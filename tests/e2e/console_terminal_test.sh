@@ -95,6 +95,14 @@ for term in tmux-256color screen-256color; do
   check_given_back "$term normal end" 0
 done
 
+# --- A log on a full disk: the keys are shown, the end says the log could
+# not be written, exit status 2.
+start tmux-256color 25 "$zrkeys" --log /dev/full
+wait_until "zrkeys title (full log)" pane_has "zrkeys: press keys" || fail "full log: zrkeys did not start"
+tm send-keys F10 Escape Escape
+check_given_back "full log end" 2
+pane_has "zrkeys: cannot write /dev/full" || fail "full log: no message in the pane"
+
 # --- zrkeys --check: every key asked for arrives right, one wrong one is named
 for term in tmux-256color screen-256color; do
   start "$term" 25 "$zrkeys" --check --log "$work/log"

@@ -152,6 +152,8 @@ class Log {
     if (path != nullptr) file_.open(path, std::ios::app);
   }
   bool ok(const char* path) const { return path == nullptr || file_.is_open(); }
+  // A line of the log could not be written (a full disk).
+  bool failed() const { return file_.is_open() && !file_; }
   void Line(const std::string& text) {
     if (file_.is_open()) {
       file_ << text << '\n';
@@ -286,7 +288,11 @@ int Main(int argc, char** argv) {
     console.reset();
     EndBySignal(signal_number);
   }
-  return result;
+  if (log.failed()) {
+    std::fprintf(stderr, "zrkeys: cannot write %s\n", log_path);
+    return FinishStandardOutput("zrkeys", 2);
+  }
+  return FinishStandardOutput("zrkeys", result);
 }
 
 }  // namespace
