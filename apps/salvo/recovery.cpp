@@ -79,6 +79,7 @@ bool Recovery::TidyUp() {
   const store::ReplacementOutcome finished = store::FinishInterruptedReplacement(data_path_);
   if (finished.kind == store::ReplacementOutcome::Kind::kFailed) {
     ShowError(finished.message);
+    failure_ = finished.message;
     return false;
   }
   if (finished.kind == store::ReplacementOutcome::Kind::kFinished) {
@@ -123,7 +124,10 @@ void Recovery::ShowError(std::string_view text) {
 
 int Recovery::Run() {
   screen::Screen& screen = layers_.context.screen;
-  if (!main_.Open()) return kFailedExitCode;
+  if (!main_.Open()) {
+    failure_ = "the recovery window cannot be opened";
+    return kFailedExitCode;
+  }
   if (!TidyUp()) {
     main_.Close();
     ClearScreen();
@@ -137,6 +141,7 @@ int Recovery::Run() {
   if (!Prepare()) {
     layers_.context.keyboard.Beep(1);
     fields::MessageBox(layers_.context, kCannotOpenTitle, kCannotOpenText, 4);
+    failure_ = "cannot open the selected data files in " + data_path_;
     main_.Close();
     ClearScreen();
     return kFailedExitCode;

@@ -57,7 +57,7 @@ printf '%s' '<wait 6s><Enter><wait 6s><Enter>' >"$work/keys"
 # Runs one case: NAME EXPECTED_CODE EXPECTED_LINE COMMAND... The command runs
 # in an empty directory on the headless console; its standard error must
 # hold EXPECTED_LINE as a whole line (a line beginning with "~ " is a grep
-# pattern instead: what follows the mark).
+# pattern instead: what follows the mark). KEYS names another key script.
 expect() {
   case_name=$1
   local code=$2 line=$3 match=-qxF
@@ -66,7 +66,7 @@ expect() {
     line=${line#"~ "}
     match=-qx
   fi
-  (cd "$work/empty" && ZR_CONSOLE=headless ZR_KEYS="$work/keys" ZR_CLOCK=virtual \
+  (cd "$work/empty" && ZR_CONSOLE=headless ZR_KEYS="${KEYS:-$work/keys}" ZR_CLOCK=virtual \
     ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$work/settings" ESPATH="$espath" "$@" \
     >"$work/out" 2>"$work/err" </dev/null)
   local rc=$?
@@ -110,6 +110,10 @@ done
 for p in keepsake salvo ksheet kcolumn; do
   expect "$p/file-named" 1 "~ $p: cannot take KEEPSK1.LCK in $file: .*" "$bin/$p" "$file"
 done
+# The recovery program in a directory without a catalogue, told to go on.
+printf '%s' '<F10><wait 6s><Enter>' >"$work/keys.go"
+KEYS="$work/keys.go" expect salvo/no-catalogue 1 \
+  "salvo: cannot open the selected data files in $work/empty/" "$bin/salvo" "$work/empty/"
 [[ ! -e $missing ]] || fail "the missing data directory was made"
 [[ $(cat "$file") == "not a catalogue" ]] || fail "the file named as data path was changed"
 for p in keepsake-stats keepsake-find keepsake-html; do
