@@ -138,7 +138,7 @@ void ReportRun::WaitOnLastLine(std::string_view text) {
   screen.WinWrite(std::string(static_cast<size_t>(screen.columns()), ' '), 0x0F, 1, row, nullptr);
 }
 
-bool ReportRun::OpenFiles() {
+bool ReportRun::OpenFiles(std::string* problem) {
   const std::string dir =
       screen::StrTrimLeft(screen::StrTrimRight(layers_.runtime.data_path()));
   // The reports only read the catalogue: a user who may only read it can
@@ -148,11 +148,15 @@ bool ReportRun::OpenFiles() {
   store.switches().read_only = true;
   const bool opened = files_.OpenExisting(keepsake::CataloguePaths::In(dir));
   store.switches().read_only = was;
-  if (!opened) return false;
+  if (!opened) {
+    *problem = "cannot open the catalogue files in " + dir;
+    return false;
+  }
   const std::string temp_path =
       keepsake::CataloguePath(layers_.runtime.current_directory(), kTempIndexName);
   if (!temp_.Create(temp_path)) {
     files_.Close();
+    *problem = "cannot make the temporary index " + temp_path;
     return false;
   }
   return true;
@@ -255,11 +259,12 @@ int ReportRun::Run() {
   }
   screen::WindowHandle box =
       keepsake::ShowNoticeBox(screen, 21, 12, 37, keepsake::kInitializingText, 0);
-  const bool opened = OpenFiles();
+  std::string problem;
+  const bool opened = OpenFiles(&problem);
   box.reset();
   if (!opened) {
     ErrorBox(kCannotOpenText);
-    rt.ReportFailure("cannot open the catalogue files in " + dir);
+    rt.ReportFailure(problem);
     ClearScreen();
     return 0;
   }

@@ -70,7 +70,10 @@ class ReportRun {
   ReportRun(const ReportRun&) = delete;
   ReportRun& operator=(const ReportRun&) = delete;
 
-  // The whole run after the layers started; gives the exit code (0).
+  // The whole run after the layers started; gives the exit code (0). What
+  // kept the report from being made is reported to the Runtime besides its
+  // box, so the program ends with exit code 1 and that line on the
+  // standard error.
   int Run();
 
   const ReportOptions& options() const { return options_; }
@@ -80,7 +83,10 @@ class ReportRun {
   class Output;
 
   void ErrorBox(std::string_view text);
-  bool OpenFiles();
+  // The catalogue's files read-only, then the temporary index in the
+  // current directory; false (with the reason in *problem) when either
+  // cannot be had.
+  bool OpenFiles(std::string* problem);
   bool BuildIndex();
   std::vector<std::string> PrinterFileCandidates() const;
   screen::Window* OpenProgressWindow();
