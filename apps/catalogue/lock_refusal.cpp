@@ -2,7 +2,7 @@
 
 #include "runtime/store/store.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 std::string LockRefusalText(const CatalogueLock& lock, CatalogueLock::Outcome outcome,
                             std::string_view dir) {
@@ -26,4 +26,4 @@ std::string LockRefusalText(const CatalogueLock& lock, CatalogueLock::Outcome ou
          " was not closed properly: run the recovery program (salvo) first";
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

@@ -11,7 +11,7 @@
 
 #include "apps/catalogue/catalogue_lock.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 // The line for the outcome of lock.Take or lock.TakeToRead on the
 // catalogue in dir (kTaken: the catalogue was not closed properly):
@@ -21,4 +21,4 @@ namespace zr::keepsake {
 std::string LockRefusalText(const CatalogueLock& lock, CatalogueLock::Outcome outcome,
                             std::string_view dir);
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

@@ -7,7 +7,7 @@
 
 #include "apps/catalogue/test_catalogue.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 namespace {
 
 using Outcome = CatalogueLock::Outcome;
@@ -40,4 +40,4 @@ TEST_F(LockRefusalTest, SaysWhoHoldsTheCatalogueOrWhyTheLockCannotBeHad) {
 }
 
 }  // namespace
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

@@ -19,6 +19,21 @@
 
 namespace zr::keepsake {
 
+using catalogue::BrowseKeyHook;
+using catalogue::BrowseLayout;
+using catalogue::BuildKey;
+using catalogue::CatalogueLock;
+using catalogue::CataloguePath;
+using catalogue::CataloguePaths;
+using catalogue::MemoChains;
+using catalogue::MemoText;
+using catalogue::ShowNoticeBox;
+using catalogue::kClosingText;
+using catalogue::kInitializingText;
+using catalogue::kKeyCount;
+using catalogue::kLockFileName;
+using catalogue::kNeedsRecoveryText;
+
 namespace key = screen::key;
 
 void PlacePullDowns(const menus::MenuSet& set, const menus::MenuRecord& main, int columns,
@@ -134,7 +149,7 @@ bool Program::TakeCatalogue(const std::string& dir) {
     case CatalogueLock::Outcome::kInUse:
       layers_.keyboard.Beep(1);
       fields::MessageBox(context, "ERROR", lock_.InUseText() + std::string(kInUseTail), 5);
-      layers_.runtime.ReportFailure(LockRefusalText(lock_, taken, dir));
+      layers_.runtime.ReportFailure(catalogue::LockRefusalText(lock_, taken, dir));
       return false;
     case CatalogueLock::Outcome::kFailed:
       layers_.keyboard.Beep(1);
@@ -142,7 +157,7 @@ bool Program::TakeCatalogue(const std::string& dir) {
                          "Cannot take " + std::string(kLockFileName) + ": " +
                              std::string(store::CodeText(lock_.error())),
                          5);
-      layers_.runtime.ReportFailure(LockRefusalText(lock_, taken, dir));
+      layers_.runtime.ReportFailure(catalogue::LockRefusalText(lock_, taken, dir));
       return false;
   }
   if (lock_.not_closed_properly()) {
@@ -151,7 +166,7 @@ bool Program::TakeCatalogue(const std::string& dir) {
     if (shared_) {
       layers_.keyboard.Beep(1);
       fields::MessageBox(context, "ERROR", kNeedsRecoveryText, 5);
-      layers_.runtime.ReportFailure(LockRefusalText(lock_, taken, dir));
+      layers_.runtime.ReportFailure(catalogue::LockRefusalText(lock_, taken, dir));
       lock_.Release();
       return false;
     }
