@@ -297,7 +297,7 @@ void QxProgram::ChooseMenuFile(const StartArguments& start) {
 
 bool QxProgram::LoadMenuFile() {
   if (menu_.set().name.empty()) return false;
-  menus::MenuLoad(layers_.screen, &menu_.set(), 1, menus::kMenuSlots, true);
+  menus::MenuLoad(layers_.screen, menu_.set(), 1, menus::kMenuSlots, true);
   return menu_.menu() != nullptr;
 }
 
@@ -550,7 +550,7 @@ void QxProgram::OpenMenuFile(const menus::MenuItem& item) {
   // The item goes with the set it belongs to.
   const std::string file = Trim(item.argument);
   returns_.insert(returns_.begin(), entry);
-  layers_.engine.MenuFree(&menu_.set());
+  layers_.engine.MenuFree(menu_.set());
   layers_.screen.ScrRedraw();
   menu_.set().name = file;
   if (LoadMenuFile()) {
@@ -558,7 +558,7 @@ void QxProgram::OpenMenuFile(const menus::MenuItem& item) {
     return;
   }
   if (!entry.directory.empty()) ChangeDirectory(entry.directory);
-  layers_.engine.MenuFree(&menu_.set());
+  layers_.engine.MenuFree(menu_.set());
   menu_.set().name = entry.menu_file;
   returns_.erase(returns_.begin());
   if (LoadMenuFile()) ShowMenuFile(entry.menu_number, entry.title, true);
@@ -567,7 +567,7 @@ void QxProgram::OpenMenuFile(const menus::MenuItem& item) {
 void QxProgram::ReturnToEarlierFile() {
   const MenuReturn entry = returns_.front();
   returns_.erase(returns_.begin());
-  layers_.engine.MenuFree(&menu_.set());
+  layers_.engine.MenuFree(menu_.set());
   menu_.set().name = entry.menu_file;
   if (!entry.directory.empty()) ChangeDirectory(entry.directory);
   layers_.screen.ScrRedraw();
@@ -729,7 +729,7 @@ void QxProgram::AskDataPath() {
 
 void QxProgram::ReleaseScreen() {
   for (const auto& menu : menu_.set().menus) {
-    if (menu != nullptr && menu->drawn()) layers_.engine.MenuErase(&menu_.set(), menu.get());
+    if (menu != nullptr && menu->drawn()) layers_.engine.MenuErase(*menu);
   }
   layers_.screen.WinDisposeAll();
   layers_.screen.ScrClearBackground();
@@ -739,7 +739,7 @@ void QxProgram::ReleaseScreen() {
 void QxProgram::HandOver(std::string program, std::string parameters) {
   menus::MenuEngine& engine = layers_.engine;
   if (engine.return_menu() != 0) {
-    engine.MenuOpenChain(&menu_.set(), engine.return_menu());
+    engine.MenuOpenChain(menu_.set(), engine.return_menu());
     engine.set_return_menu(0);
   }
   const std::optional<std::string> restart =
@@ -841,8 +841,8 @@ void QxProgram::RunLogon() {
   for (const auto& menu : menu_.set().menus) {
     if (menu != nullptr && menu->drawn()) drawn.push_back(menu.get());
   }
-  for (menus::MenuRecord* menu : drawn) layers_.engine.MenuErase(&menu_.set(), menu);
-  for (menus::MenuRecord* menu : drawn) layers_.engine.MenuDraw(&menu_.set(), menu);
+  for (menus::MenuRecord* menu : drawn) layers_.engine.MenuErase(*menu);
+  for (menus::MenuRecord* menu : drawn) layers_.engine.MenuDraw(*menu);
   if (menu_.menu() != nullptr && menu_.menu()->drawn()) {
     menu_.Draw();
   }
@@ -864,7 +864,7 @@ void QxProgram::UpdatePasswordRequest() {
 }
 
 void QxProgram::ExitSteps() {
-  layers_.engine.MenuFree(&menu_.set());
+  layers_.engine.MenuFree(menu_.set());
   platform::RemoveFile(work_.loop_batch);
   const uint16_t delay = static_cast<uint16_t>(std::max<int16_t>(layers_.saver.delay(), 0));
   if (delay != settings_.screen_save_delay) {

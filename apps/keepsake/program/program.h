@@ -90,7 +90,7 @@ struct ProgramLayers {
 // column at the right under it, a bar on the bottom row, a column at the
 // left above it): switches the menu between bar and column and moves it.
 // The menu must not be drawn.
-void StepMenuPlacement(menus::MenuRecord* menu, int columns, int rows);
+void StepMenuPlacement(menus::MenuRecord& menu, int columns, int rows);
 
 // Puts each pull-down that an "M" item of the main menu opens next to the
 // main menu as it stands: under a bar on the top row, over a bar on the
