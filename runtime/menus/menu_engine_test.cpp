@@ -208,6 +208,74 @@ TEST_F(MenuSessionTest, ProtectedItemsAreSkippedAndTitlesAndHotLettersChosen) {
   EXPECT_EQ(Index(session_.item()), 2);
 }
 
+// A bar numbered above its pull-down, so that drawing in number order alone
+// would leave the bar over the current pull-down.
+TEST_F(MenuSessionTest, RepaintFollowsTheLevelAndEraseAllKeepsThePlace) {
+  MenuRecord* bar = AddMenu(3, true, 1, 1, {{"File", 'M', "2"}, {"Edit"}});
+  MenuRecord* sub = AddMenu(2, false, 2, 2, {{"Open"}, {"Secret", 'P', "", 3}});
+  session_.set().current_menu = bar;
+  session_.set().current_item = bar->first;
+  session_.Draw();
+  session_.OpenSubmenu(*bar->first);
+  session_.Highlight();
+  const MenuItem* secret = sub->items[1].get();
+  ASSERT_EQ(AttributeOf(sub, secret, 0), kUnavailable);
+
+  operator_level_ = 3;
+  session_.Repaint();
+  EXPECT_TRUE(bar->drawn());
+  EXPECT_TRUE(sub->drawn());
+  EXPECT_EQ(AttributeOf(sub, secret, 1), kAvailable) << "the new level shows";
+  EXPECT_EQ(bed_.screen().top_window(), sub->window) << "the current menu on top";
+  EXPECT_EQ(session_.menu(), sub);
+  EXPECT_EQ(session_.item(), sub->first);
+  session_.Highlight();
+  EXPECT_EQ(AttributeOf(sub, sub->first, 1), kHighlight) << "the highlight is drawn again";
+
+  session_.EraseAll();
+  EXPECT_FALSE(bar->drawn());
+  EXPECT_FALSE(sub->drawn());
+  EXPECT_TRUE(bed_.screen().windows().empty());
+  EXPECT_EQ(session_.menu(), sub);
+  EXPECT_EQ(session_.item(), sub->first);
+  EXPECT_EQ(session_.Parent(), bar);
+  session_.Repaint();  // nothing drawn: nothing to draw again
+  EXPECT_TRUE(bed_.screen().windows().empty());
+}
+
+TEST_F(MenuSessionTest, TheRememberedReturnMenuIsShownOnceOrForgotten) {
+  MenuRecord* bar = AddMenu(1, true, 1, 1, {{"File", 'M', "2"}, {"Edit"}});
+  MenuRecord* sub = AddMenu(2, false, 2, 3, {{"Deep", 'M', "3", 0, "D  "}});
+  MenuRecord* deep = AddMenu(3, false, 20, 3, {{"Leaf"}});
+  EXPECT_TRUE(session_.IsHotKey(key::kAltD));
+  EXPECT_FALSE(session_.IsHotKey(key::kAltE)) << "Edit has no hot key";
+  EXPECT_FALSE(session_.IsHotKey('D')) << "only the Alt code";
+  session_.set().current_menu = bar;
+  session_.set().current_item = bar->items[1].get();
+  bar->current = session_.item();
+  session_.Draw();
+  EXPECT_FALSE(session_.remembers_return_menu());
+  EXPECT_FALSE(session_.ReturnToRememberedMenu());
+  EXPECT_EQ(session_.menu(), bar);
+
+  ASSERT_TRUE(session_.HotKey(key::kAltD, nullptr));
+  ASSERT_EQ(session_.menu(), deep);
+  EXPECT_TRUE(session_.remembers_return_menu());
+  EXPECT_TRUE(session_.ReturnToRememberedMenu());
+  EXPECT_EQ(session_.menu(), bar);
+  EXPECT_EQ(session_.item(), bar->current);
+  EXPECT_FALSE(sub->drawn());
+  EXPECT_FALSE(deep->drawn());
+  EXPECT_FALSE(session_.remembers_return_menu());
+  EXPECT_FALSE(session_.ReturnToRememberedMenu());
+
+  ASSERT_TRUE(session_.HotKey(key::kAltD, nullptr));
+  session_.ForgetReturnMenu();
+  EXPECT_FALSE(session_.remembers_return_menu());
+  EXPECT_FALSE(session_.ReturnToRememberedMenu());
+  EXPECT_EQ(session_.menu(), deep);
+}
+
 TEST_F(MenuEngineTest, PullDownWrapsFromTheKeyboardButNotFromTheMouse) {
   MenuRecord* menu = AddMenu(2, false, 5, 3,
                              {{"One"}, {"Two"}, {"Three"}, {"Four"}, {"Five"}});

@@ -1,5 +1,7 @@
 #include "runtime/menus/menu_session.h"
 
+#include <vector>
+
 namespace zr::menus {
 
 MenuRecord* MenuSession::Parent() const {
@@ -8,6 +10,26 @@ MenuRecord* MenuSession::Parent() const {
 
 void MenuSession::Draw() {
   if (set_.current_menu != nullptr) engine_.MenuDraw(*set_.current_menu);
+}
+
+void MenuSession::Draw(MenuRecord& menu) { engine_.MenuDraw(menu); }
+
+void MenuSession::Erase(MenuRecord& menu) { engine_.MenuErase(menu); }
+
+void MenuSession::EraseAll() {
+  for (const auto& menu : set_.menus) {
+    if (menu != nullptr && menu->drawn()) engine_.MenuErase(*menu);
+  }
+}
+
+void MenuSession::Repaint() {
+  std::vector<MenuRecord*> drawn;
+  for (const auto& menu : set_.menus) {
+    if (menu != nullptr && menu->drawn()) drawn.push_back(menu.get());
+  }
+  for (MenuRecord* menu : drawn) engine_.MenuErase(*menu);
+  for (MenuRecord* menu : drawn) engine_.MenuDraw(*menu);
+  if (menu() != nullptr && menu()->drawn()) Draw();
 }
 
 void MenuSession::Highlight() { engine_.MenuHighlight(set_); }
@@ -32,6 +54,14 @@ bool MenuSession::HotLetter(uint8_t key) {
 
 bool MenuSession::HotKey(uint8_t key, const CarryOut& carry_out) {
   return engine_.MenuHotKey(set_, key, carry_out);
+}
+
+bool MenuSession::ReturnToRememberedMenu() {
+  const int number = engine_.return_menu();
+  if (number == 0) return false;
+  engine_.MenuOpenChain(set_, number);
+  engine_.set_return_menu(0);
+  return true;
 }
 
 void MenuSession::OpenChain(int number) { engine_.MenuOpenChain(set_, number); }

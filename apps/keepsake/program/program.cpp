@@ -423,7 +423,7 @@ void Program::HandleKey(uint8_t k, bool extended) {
         return;
       default:
         if (menu_.MoveKey(k)) return;
-        if (menu_.set().hot_key_set.test(k)) {
+        if (menu_.IsHotKey(k)) {
           menu_.HotKey(k, [this](menus::MenuItem& chosen) { CarryOut(chosen); });
           return;
         }
@@ -453,25 +453,23 @@ void Program::AskQuit() {
   if (fields::AskQuit(layers_.context)) quit_ = true;
 }
 
+menus::MenuRecord* Program::OpenPullDown() const {
+  menus::MenuRecord* current = menu_.menu();
+  return current != nullptr && current != main_menu_ && current->drawn() ? current : nullptr;
+}
+
 void Program::PlaceMenu() {
   if (main_menu_ == nullptr) return;
   const bool drawn = main_menu_->drawn();
-  // An open pull-down (the one the move was chosen from) moves along.
-  menus::MenuRecord* pull_down = menu_.menu();
-  if (pull_down == main_menu_ || pull_down == nullptr || !pull_down->drawn()) pull_down = nullptr;
-  if (pull_down != nullptr) layers_.engine.MenuErase(*pull_down);
-  if (drawn) layers_.engine.MenuErase(*main_menu_);
+  // An open pull-down (the one the move was chosen from) moves along. Both
+  // are drawn anew, so the main loop draws the highlight again.
+  menus::MenuRecord* pull_down = OpenPullDown();
+  if (pull_down != nullptr) menu_.Erase(*pull_down);
+  if (drawn) menu_.Erase(*main_menu_);
   StepMenuPlacement(*main_menu_, layers_.screen.columns(), layers_.screen.rows());
   PlacePullDowns(menu_.set(), *main_menu_, layers_.screen.columns(), layers_.screen.rows());
-  if (drawn) {
-    layers_.engine.MenuDraw(*main_menu_);
-    // The highlight is drawn again by the main loop.
-    main_menu_->last_highlighted = nullptr;
-  }
-  if (pull_down != nullptr) {
-    layers_.engine.MenuDraw(*pull_down);
-    pull_down->last_highlighted = nullptr;
-  }
+  if (drawn) menu_.Draw(*main_menu_);
+  if (pull_down != nullptr) menu_.Draw(*pull_down);
   layout_count_ = (layout_count_ + 1) % 4;
 }
 
@@ -510,12 +508,8 @@ void Program::RunProcedure(int n) {
   if (edits) {
     // The open pull-down is closed first, so no part of it (its frame on
     // the rows above the form) stays on the screen during the edit.
-    menus::MenuRecord* current = menu_.menu();
-    if (current != nullptr && current != main_menu_ && current->drawn()) {
-      pull_down = current;
-      layers_.engine.MenuErase(*pull_down);
-      pull_down->last_highlighted = nullptr;
-    }
+    pull_down = OpenPullDown();
+    if (pull_down != nullptr) menu_.Erase(*pull_down);
     layers_.screen.WinToFront(form_.window());
   }
   switch (n) {
@@ -572,9 +566,7 @@ void Program::RunProcedure(int n) {
   if (edits) {
     NoticeStaleChain();
     RaiseMenus();
-    if (pull_down != nullptr && menu_.menu() == pull_down) {
-      layers_.engine.MenuDraw(*pull_down);
-    }
+    if (pull_down != nullptr && menu_.menu() == pull_down) menu_.Draw(*pull_down);
   }
 }
 
@@ -591,13 +583,8 @@ void Program::ShowPhotos() {
 }
 
 void Program::RaiseMenus() {
-  if (main_menu_ != nullptr && main_menu_->drawn()) {
-    layers_.engine.MenuDraw(*main_menu_);
-  }
-  menus::MenuRecord* current = menu_.menu();
-  if (current != nullptr && current != main_menu_ && current->drawn()) {
-    layers_.engine.MenuDraw(*current);
-  }
+  if (main_menu_ != nullptr && main_menu_->drawn()) menu_.Draw(*main_menu_);
+  if (menus::MenuRecord* pull_down = OpenPullDown()) menu_.Draw(*pull_down);
 }
 
 namespace {

@@ -142,6 +142,8 @@ class Program {
   void HandleKey(uint8_t k, bool extended);
   void CarryOut(menus::MenuItem& item);
   void AskQuit();
+  // The current menu when it is drawn and is not the main menu, or null.
+  menus::MenuRecord* OpenPullDown() const;
   void PlaceMenu();
   // Brings the drawn main menu and current submenu back to the front.
   void RaiseMenus();
