@@ -11,6 +11,18 @@
 
 namespace zr::platform {
 
+namespace {
+
+// "NAME: cannot write the standard output: REASON", REASON from the errno
+// value of the failed write when it is still known.
+void SayNotWritten(std::string_view program_name, int error, std::ostream& err) {
+  err << program_name << ": cannot write the standard output: "
+      << (error != 0 ? ErrnoText(error) : std::string("write error")) << '\n'
+      << std::flush;
+}
+
+}  // namespace
+
 std::optional<int> AnswerStandardOptions(std::string_view program_name, std::string_view usage,
                                          const std::vector<std::string>& args, std::ostream& out,
                                          std::ostream& err) {
@@ -30,10 +42,7 @@ std::optional<int> AnswerStandardOptions(std::string_view program_name, std::str
     errno = 0;
     out.flush();
     if (out) return 0;
-    const int error = errno;
-    err << program_name << ": cannot write the standard output: "
-        << (error != 0 ? ErrnoText(error) : std::string("write error")) << '\n'
-        << std::flush;
+    SayNotWritten(program_name, errno, err);
     return 1;
   }
   return std::nullopt;
@@ -46,9 +55,7 @@ int FinishStandardOutput(std::string_view program_name, int exit_code, std::ostr
   const int flushed = std::fflush(stdout);
   const int error = errno;
   if (!stream_failed && flushed == 0 && std::ferror(stdout) == 0) return exit_code;
-  err << program_name << ": cannot write the standard output: "
-      << (error != 0 ? ErrnoText(error) : std::string("write error")) << '\n'
-      << std::flush;
+  SayNotWritten(program_name, error, err);
   // What could not be written is dropped, so that a later finish (or the
   // end of the process) neither tries again nor says it twice.
   __fpurge(stdout);
