@@ -16,15 +16,8 @@
 set -u
 export LC_ALL=C
 bin=$(realpath "$1") share=$(realpath "$2")
-work=$(mktemp -d "${TMPDIR:-/tmp}/failures ü – Sammlung.XXXXXX")
-[[ -n ${KEEP_WORK:-} ]] || trap 'cleanup; rm -rf "$work"' EXIT
-failures=0
-case_name=""
-
-fail() {
-  echo "FAIL [$case_name]: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir "failures ü – Sammlung"
 
 # A catalogue in a long path with blanks and UTF-8, seeded with the sample.
 data="$work/Sammlung ü – Münzen und Uhren/$(printf 'Regal %s/' 1 2 3 4 5 6)Katalog 2024"
@@ -34,30 +27,31 @@ missing="$work/fehlt ü/"
 file="$work/Inventar – Liste.txt"
 lone="$work/lone bin"
 espath="$work/qx work"
-mkdir -p "$data" "$held" "$killed" "$lone" "$work/empty"
+# The runs' files (keys, out, err) are kept here.
+dir="$work/runs"
+mkdir -p "$dir" "$data" "$held" "$killed" "$lone" "$work/empty"
 echo "not a catalogue" >"$file"
-for dir in "$data" "$held" "$killed"; do
-  "$bin/keepsake-csv" import "$dir" "$share/catalogue.csv" >"$work/seed.out" 2>&1 ||
-    fail "seeding $dir: $(cat "$work/seed.out")"
+for catalogue in "$data" "$held" "$killed"; do
+  "$bin/keepsake-csv" import "$catalogue" "$share/catalogue.csv" >"$work/seed.out" 2>&1 ||
+    fail "seeding $catalogue: $(cat "$work/seed.out")"
 done
 for p in keepsake ksheet kcolumn qx keepsake-sample; do cp "$bin/$p" "$lone/$p"; done
 
 block=""
 holder_pid=""
-cleanup() {
-  [[ -n $holder_pid ]] && kill -9 "$holder_pid" 2>/dev/null
-  [[ -n $block ]] && ESPATH="$espath" "$bin/qx-launch" free "$block" >/dev/null 2>&1
-}
+e2e_on_exit '[[ -n $holder_pid ]] && kill -9 "$holder_pid"'
+e2e_on_exit '[[ -n $block ]] && ESPATH="$espath" "$bin/qx-launch" free "$block"'
 
 # Keys for a screen program that is refused: every box closes by itself or
 # with Enter; a program that wrongly went on finds the script used up and
 # ends with code 3, which fails its case.
-printf '%s' '<wait 6s><Enter><wait 6s><Enter>' >"$work/keys"
+refused_keys='<wait 6s><Enter><wait 6s><Enter>'
 
-# Runs one case: NAME EXPECTED_CODE EXPECTED_LINE COMMAND... The command runs
-# in an empty directory on the headless console; its standard error must
-# hold EXPECTED_LINE as a whole line (a line beginning with "~ " is a grep
-# pattern instead: what follows the mark). KEYS names another key script.
+# Runs one case: NAME EXPECTED_CODE EXPECTED_LINE [VAR=VALUE...] COMMAND...
+# The command runs in an empty directory on the headless console, with the
+# keys refused_keys (or KEYS); its standard error must hold EXPECTED_LINE as
+# a whole line (a line beginning with "~ " is a grep pattern instead: what
+# follows the mark).
 expect() {
   case_name=$1
   local code=$2 line=$3 match=-qxF
@@ -66,25 +60,22 @@ expect() {
     line=${line#"~ "}
     match=-qx
   fi
-  (cd "$work/empty" && ZR_CONSOLE=headless ZR_KEYS="${KEYS:-$work/keys}" ZR_CLOCK=virtual \
-    ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$work/settings" ESPATH="$espath" "$@" \
-    >"$work/out" 2>"$work/err" </dev/null)
-  local rc=$?
-  [[ $rc -eq $code ]] || fail "exit code $rc, expected $code: $(head -c 600 "$work/err")"
-  grep $match -- "$line" "$work/err" || fail "no line '$line' on the standard error: $(head -c 600 "$work/err")"
+  console -C "$work/empty" "${KEYS:-$refused_keys}" ESPATH="$espath" "$@"
+  expect_rc "$code"
+  grep $match -- "$line" "$dir/err" || fail "no line '$line' on the standard error: $(head -c 600 "$dir/err")"
 }
 bytes() { cat "$1"/KEEPSK1.DAT "$1"/KEEPSK1.K1 "$1"/KEEPSK1.K2 | md5sum; }
-alone() { env ZRPATH= PATH=/nonexistent "$@"; }
+alone=(ZRPATH= PATH=/nonexistent)
 support="the support path (ZRPATH, PATH, the program's directory and its ../share/keepsake)"
 
 # --- No support files anywhere.
 expect keepsake/no-support 1 \
   "keepsake: CUSMENU.DMU was not found in the current directory, its parent or along $support" \
-  alone "$lone/keepsake" "$data/"
+  "${alone[@]}" "$lone/keepsake" "$data/"
 expect ksheet/no-support 1 "ksheet: BASIC.DSW was not found along $support" \
-  alone "$lone/ksheet" "$data/"
+  "${alone[@]}" "$lone/ksheet" "$data/"
 expect kcolumn/no-support 1 "kcolumn: BASIC.DSW was not found along $support" \
-  alone "$lone/kcolumn" "$data/"
+  "${alone[@]}" "$lone/kcolumn" "$data/"
 # The menu file alone: the screen file is what is missing then.
 mkdir -p "$work/menu only"
 cp "$share/CUSMENU.DMU" "$work/menu only/"
@@ -92,11 +83,11 @@ expect keepsake/no-screen-file 1 "keepsake: KEEPSAKE.ZRW was not found along $su
   env ZRPATH="$work/menu only" PATH=/nonexistent "$lone/keepsake" "$data/"
 expect keepsake-sample/no-support 1 \
   "keepsake-sample: $lone/../share/keepsake/catalogue.csv: sample source not found" \
-  alone "$lone/keepsake-sample" "$work/sample"
+  "${alone[@]}" "$lone/keepsake-sample" "$work/sample"
 block=$(ESPATH="$espath" "$bin/qx-launch" new) || fail "no block: $block"
 expect qx/no-support 1 \
   "qx: no menu file was found: no .MEN file in $data and no KEEPSAKE.MEN along $support" \
-  alone "$lone/qx" "$data" "$block"
+  "${alone[@]}" "$lone/qx" "$data" "$block"
 expect qx/no-block 1 "qx: started without the launcher's logon block (a ZRGV argument): run startqx" \
   "$bin/qx" "$data"
 
@@ -111,8 +102,7 @@ for p in keepsake salvo ksheet kcolumn; do
   expect "$p/file-named" 1 "~ $p: cannot take KEEPSK1.LCK in $file: .*" "$bin/$p" "$file"
 done
 # The recovery program in a directory without a catalogue, told to go on.
-printf '%s' '<F10><wait 6s><Enter>' >"$work/keys.go"
-KEYS="$work/keys.go" expect salvo/no-catalogue 1 \
+KEYS='<F10><wait 6s><Enter>' expect salvo/no-catalogue 1 \
   "salvo: cannot open the selected data files in $work/empty/" "$bin/salvo" "$work/empty/"
 [[ ! -e $missing ]] || fail "the missing data directory was made"
 [[ $(cat "$file") == "not a catalogue" ]] || fail "the file named as data path was changed"
@@ -127,10 +117,8 @@ done
 # --- A catalogue another program holds: the data-entry program waits at a
 # meeting point with it open.
 mkfifo "$held/meet"
-printf '%s' '<sync meet><Alt-X>y<Enter>' >"$held/keys"
-(cd "$held" && exec env ZR_CONSOLE=headless ZR_KEYS="$held/keys" ZR_CLOCK=virtual \
-  ZRSETTINGS="$work/settings" "$bin/keepsake" "$held/" >"$held/out" 2>"$held/err") &
-holder_pid=$!
+console -b -n holder -C "$held" "<sync meet>$quit" "$bin/keepsake" "$held/"
+holder_pid=$console_pid
 read -r _ <"$held/meet"
 before=$(bytes "$held")
 for p in keepsake salvo ksheet kcolumn; do
@@ -146,15 +134,13 @@ echo go >"$held/meet"
 wait "$holder_pid"
 rc=$?
 holder_pid=""
-[[ $rc -eq 0 ]] || fail "the holder ended with $rc: $(cat "$held/err")"
+[[ $rc -eq 0 ]] || fail "the holder ended with $rc: $(cat "$dir/err.holder")"
 
 # --- A catalogue whose program was killed with kill -9 while it had it
 # open: the report and a station refuse it until the recovery program ran.
 mkfifo "$killed/meet"
-printf '%s' '<sync meet><Alt-X>y<Enter>' >"$killed/keys"
-(cd "$killed" && exec env ZR_CONSOLE=headless ZR_KEYS="$killed/keys" ZR_CLOCK=virtual \
-  ZRSETTINGS="$work/settings" "$bin/keepsake" "$killed/" >/dev/null 2>&1) &
-holder_pid=$!
+console -b -n killed -C "$killed" "<sync meet>$quit" "$bin/keepsake" "$killed/"
+holder_pid=$console_pid
 read -r _ <"$killed/meet"
 kill -9 "$holder_pid"
 wait "$holder_pid" 2>/dev/null
@@ -192,16 +178,13 @@ case_name=startqx/version-full
 # --- No terminal to be had (no controlling terminal in a new session).
 if command -v setsid >/dev/null; then
   case_name=keepsake/no-terminal
+  rc=0
   (cd "$work/empty" && ZR_CONSOLE=terminal setsid -w "$bin/keepsake" "$data/" \
-    >"$work/out" 2>"$work/err" </dev/null)
-  rc=$?
-  [[ $rc -eq 1 ]] || fail "exit code $rc, expected 1: $(cat "$work/err")"
-  grep -q "^keepsake: " "$work/err" || fail "no reason: $(cat "$work/err")"
+    >"$dir/out" 2>"$dir/err" </dev/null) || rc=$?
+  expect_rc 1
+  grep -q "^keepsake: cannot open the terminal /dev/tty: " "$dir/err" || fail "no reason: $(cat "$dir/err")"
 fi
 [[ ! -e $data/KEEPSK1.LCK ]] || fail "a lock file was left in the catalogue"
 
-if ((failures > 0)); then
-  echo "$failures failure(s); work directory: $work"
-  exit 1
-fi
-echo "all failure cases passed"
+case_name=""
+e2e_finish "all failure cases passed"
