@@ -47,7 +47,7 @@ std::string Plain(std::string text) {
 class CollectionProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (BuiltProgram("keepsake-stats").empty() || !fs::exists(BuiltProgram("keepsake-stats"))) {
+    if (!platform::testing::IsBuilt("keepsake-stats")) {
       GTEST_SKIP() << "ZR_BUILD_DIR does not point at the built programs";
     }
     dir_ = platform::testing::MakeTestDirectory("zr_collection_cli_");

@@ -41,6 +41,12 @@ inline std::string BuiltProgram(const char* name) {
   return build ? std::string(build) + "/bin/" + name : std::string();
 }
 
+// True when the build has that program (a test of it is skipped otherwise).
+inline bool IsBuilt(const char* name) {
+  const std::string path = BuiltProgram(name);
+  return !path.empty() && std::filesystem::exists(path);
+}
+
 // How a program ended and all it wrote on its standard output.
 struct ProgramRun {
   ChildProcess::Status status;

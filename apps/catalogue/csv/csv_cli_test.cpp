@@ -36,7 +36,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
 class CsvProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (BuiltProgram("keepsake-csv").empty() || !fs::exists(BuiltProgram("keepsake-csv"))) {
+    if (!platform::testing::IsBuilt("keepsake-csv")) {
       GTEST_SKIP() << "ZR_BUILD_DIR does not point at the built programs";
     }
     dir_ = platform::testing::MakeTestDirectory("zr_keepsake_cli_");
