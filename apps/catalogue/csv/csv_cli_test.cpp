@@ -15,7 +15,7 @@
 #include "runtime/platform/process.h"
 #include "runtime/platform/suite_test_support.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 namespace {
 
 namespace fs = std::filesystem;
@@ -161,4 +161,4 @@ TEST_F(CsvProgramTest, SigintPartWayLeavesTheDirectoryAsItWas) {
 }
 
 }  // namespace
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv
