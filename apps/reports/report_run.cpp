@@ -264,7 +264,7 @@ int ReportRun::Run() {
   const bool opened = OpenFiles(&problem);
   box.reset();
   if (!opened) {
-    ErrorBox(kCannotOpenText);
+    ErrorBox(catalogue::kCannotOpenTitle);
     rt.ReportFailure(problem);
     ClearScreen();
     return 0;
@@ -346,9 +346,8 @@ int ReportRun::Run() {
 }
 
 void RunReportProgram(int argc, char** argv, LayoutKind kind) {
-  program::FrameOptions options;
-  options.name = kind == LayoutKind::kRecordSheet ? "ksheet" : "kcolumn";
-  options.traits.usage = Usage(kind);
+  program::FrameOptions options = program::FrameOptions::For(
+      kind == LayoutKind::kRecordSheet ? "ksheet" : "kcolumn", Usage(kind));
   options.layers.choose = true;
   program::ProgramFrame frame(foundation::StartupInput::FromProcess(argc, argv), std::move(options));
   frame.Start();

@@ -140,7 +140,7 @@ int Recovery::Run() {
   }
   if (!Prepare()) {
     layers_.context.keyboard.Beep(1);
-    fields::MessageBox(layers_.context, kCannotOpenTitle, kCannotOpenText, 4);
+    fields::MessageBox(layers_.context, catalogue::kCannotOpenTitle, catalogue::kCannotOpenText, 4);
     failure_ = "cannot open the selected data files in " + data_path_;
     main_.Close();
     ClearScreen();

@@ -87,6 +87,10 @@ int UsageError(std::string_view program_name, std::string_view problem, std::ost
   return kUsageErrorExitCode;
 }
 
+int ProgramUsage::Error(std::string_view problem) const {
+  return UsageError(program_name, problem, std::cerr);
+}
+
 bool IsLongOption(std::string_view arg) { return arg.size() > 2 && arg.substr(0, 2) == "--"; }
 
 }  // namespace zr::platform
