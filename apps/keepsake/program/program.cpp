@@ -18,6 +18,21 @@
 
 namespace zr::keepsake {
 
+using catalogue::BrowseKeyHook;
+using catalogue::BrowseLayout;
+using catalogue::BuildKey;
+using catalogue::CatalogueLock;
+using catalogue::CataloguePath;
+using catalogue::CataloguePaths;
+using catalogue::MemoChains;
+using catalogue::MemoText;
+using catalogue::ShowNoticeBox;
+using catalogue::kClosingText;
+using catalogue::kInitializingText;
+using catalogue::kKeyCount;
+using catalogue::kLockFileName;
+using catalogue::kNeedsRecoveryText;
+
 namespace key = screen::key;
 
 void PlacePullDowns(const menus::MenuSet& set, const menus::MenuRecord& main, int columns,

@@ -113,7 +113,7 @@ class Program {
   void RunProcedure(int n);
 
   CatalogueState& state() { return state_; }
-  CatalogueFiles& files() { return files_; }
+  catalogue::CatalogueFiles& files() { return files_; }
   RecordForm& form() { return form_; }
   Sequences& sequences() { return sequences_; }
   RecordOperations& operations() { return operations_; }
@@ -156,11 +156,11 @@ class Program {
   void ShowPhotos();
 
   ProgramLayers layers_;
-  CatalogueLock lock_{"keepsake"};
+  catalogue::CatalogueLock lock_{"keepsake"};
   // Started with -SHARED or ZRSHARED=1: one of several stations.
   bool shared_ = false;
   bool told_stale_chain_ = false;
-  CatalogueFiles files_;
+  catalogue::CatalogueFiles files_;
   CatalogueState state_;
   RecordForm form_;
   Sequences sequences_;

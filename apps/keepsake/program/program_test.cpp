@@ -7,6 +7,10 @@
 #include "apps/keepsake/program/sequences.h"
 
 namespace zr::keepsake {
+
+using catalogue::Field;
+using catalogue::ItemRecord;
+
 namespace {
 
 // A bar of three items on the top row, as the delivered menu file has it.
