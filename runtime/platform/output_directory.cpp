@@ -31,6 +31,8 @@ constexpr std::string_view kMarkerText =
 constexpr const char* kSiteName = "site";
 // Where the earlier output goes when the file system cannot exchange names.
 constexpr const char* kEarlierName = "earlier";
+// Up to this many files and folders are committed to the disk one by one.
+constexpr int64_t kFewFiles = 256;
 // Room left for ".staging-XXXXXX" in a name of at most 255 bytes.
 constexpr size_t kNameRoom = 200;
 
@@ -91,6 +93,32 @@ bool RemoveTree(int dir_fd, const std::string& name, dev_t dev, unsigned char ty
   ::close(fd);
   if (!all) return false;
   return ::unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+// Commits every file and folder under the open folder dir_fd, and the
+// folder itself, to the disk (fsync each, never through a link).
+bool SyncTree(int dir_fd) {
+  std::vector<std::pair<std::string, unsigned char>> names;
+  if (!Entries(dir_fd, &names)) return false;
+  bool ok = true;
+  for (const auto& [name, type] : names) {
+    int fd;
+    do {
+      fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      ok = false;
+    } else if (S_ISDIR(st.st_mode)) {
+      ok = SyncTree(fd) && ok;
+    } else if (::fsync(fd) != 0) {
+      ok = false;
+    }
+    ::close(fd);
+    if (!ok) return false;
+  }
+  return ::fsync(dir_fd) == 0;
 }
 
 // Locks the whole open file for writing without waiting; false when
@@ -208,6 +236,7 @@ int OutputDirectory::Open(const std::string& path) {
   removed_leftovers_ = 0;
   removed_earlier_ = true;
   keep_staging_ = false;
+  made_ = 0;
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   if (p.empty()) return ENOENT;
@@ -316,6 +345,7 @@ int OutputDirectory::Open(const std::string& path) {
 
 int OutputDirectory::MakeDirectory(const std::string& relative) const {
   if (site_fd_ < 0) return EBADF;
+  ++made_;
   if (::mkdirat(site_fd_, relative.c_str(), 0777) == 0) return 0;
   const int err = errno;
   struct stat st;
@@ -328,6 +358,7 @@ int OutputDirectory::MakeDirectory(const std::string& relative) const {
 
 int OutputDirectory::WriteFile(const std::string& relative, std::string_view bytes) const {
   File file;
+  ++made_;
   int err = CreateNew(relative, &file);
   if (err == 0) {
     err = WriteAll(file, bytes, 0);
@@ -343,6 +374,7 @@ int OutputDirectory::CopyFile(const std::string& relative, const std::string& so
   int64_t size = 0;
   if (from.Size(&size) != 0) return EIO;
   File to;
+  ++made_;
   int err = CreateNew(relative, &to);
   std::vector<char> buffer(err == 0 ? 1 << 16 : 0);
   for (int64_t at = 0; err == 0 && at < size;) {
@@ -374,8 +406,13 @@ int OutputDirectory::CreateNew(const std::string& relative, File* file) const {
 
 int OutputDirectory::Commit() {
   if (site_fd_ < 0) return EBADF;
-  // Every file and folder of the new output on the disk before its name is.
-  if (::syncfs(site_fd_) != 0) return errno;
+  // Every file and folder of the new output on the disk before its name is:
+  // a few files each by itself, many in one commit of their file system
+  // (which also writes whatever else waits there, but costs one wait).
+  errno = 0;
+  if (made_.load() <= kFewFiles ? !SyncTree(site_fd_) : ::syncfs(site_fd_) != 0) {
+    return errno != 0 ? errno : EIO;
+  }
   KillPoint("output folder: synced");
   for (int attempt = 0; attempt < 4; ++attempt) {
     struct stat st;

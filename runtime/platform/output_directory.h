@@ -14,7 +14,8 @@
 //             (O_CREAT|O_EXCL|O_NOFOLLOW, mkdirat): nothing there is ever
 //             opened through a link or written twice. These calls may be
 //             made from several threads at once.
-//   Commit    commits the whole staging folder to the disk (syncfs), then
+//   Commit    commits the whole staging folder to the disk (fsync of each
+//             file and folder, or one syncfs for a large output), then
 //             puts it in place in one step: renamed to the destination when
 //             nothing lies there, or exchanged with the earlier output
 //             (renameat2 RENAME_EXCHANGE), which is then removed, never
@@ -48,6 +49,8 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -122,7 +125,8 @@ class OutputDirectory {
   int removed_leftovers_ = 0;
   std::string foreign_entry_;
   bool removed_earlier_ = true;
-  bool keep_staging_ = false;  // it holds what another program put there
+  bool keep_staging_ = false;
+  mutable std::atomic<int64_t> made_{0};  // files and folders made  // it holds what another program put there
 };
 
 }  // namespace zr::platform
