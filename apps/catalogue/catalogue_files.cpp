@@ -4,7 +4,7 @@
 #include "runtime/platform/file.h"
 #include "runtime/platform/path.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 std::string CataloguePath(std::string_view dir, std::string_view name) {
   std::string path(dir);
@@ -104,4 +104,4 @@ void CatalogueFiles::Abandon() {
   Renew();
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

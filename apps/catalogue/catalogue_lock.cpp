@@ -7,7 +7,7 @@
 #include "apps/catalogue/catalogue_files.h"
 #include "runtime/platform/file.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 std::string LockText(const LockHolder& holder, bool recovery_needed) {
   std::string text = "program=" + holder.program + "\npid=" + std::to_string(holder.pid) + "\n";
@@ -163,4 +163,4 @@ void CatalogueLock::Abandon() {
   held_ = false;
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

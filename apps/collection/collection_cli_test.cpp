@@ -27,11 +27,11 @@ std::string Program(const char* name) {
 }
 
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
-  keepsake::StringSource source(text);
-  keepsake::CsvReader reader(&source);
+  catalogue::csv::StringSource source(text);
+  catalogue::csv::CsvReader reader(&source);
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> fields;
-  while (reader.Next(&fields) == keepsake::CsvReader::Status::kRecord) rows.push_back(fields);
+  while (reader.Next(&fields) == catalogue::csv::CsvReader::Status::kRecord) rows.push_back(fields);
   return rows;
 }
 
@@ -231,9 +231,9 @@ TEST_F(CollectionProgramTest, ExitCodes) {
 
 TEST_F(CollectionProgramTest, ReadersAreRefusedBesideAProgramThatChangesTheCatalogue) {
   {
-    keepsake::CatalogueLock writer("keepsake");
+    catalogue::CatalogueLock writer("keepsake");
     ASSERT_EQ(writer.Take(data_, platform::LockMode::kExclusive),
-              keepsake::CatalogueLock::Outcome::kTaken);
+              catalogue::CatalogueLock::Outcome::kTaken);
     const Result find = Run({Program("keepsake-find"), data_, "oak"});
     EXPECT_EQ(find.status.code, 1);
     EXPECT_TRUE(find.out.empty()) << "no header row either";
