@@ -23,7 +23,6 @@ class MenuSession {
   // program shows in the set's title and status windows.
   MenuSet& set() { return set_; }
   const MenuSet& set() const { return set_; }
-  MenuEngine& engine() { return engine_; }
 
   MenuRecord* menu() const { return set_.current_menu; }
   MenuItem* item() const { return set_.current_item; }
