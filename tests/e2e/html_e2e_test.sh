@@ -167,10 +167,11 @@ grep -q '^links checked: [1-9]' "$work/links" || fail "no links checked"
 # --- kill -9 at random moments while a site replaces another: the folder is
 # always the whole old site or the whole new one, and the next run cleans up.
 case_name=kill
-seed=${KILL_SEED:-$(($(date +%s) % 100000))}
+kill_seed=${KILL_SEED:-$(($(date +%s) % 100000))}
 kills=${KILLS:-12}
-echo "kill seed: $seed (KILL_SEED=$seed repeats this run)"
-RANDOM=$seed
+echo "kill seed: $kill_seed (KILL_SEED=$kill_seed repeats this run)"
+RANDOM=$kill_seed
+fail_note="KILL_SEED=$kill_seed"
 kdir="$work/Web Katalog für Oma/kill"
 mkdir -p "$kdir"
 "$html" "$work/sample" "$kdir/old" --title "Alte Liste" 2>/dev/null || fail "old site"
@@ -211,6 +212,8 @@ for ((k = 0; k < kills; k++)); do
       fail "step $step: the leftover was not reported: $(cat "$work/err")"
   fi
 done
+
+fail_note=""
 
 # --- A full disk part-way: exit 1 with the reason, the old site intact.
 case_name=full-disk

@@ -56,11 +56,9 @@ cmp -s "$dir/list" "$dir/list2" || fail "folded words: $(cat "$dir/list2")"
 # --- add copies safely: links planted in PHOTOS never followed, a full disk
 # or a kill leaves the memo as it was and no half copy behind.
 new_case safe
-{
-  echo "TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,MEMO"
-  echo "CLOCK,Brass carriage clock,DROCOURT,Serviced 2019"
-} >"$dir/seed.csv"
-"$csv" import "$dir" "$dir/seed.csv" >/dev/null 2>&1 || fail "seeding"
+seed "TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,MEMO" <<'CSV'
+CLOCK,Brass carriage clock,DROCOURT,Serviced 2019
+CSV
 mkdir -p "$dir/PHOTOS" "$work/home"
 echo 'the user shell settings' >"$work/home/.bashrc"
 ln -s "$work/home/.bashrc" "$dir/PHOTOS/clock.png"
