@@ -95,6 +95,16 @@ bool RemoveTree(int dir_fd, const std::string& name, dev_t dev, unsigned char ty
   return ::unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
+// Removes a staging folder: what it holds first, its marker last, so that
+// a removal cut short leaves a folder that the next run still knows.
+bool RemoveStagingFolder(int parent_fd, const std::string& name, dev_t dev) {
+  const int dir = OpenDirectoryAt(parent_fd, name.c_str());
+  if (dir < 0) return errno == ENOENT;
+  const bool inside = RemoveTree(dir, kSiteName, dev) && RemoveTree(dir, kEarlierName, dev);
+  ::close(dir);
+  return inside && RemoveTree(parent_fd, name, dev);
+}
+
 // Commits every file and folder under the open folder dir_fd, and the
 // folder itself, to the disk (fsync each, never through a link).
 bool SyncTree(int dir_fd) {
@@ -163,7 +173,7 @@ void OutputDirectory::CloseAll() {
 
 void OutputDirectory::Abandon() {
   if (!staging_name_.empty() && parent_fd_ >= 0 && !keep_staging_) {
-    RemoveTree(parent_fd_, staging_name_, device_);
+    RemoveStagingFolder(parent_fd_, staging_name_, device_);
     ::fsync(parent_fd_);
   }
   staging_name_.clear();
@@ -221,7 +231,7 @@ void OutputDirectory::RemoveLeftovers() {
     // The marker is locked while its run goes on; a run that ended let go.
     if (n == static_cast<ssize_t>(kMarkerText.size()) &&
         std::string_view(text, static_cast<size_t>(n)) == kMarkerText && LockWhole(marker)) {
-      if (RemoveTree(parent_fd_, name, device_)) ++removed_leftovers_;
+      if (RemoveStagingFolder(parent_fd_, name, device_)) ++removed_leftovers_;
     }
     ::close(marker);
     ::close(dir);
@@ -473,7 +483,7 @@ int OutputDirectory::Commit() {
   if (::fstat(site_fd_, &site) != 0 || site.st_ino != placed.st_ino) return EBUSY;
   ::fsync(parent_fd_);
   KillPoint("output folder: in place");
-  removed_earlier_ = RemoveTree(parent_fd_, staging_name_, device_);
+  removed_earlier_ = RemoveStagingFolder(parent_fd_, staging_name_, device_);
   ::fsync(parent_fd_);
   staging_name_.clear();
   staging_path_.clear();
