@@ -257,7 +257,7 @@ int ReportRun::Run() {
   const bool opened = OpenFiles();
   box.reset();
   if (!opened) {
-    ErrorBox(kCannotOpenText);
+    ErrorBox(catalogue::kCannotOpenTitle);
     ClearScreen();
     return 0;
   }
@@ -328,9 +328,8 @@ int ReportRun::Run() {
 }
 
 void RunReportProgram(int argc, char** argv, LayoutKind kind) {
-  program::FrameOptions options;
-  options.name = kind == LayoutKind::kRecordSheet ? "ksheet" : "kcolumn";
-  options.traits.usage = Usage(kind);
+  program::FrameOptions options = program::FrameOptions::For(
+      kind == LayoutKind::kRecordSheet ? "ksheet" : "kcolumn", Usage(kind));
   options.layers.choose = true;
   program::ProgramFrame frame(foundation::StartupInput::FromProcess(argc, argv), std::move(options));
   frame.Start();

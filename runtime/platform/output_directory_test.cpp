@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/platform/suite_test_support.h"
+
 namespace zr::platform {
 namespace {
 
@@ -34,13 +36,11 @@ OutputDirectoryRule SiteRule() {
 class OutputDirectoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    top_ = fs::temp_directory_path() /
-           ("zr_outdir_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + " Web Katalog ü");
-    fs::remove_all(top_);
+    scratch_ = testing::MakeTestDirectory("zr_outdir_");
+    top_ = scratch_ / "Web Katalog für Oma";
     fs::create_directories(top_);
   }
-  void TearDown() override { fs::remove_all(top_); }
+  void TearDown() override { fs::remove_all(scratch_); }
 
   std::string Path(const std::string& name) const { return (top_ / name).string(); }
   static std::string Read(const fs::path& path) {
@@ -87,6 +87,7 @@ class OutputDirectoryTest : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(top_)) names.insert(e.path().filename().string());
     return names;
   }
+  fs::path scratch_;
   fs::path top_;
 };
 
