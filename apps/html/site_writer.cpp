@@ -15,6 +15,7 @@
 #include "apps/html/html_text.h"
 #include "apps/html/site_style.h"
 #include "apps/catalogue/catalogue_files.h"
+#include "apps/catalogue/catalogue_lock.h"
 #include "apps/catalogue/field_values.h"
 #include "apps/catalogue/memo_chain.h"
 #include "apps/photos/photo_links.h"
@@ -423,6 +424,19 @@ SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const st
     observer.Report(data_dir + ": no catalogue here (" + std::string(keepsake::kDataFileName) +
                     " not found)");
     return summary;
+  }
+  // The site is read beside other readers, never beside a program that
+  // changes the catalogue.
+  keepsake::CatalogueLock lock("keepsake-html");
+  switch (lock.TakeToRead(data_dir, false)) {
+    case keepsake::CatalogueLock::Outcome::kTaken:
+      break;
+    case keepsake::CatalogueLock::Outcome::kInUse:
+      observer.Report(data_dir + ": " + lock.InUseText() + " Try again when it has ended.");
+      return summary;
+    case keepsake::CatalogueLock::Outcome::kFailed:
+      observer.Report(data_dir + ": cannot take " + std::string(keepsake::kLockFileName));
+      return summary;
   }
   if (!PrepareFolder(out_dir, observer)) return summary;
   if (!WriteFile(platform::JoinPath(out_dir, kStyleSheetName), std::string(kStyleSheet))) {

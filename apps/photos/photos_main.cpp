@@ -17,6 +17,7 @@
 
 #include "apps/collection/word_search.h"
 #include "apps/catalogue/catalogue_files.h"
+#include "apps/catalogue/catalogue_lock.h"
 #include "apps/catalogue/csv/cli.h"
 #include "apps/catalogue/csv/csv_text.h"
 #include "apps/catalogue/field_values.h"
@@ -109,6 +110,29 @@ int main(int argc, char** argv) {
   platform::SystemClock clock;
   keepsake::CommandLineFailureUi ui(exit_steps);
   store::Store store(clock, ui);
+  // list only reads (beside other readers); add changes an item's memo and
+  // has the catalogue to itself.
+  const bool adding = command == "add";
+  keepsake::CatalogueLock lock("keepsake-photos");
+  const keepsake::CatalogueLock::Outcome taken =
+      adding ? lock.Take(dir, platform::LockMode::kExclusive) : lock.TakeToRead(dir, false);
+  if (taken == keepsake::CatalogueLock::Outcome::kInUse) {
+    return Fail(dir + ": " + lock.InUseText() + " Try again when it has ended; nothing changed");
+  }
+  if (taken == keepsake::CatalogueLock::Outcome::kFailed) {
+    return Fail(dir + ": cannot take " + std::string(keepsake::kLockFileName));
+  }
+  // The clean end unless the files may not have been written whole: the
+  // lock file then stays to tell the next program.
+  struct LockEnd {
+    keepsake::CatalogueLock& lock;
+    bool clean = true;
+    ~LockEnd() { clean ? lock.Release() : lock.Abandon(); }
+  } lock_end{lock};
+  if (adding && lock.not_closed_properly()) {
+    lock_end.clean = false;
+    return Fail(dir + ": " + std::string(keepsake::kNeedsRecoveryText));
+  }
   keepsake::CatalogueFiles catalogue(store);
   if (!catalogue.OpenExisting(paths)) return Fail(dir + ": cannot open the catalogue's three files");
   std::vector<int32_t> found;
@@ -158,7 +182,10 @@ int main(int argc, char** argv) {
   record.set_memo_link(chains.Write(record.memo_link(), memo));
   store.PutRecord(catalogue.data(), found[0], record.bytes().data());
   catalogue.Close();
-  if (store.pending_failure() != 0) return Fail("the record store failed");
+  if (store.pending_failure() != 0) {
+    lock_end.clean = false;
+    return Fail("the record store failed");
+  }
   for (size_t i = 0; i < files.size(); ++i) {
     std::fprintf(stderr, "keepsake-photos: %s -> %s (%s)\n", files[i].c_str(),
                  photos::PhotoPath(dir, names[i]).c_str(), Describe(record).c_str());
