@@ -39,7 +39,7 @@ run() {
   printf '%s' "$2" >"$dir/keys"
   rm -f "$dir/snap"
   (cd "$dir" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
-    ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRPATH="$share" LC_ALL=C \
+    ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRPATH="$share" LC_ALL=C ESPATH="$espath" \
     ZRPRN="${PRN-$dir/printer}" ZRLPT1="${LPT1-$dir/printer}" ZRLPT2="$dir/printer" \
     PATH="${RUN_PATH-$PATH}" "$1" "$dir/" >"$dir/out" 2>"$dir/err")
   rc=$?
@@ -55,7 +55,14 @@ expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
 # Line $1 of the printer file (CR LF removed).
 printed() { tr -d '\r' <"$dir/printer" | sed -n "${1}p"; }
 printed_lines() { tr -d '\r' <"$dir/printer" | wc -l; }
-no_temp_index() { [[ ! -e $dir/TEMP1.IDX ]] || fail "TEMP1.IDX left behind"; }
+# The runs' temporary indexes are made in the private work directory
+# ($ESPATH), never in the current directory, and removed at the end.
+espath="$work/work dir ü/"
+mkdir -p "$espath"
+no_temp_index() {
+  [[ ! -e $dir/TEMP1.IDX ]] || fail "TEMP1.IDX in the current directory"
+  [[ -z $(find "$espath" -name 'TEMP1*' ! -type l) ]] || fail "temporary index left behind: $(ls "$espath")"
+}
 
 items='COIN,Sovereign,ROYAL MINT,1872,,FINE,480,05011990,300,A gold coin of the old kind
 ANTIQUE,Oak chest,JOINER,1780,,GOOD,100,,50,
@@ -151,12 +158,18 @@ run "$ksheet" "LPT1<Enter><F10><wait 1s><Enter><wait 1s><Enter>"
 expect_rc 0
 expect_eq "mode" "$(stat -c %a "$dir/printer")" 600
 expect_eq "lines" "$(printed_lines)" 120
+# A link planted under the first name the run would use is left alone and
+# never followed: the run takes the next name and prints all the same.
 echo precious >"$dir/victim"
-ln -s "$dir/victim" "$dir/TEMP1.IDX"
+ln -s "$dir/victim" "$espath/TEMP1.IDX"
+rm -f "$dir/printer"
 run "$ksheet" "LPT1<Enter><F10><wait 1s><Enter><wait 1s><Enter><wait 5s>"
+expect_rc 0
 expect_eq "victim" "$(cat "$dir/victim")" precious
-[[ -L $dir/TEMP1.IDX ]] || fail "the planted link was removed or replaced"
-rm -f "$dir/TEMP1.IDX"
+[[ -L $espath/TEMP1.IDX ]] || fail "the planted link was removed or replaced"
+expect_eq "lines printed beside the planted link" "$(printed_lines)" 120
+rm -f "$espath/TEMP1.IDX"
+no_temp_index
 
 # --- A long memo: its first five stored lines of 30 characters (a word
 # that fills a line to its end stays apart from the next line's first
@@ -294,7 +307,7 @@ new_case device_fails
 seed <<<"$items"
 (cd "$dir" && printf '%s' "<F5>PRN<F10><wait 1s><snapshot offline>I<Enter><snapshot box><wait 5s>" >keys && \
   ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" ZR_CLOCK=virtual \
-  ZR_DATE=2024-05-01T09:00:00 ZRPATH="$share" ZRLPT1="$dir/lpt1" ZRPRN="$dir/missing/prn" \
+  ZR_DATE=2024-05-01T09:00:00 ZRPATH="$share" ZRLPT1="$dir/lpt1" ZRPRN="$dir/missing/prn" ESPATH="$espath" \
   "$kcolumn" "$dir/" >"$dir/out" 2>"$dir/err")
 rc=$?
 expect_rc 0
@@ -311,7 +324,7 @@ mkdir -p "$dir/bin" "$dir/empty"
 cp "$ksheet" "$dir/bin/ksheet"
 (cd "$dir" && printf '%s' "<snapshot message><Enter>" >keys && ZR_CONSOLE=headless \
   ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 \
-  ZRPATH="$dir/empty" PATH=/nonexistent "$dir/bin/ksheet" "$dir/" >"$dir/out" 2>"$dir/err")
+  ZRPATH="$dir/empty" ESPATH="$espath" PATH=/nonexistent "$dir/bin/ksheet" "$dir/" >"$dir/out" 2>"$dir/err")
 rc=$?
 expect_rc 0
 expect_snap message "Cannot open Filter Window BASIC.DSW"
