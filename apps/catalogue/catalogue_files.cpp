@@ -5,7 +5,7 @@
 #include "runtime/platform/kill_point.h"
 #include "runtime/platform/path.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 std::string CataloguePath(std::string_view dir, std::string_view name) {
   std::string path(dir);
@@ -106,4 +106,4 @@ void CatalogueFiles::Abandon() {
   Renew();
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

@@ -26,7 +26,7 @@
 #include "runtime/store/replacement.h"
 #include "runtime/store/store.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 inline constexpr std::string_view kDataFileName = "KEEPSK1.DAT";
 inline constexpr std::array<std::string_view, kKeyCount> kIndexFileNames = {"KEEPSK1.K1",
@@ -90,4 +90,4 @@ class CatalogueFiles {
   store::ReplacementOutcome replacement_;
 };
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

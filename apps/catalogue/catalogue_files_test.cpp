@@ -7,7 +7,7 @@
 #include "apps/catalogue/item_record.h"
 #include "apps/catalogue/test_catalogue.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 namespace {
 
 namespace fs = std::filesystem;
@@ -117,4 +117,4 @@ TEST_F(CatalogueFilesTest, AbandonWritesNothing) {
 }
 
 }  // namespace
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

@@ -8,7 +8,7 @@
 #include "runtime/platform/file.h"
 #include "runtime/platform/kill_point.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 std::string LockText(const LockHolder& holder, bool recovery_needed) {
   std::string text = "program=" + holder.program + "\npid=" + std::to_string(holder.pid) + "\n";
@@ -161,4 +161,4 @@ void CatalogueLock::Abandon() {
   held_ = false;
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

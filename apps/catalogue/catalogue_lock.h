@@ -41,7 +41,7 @@
 
 #include "runtime/platform/lock_file.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 inline constexpr std::string_view kLockFileName = "KEEPSK1.LCK";
 inline constexpr std::string_view kNotClosedProperlyText =
@@ -144,4 +144,4 @@ std::string LockText(const LockHolder& holder, bool recovery_needed);
 // False when the text names no writer (an empty file).
 bool ParseLockText(std::string_view text, LockHolder* holder, bool* recovery_needed);
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

@@ -10,7 +10,7 @@
 
 #include "apps/catalogue/test_catalogue.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 namespace {
 
 namespace fs = std::filesystem;
@@ -161,4 +161,4 @@ TEST_F(CatalogueLockTest, LockTextIsReadBackAndOddTextNamesNobody) {
 }
 
 }  // namespace
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

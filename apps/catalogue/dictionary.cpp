@@ -1,6 +1,6 @@
 #include "apps/catalogue/dictionary.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 Dictionary::Dictionary() : field_list_(SetUpFieldList()) {
   MemoShape shape;
@@ -27,4 +27,4 @@ bool Dictionary::ClearMemoLinks() {
   return false;
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

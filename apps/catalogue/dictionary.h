@@ -22,7 +22,7 @@
 #include "apps/catalogue/memo_chain.h"
 #include "apps/catalogue/memo_text.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 class Dictionary {
  public:
@@ -59,4 +59,4 @@ class Dictionary {
   BrowseLayouts browse_layouts_;
 };
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 namespace {
 
 TEST(Dictionary, FieldListDescribesTheOneRecordBuffer) {
@@ -28,4 +28,4 @@ TEST(Dictionary, FieldListDescribesTheOneRecordBuffer) {
 }
 
 }  // namespace
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

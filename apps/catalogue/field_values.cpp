@@ -6,7 +6,7 @@
 
 #include "runtime/screen/keyboard.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 namespace {
 
@@ -193,4 +193,4 @@ std::vector<std::string> PlainMemoLines(const MemoText& memo) {
   return lines;
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

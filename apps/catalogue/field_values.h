@@ -30,7 +30,7 @@
 #include "apps/catalogue/item_record.h"
 #include "apps/catalogue/memo_text.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 // Stores text as the value of a character or numeric field. False, with the
 // reason in *reason and the record unchanged, when the value cannot be stored.
@@ -49,4 +49,4 @@ bool StoreMemoLines(std::span<const std::string> lines, MemoText* memo, std::str
 // blank memo has none).
 std::vector<std::string> PlainMemoLines(const MemoText& memo);
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 namespace {
 
 struct ValueCase {
@@ -137,4 +137,4 @@ TEST(FieldValues, MemoLinesAreKeptWrappedAndLimited) {
 }
 
 }  // namespace
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

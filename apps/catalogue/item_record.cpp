@@ -4,7 +4,7 @@
 
 #include "runtime/platform/little_endian.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 FieldList SetUpFieldList() {
   FieldList list;
@@ -96,4 +96,4 @@ bool IsMemoRecord(std::span<const uint8_t, kRecordLength> in) {
   return platform::LoadLeI32(in.data()) == kMemoMarker;
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

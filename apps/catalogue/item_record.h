@@ -40,7 +40,7 @@
 #include <string>
 #include <string_view>
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 inline constexpr int kRecordLength = 255;
 inline constexpr int kFieldCount = 10;
@@ -174,4 +174,4 @@ MemoRecord DecodeMemoRecord(std::span<const uint8_t, kRecordLength> in);
 // True when the record's first four bytes carry the memo marker.
 bool IsMemoRecord(std::span<const uint8_t, kRecordLength> in);
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

@@ -9,7 +9,7 @@
 #include "runtime/fields/picture.h"
 #include "runtime/platform/clock.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 namespace {
 
 TEST(FieldTable, ValuesLieBackToBackAfterTheStatusWord) {
@@ -165,4 +165,4 @@ TEST(MemoRecord, EncodesMarkerTextAndNextLink) {
 }
 
 }  // namespace
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

@@ -1,6 +1,6 @@
 #include "apps/catalogue/keys.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 namespace {
 
@@ -38,4 +38,4 @@ const BrowseLayout& BrowseLayouts::For(int key_number) const {
   return layouts_[KeyIndex(key_number)];
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

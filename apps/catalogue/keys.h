@@ -18,7 +18,7 @@
 
 #include "apps/catalogue/item_record.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 inline constexpr int kKeyCount = 2;
 inline constexpr int kMaxKeyText = 41;
@@ -80,4 +80,4 @@ class BrowseLayouts {
   std::array<BrowseLayout, kKeyCount> layouts_{};
 };
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

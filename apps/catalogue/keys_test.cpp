@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 namespace {
 
 TEST(Keys, DefinitionsMatchTheirFields) {
@@ -59,4 +59,4 @@ TEST(Keys, BrowseLayoutsStartAtDefaultsAndKeepChangesPerKey) {
 }
 
 }  // namespace
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

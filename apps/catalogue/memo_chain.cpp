@@ -4,7 +4,7 @@
 
 #include "runtime/platform/little_endian.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 namespace {
 
@@ -128,4 +128,4 @@ void MemoChains::DeleteAll(const ItemRecord& record) {
   }
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

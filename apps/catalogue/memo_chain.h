@@ -26,7 +26,7 @@
 #include "apps/catalogue/memo_text.h"
 #include "runtime/store/store.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 // The most records a chain can have: pieces of the 4096-character buffer.
 inline constexpr int kMaxChainRecords = (kMemoBufferSize + kMemoPieceLength - 1) / kMemoPieceLength;
@@ -94,4 +94,4 @@ class MemoChains {
   int visited_count_ = 0;
 };
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

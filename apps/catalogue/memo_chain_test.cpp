@@ -9,7 +9,7 @@
 #include "runtime/platform/little_endian.h"
 #include "apps/catalogue/test_catalogue.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 namespace {
 
 using Record = std::array<uint8_t, kRecordLength>;
@@ -252,4 +252,4 @@ TEST_F(SharedMemoChainTest, AFreeStatusRecordNeedsNoWarning) {
 }
 
 }  // namespace
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

@@ -5,7 +5,7 @@
 #include "apps/catalogue/item_record.h"
 #include "runtime/fields/picture.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 bool ReadMemoPicture(std::string_view picture, MemoShape* shape) {
   fields::MemoPicture memo;
@@ -67,4 +67,4 @@ bool operator==(const MemoText& a, const MemoText& b) {
          a.buffer() == b.buffer();
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

@@ -12,7 +12,7 @@
 #include <array>
 #include <string_view>
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 inline constexpr int kMemoBufferSize = 4096;
 
@@ -77,4 +77,4 @@ class MemoText {
 
 bool operator==(const MemoText& a, const MemoText& b);
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

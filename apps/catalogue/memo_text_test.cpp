@@ -6,7 +6,7 @@
 
 #include "apps/catalogue/item_record.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 namespace {
 
 TEST(MemoPicture, ReadsWidthAndLinesAsThePictureRoutinesDo) {
@@ -70,4 +70,4 @@ TEST(MemoText, LinesAreSlicesOfTheBuffer) {
 }
 
 }  // namespace
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

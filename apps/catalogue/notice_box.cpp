@@ -2,7 +2,7 @@
 
 #include "runtime/screen/video.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 screen::WindowHandle ShowNoticeBox(screen::Screen& screen, int column, int row, int width,
                                    std::string_view text, uint8_t shadow) {
@@ -21,4 +21,4 @@ screen::WindowHandle ShowNoticeBox(screen::Screen& screen, int column, int row, 
   return box;
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

@@ -7,7 +7,7 @@
 
 #include "runtime/screen/window.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 inline constexpr std::string_view kInitializingText = "*** Initializing, Please Wait ... ***";
 inline constexpr std::string_view kClosingText = "*** Closing Files - Please Wait ***";
@@ -20,4 +20,4 @@ inline constexpr uint8_t kNoticeBoxAttribute = 0x1F;
 screen::WindowHandle ShowNoticeBox(screen::Screen& screen, int column, int row, int width,
                                    std::string_view text, uint8_t shadow);
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

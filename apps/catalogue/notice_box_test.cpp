@@ -8,7 +8,7 @@
 #include "runtime/platform/clock.h"
 #include "runtime/screen/screen_test_console.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 namespace {
 
 struct Rig {
@@ -49,4 +49,4 @@ TEST(NoticeBox, FramedTextWithOrWithoutShadowGoneWithItsHandle) {
 }
 
 }  // namespace
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

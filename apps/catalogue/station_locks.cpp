@@ -1,6 +1,6 @@
 #include "apps/catalogue/station_locks.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 StationLocks::StationLocks(store::Store& store, CatalogueFiles& files, Warning warn)
     : store_(store), files_(files), warn_(std::move(warn)) {}
@@ -68,4 +68,4 @@ void StationLocks::EndChange() {
   store_.LockRecord(files_.data(), -1, true);
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

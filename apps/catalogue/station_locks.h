@@ -37,7 +37,7 @@
 #include "apps/catalogue/memo_chain.h"
 #include "runtime/store/store.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue {
 
 inline constexpr std::string_view kItemInUseText =
     "This item is in use at another station. Try again later.";
@@ -92,4 +92,4 @@ class ChangeScope {
   StationLocks& locks_;
 };
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue

@@ -16,7 +16,7 @@
 #include "runtime/store/failure_ui.h"
 #include "runtime/store/store.h"
 
-namespace zr::keepsake::testing {
+namespace zr::catalogue::testing {
 
 class RecordingFailureUi final : public store::FailureUi {
  public:
@@ -64,4 +64,4 @@ class CatalogueTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-}  // namespace zr::keepsake::testing
+}  // namespace zr::catalogue::testing

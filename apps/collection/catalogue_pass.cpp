@@ -10,7 +10,7 @@ PassSummary ForEachItem(store::Store& store, store::DataFile& data, const ItemVi
     return summary;
   }
   const int32_t length = store.FileLength(data);
-  keepsake::ItemRecord record;
+  catalogue::ItemRecord record;
   int32_t released = 0;  // records before this are given back
   for (int32_t n = 1; n < length; ++n) {
     if ((n % kProgressStride) == 0) {

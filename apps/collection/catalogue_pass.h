@@ -47,7 +47,7 @@ struct PassSummary {
 
 // Calls visit(record number, record) for every item record of data, in
 // record-number order, until visit gives false or the observer interrupts.
-using ItemVisit = std::function<bool(int32_t number, const keepsake::ItemRecord& record)>;
+using ItemVisit = std::function<bool(int32_t number, const catalogue::ItemRecord& record)>;
 PassSummary ForEachItem(store::Store& store, store::DataFile& data, const ItemVisit& visit,
                         PassObserver* observer = nullptr);
 

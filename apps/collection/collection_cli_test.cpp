@@ -27,11 +27,11 @@ std::string Program(const char* name) {
 }
 
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
-  keepsake::StringSource source(text);
-  keepsake::CsvReader reader(&source);
+  catalogue::csv::StringSource source(text);
+  catalogue::csv::CsvReader reader(&source);
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> fields;
-  while (reader.Next(&fields) == keepsake::CsvReader::Status::kRecord) rows.push_back(fields);
+  while (reader.Next(&fields) == catalogue::csv::CsvReader::Status::kRecord) rows.push_back(fields);
   return rows;
 }
 
@@ -231,9 +231,9 @@ TEST_F(CollectionProgramTest, ExitCodes) {
 
 TEST_F(CollectionProgramTest, ReadersAreRefusedBesideAProgramThatChangesTheCatalogue) {
   {
-    keepsake::CatalogueLock writer("keepsake");
+    catalogue::CatalogueLock writer("keepsake");
     ASSERT_EQ(writer.Take(data_, platform::LockMode::kExclusive),
-              keepsake::CatalogueLock::Outcome::kTaken);
+              catalogue::CatalogueLock::Outcome::kTaken);
     const Result find = Run({Program("keepsake-find"), data_, "oak"});
     EXPECT_EQ(find.status.code, 1);
     EXPECT_TRUE(find.out.empty()) << "no header row either";
@@ -250,8 +250,8 @@ TEST_F(CollectionProgramTest, ReadersAreRefusedBesideAProgramThatChangesTheCatal
 }
 
 TEST_F(CollectionProgramTest, ReadersReadBesideAReaderAndPhotosAreAddedOnlyAlone) {
-  keepsake::CatalogueLock reader("ksheet");
-  ASSERT_EQ(reader.TakeToRead(data_, false), keepsake::CatalogueLock::Outcome::kTaken);
+  catalogue::CatalogueLock reader("ksheet");
+  ASSERT_EQ(reader.TakeToRead(data_, false), catalogue::CatalogueLock::Outcome::kTaken);
   EXPECT_EQ(Run({Program("keepsake-stats"), data_}).status.code, 0);
   EXPECT_EQ(Run({Program("keepsake-find"), data_, "oak"}).status.code, 0);
   EXPECT_EQ(Run({Program("keepsake-html"), data_, (dir_ / "site").string()}).status.code, 0);

@@ -31,42 +31,42 @@ struct ItemValues {
 };
 
 // An item record with the fields stored as the form stores them.
-inline keepsake::ItemRecord MakeItem(const ItemValues& s) {
-  using keepsake::Field;
-  keepsake::ItemRecord r;
+inline catalogue::ItemRecord MakeItem(const ItemValues& s) {
+  using catalogue::Field;
+  catalogue::ItemRecord r;
   r.Clear();
   r.set_status_word(0);
   std::string reason;
-  keepsake::StoreFieldValue(Field::kTypeOfItem, s.type, &r, &reason);
-  keepsake::StoreFieldValue(Field::kDescription, s.description, &r, &reason);
-  keepsake::StoreFieldValue(Field::kSourceMfr, s.maker, &r, &reason);
-  keepsake::StoreFieldValue(Field::kNotes, s.notes, &r, &reason);
-  keepsake::StoreFieldValue(Field::kCurrentValue, s.value, &r, &reason);
-  keepsake::StoreFieldValue(Field::kOriginalCost, s.cost, &r, &reason);
-  keepsake::StoreFieldValue(Field::kDatePurchased, s.date, &r, &reason);
+  catalogue::StoreFieldValue(Field::kTypeOfItem, s.type, &r, &reason);
+  catalogue::StoreFieldValue(Field::kDescription, s.description, &r, &reason);
+  catalogue::StoreFieldValue(Field::kSourceMfr, s.maker, &r, &reason);
+  catalogue::StoreFieldValue(Field::kNotes, s.notes, &r, &reason);
+  catalogue::StoreFieldValue(Field::kCurrentValue, s.value, &r, &reason);
+  catalogue::StoreFieldValue(Field::kOriginalCost, s.cost, &r, &reason);
+  catalogue::StoreFieldValue(Field::kDatePurchased, s.date, &r, &reason);
   return r;
 }
 
 // A new catalogue in the test's scratch directory.
-class CollectionTest : public keepsake::testing::CatalogueTest {
+class CollectionTest : public catalogue::testing::CatalogueTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(files_.Open(keepsake::CataloguePaths::In(Dir())));
-    chains_ = std::make_unique<keepsake::MemoChains>(store_, files_.data());
+    ASSERT_TRUE(files_.Open(catalogue::CataloguePaths::In(Dir())));
+    chains_ = std::make_unique<catalogue::MemoChains>(store_, files_.data());
   }
   void TearDown() override { EXPECT_FALSE(Failed()) << (ui_.rows.empty() ? "" : ui_.rows[0]); }
 
   // Adds an item (with its memo, when given) and gives its record number.
-  int32_t Add(const ItemValues& values, const keepsake::MemoText* memo = nullptr) {
-    keepsake::ItemRecord r = MakeItem(values);
+  int32_t Add(const ItemValues& values, const catalogue::MemoText* memo = nullptr) {
+    catalogue::ItemRecord r = MakeItem(values);
     if (memo != nullptr) r.set_memo_link(chains_->Write(0, *memo));
     int32_t n = 0;
     store_.AddRecord(files_.data(), &n, r.bytes().data());
     return n;
   }
 
-  keepsake::CatalogueFiles files_{store_};
-  std::unique_ptr<keepsake::MemoChains> chains_;
+  catalogue::CatalogueFiles files_{store_};
+  std::unique_ptr<catalogue::MemoChains> chains_;
 };
 
 }  // namespace zr::collection::testing

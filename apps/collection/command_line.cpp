@@ -19,9 +19,9 @@ ReadOnlyCatalogue::~ReadOnlyCatalogue() {
 }
 
 bool ReadOnlyCatalogue::Open(const std::string& data_dir, std::string* reason) {
-  const keepsake::CataloguePaths paths = keepsake::CataloguePaths::In(data_dir);
+  const catalogue::CataloguePaths paths = catalogue::CataloguePaths::In(data_dir);
   if (!platform::IsRegularFile(paths.data)) {
-    *reason = data_dir + ": no catalogue here (" + std::string(keepsake::kDataFileName) +
+    *reason = data_dir + ": no catalogue here (" + std::string(catalogue::kDataFileName) +
               " not found)";
     return false;
   }
@@ -31,16 +31,16 @@ bool ReadOnlyCatalogue::Open(const std::string& data_dir, std::string* reason) {
   store_.switches().shared_mode = shared;
   store_.switches().wait_for_locks = shared;
   switch (lock_.TakeToRead(data_dir, shared)) {
-    case keepsake::CatalogueLock::Outcome::kTaken:
+    case catalogue::CatalogueLock::Outcome::kTaken:
       break;
-    case keepsake::CatalogueLock::Outcome::kInUse:
+    case catalogue::CatalogueLock::Outcome::kInUse:
       *reason = data_dir + ": " + lock_.InUseText() + " Try again when it has ended.";
       return false;
-    case keepsake::CatalogueLock::Outcome::kFailed:
-      *reason = data_dir + ": cannot take " + std::string(keepsake::kLockFileName);
+    case catalogue::CatalogueLock::Outcome::kFailed:
+      *reason = data_dir + ": cannot take " + std::string(catalogue::kLockFileName);
       return false;
   }
-  files_ = std::make_unique<keepsake::CatalogueFiles>(store_);
+  files_ = std::make_unique<catalogue::CatalogueFiles>(store_);
   if (!files_->OpenExisting(paths)) {
     *reason = data_dir + ": cannot open the catalogue's three files";
     files_.reset();

@@ -42,10 +42,10 @@ class ReadOnlyCatalogue {
  private:
   platform::ExitSteps exit_steps_;
   platform::SystemClock clock_;
-  keepsake::CommandLineFailureUi ui_;
+  catalogue::csv::CommandLineFailureUi ui_;
   store::Store store_;
-  keepsake::CatalogueLock lock_;
-  std::unique_ptr<keepsake::CatalogueFiles> files_;
+  catalogue::CatalogueLock lock_;
+  std::unique_ptr<catalogue::CatalogueFiles> files_;
 };
 
 // The note a tool writes on the standard error for a catalogue that was not

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   }
   std::string dir;
   std::string words;
-  const keepsake::Cp437Encoder encoder;
+  const catalogue::csv::Cp437Encoder encoder;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -87,24 +87,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "keepsake-find: %s: %s\n", dir.c_str(),
                  std::string(collection::kNotClosedNote).c_str());
   }
-  keepsake::StdoutSink sink;
-  keepsake::CsvWriter writer(&sink);
-  std::vector<std::string> row(keepsake::kCsvColumnNames.begin(), keepsake::kCsvColumnNames.end());
+  catalogue::csv::StdoutSink sink;
+  catalogue::csv::CsvWriter writer(&sink);
+  std::vector<std::string> row(catalogue::csv::kCsvColumnNames.begin(),
+                               catalogue::csv::kCsvColumnNames.end());
   // The export's columns, PHOTOS too when the catalogue keeps photos.
-  const bool photos = keepsake::ExportsPhotos(dir);
+  const bool photos = catalogue::csv::ExportsPhotos(dir);
   const std::string full_dir = platform::FullPath(dir, platform::CurrentDirectory());
-  if (photos) row.emplace_back(keepsake::kPhotosColumnName);
+  if (photos) row.emplace_back(catalogue::csv::kPhotosColumnName);
   writer.WriteRecord(row);
-  keepsake::MemoChains chains(catalogue.store(), catalogue.data());
-  keepsake::MemoText memo;
+  catalogue::MemoChains chains(catalogue.store(), catalogue.data());
+  catalogue::MemoText memo;
   int64_t found = 0;
-  collection::StderrProgress progress(catalogue.clock(), keepsake::StandardErrorIsTerminal());
+  collection::StderrProgress progress(catalogue.clock(), catalogue::csv::StandardErrorIsTerminal());
   const collection::PassSummary pass = collection::SearchItems(
       catalogue.store(), catalogue.data(), query,
-      [&](int32_t, const keepsake::ItemRecord& record) {
+      [&](int32_t, const catalogue::ItemRecord& record) {
         chains.Read(record.memo_link(), &memo);
-        keepsake::ItemCsvRow(record, memo, &row);
-        if (photos) row.push_back(keepsake::PhotosValue(full_dir, memo));
+        catalogue::csv::ItemCsvRow(record, memo, &row);
+        if (photos) row.push_back(catalogue::csv::PhotosValue(full_dir, memo));
         writer.WriteRecord(row);
         ++found;
         return writer.ok();

@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   }
   collection::TotalsOptions options;
   options.day_first = platform::CountryFromEnvironment().date_format == platform::kDayMonthYear;
-  collection::StderrProgress progress(catalogue.clock(), keepsake::StandardErrorIsTerminal());
+  collection::StderrProgress progress(catalogue.clock(), catalogue::csv::StandardErrorIsTerminal());
   collection::PassSummary pass;
   const collection::CatalogueTotals totals =
       collection::ComputeTotals(catalogue.store(), catalogue.data(), options, &progress, &pass);

@@ -11,7 +11,7 @@ namespace zr::collection {
 
 namespace {
 
-class StringSink final : public keepsake::ByteSink {
+class StringSink final : public catalogue::csv::ByteSink {
  public:
   explicit StringSink(std::string* out) : out_(out) {}
   bool Write(const char* data, size_t n) override {
@@ -25,7 +25,7 @@ class StringSink final : public keepsake::ByteSink {
 
 std::string Utf8(std::string_view cp437) {
   std::string out;
-  keepsake::AppendCp437AsUtf8(cp437, &out);
+  catalogue::csv::AppendCp437AsUtf8(cp437, &out);
   return out;
 }
 
@@ -131,7 +131,7 @@ std::string Csv(const CatalogueTotals& t, StatsTable table) {
   std::string out;
   StringSink sink(&out);
   {
-    keepsake::CsvWriter writer(&sink);
+    catalogue::csv::CsvWriter writer(&sink);
     auto row = [&](std::vector<std::string> fields) { writer.WriteRecord(fields); };
     if (table == StatsTable::kSummary) {
       row({"FIGURE", "VALUE"});

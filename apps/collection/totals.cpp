@@ -8,12 +8,12 @@ namespace zr::collection {
 
 namespace {
 
-using keepsake::Field;
-using keepsake::InfoOf;
+using catalogue::Field;
+using catalogue::InfoOf;
 
 // The characters of a text field without trailing spaces, read in place.
-std::string_view FieldText(const keepsake::ItemRecord& record, Field f) {
-  const keepsake::FieldInfo& info = InfoOf(f);
+std::string_view FieldText(const catalogue::ItemRecord& record, Field f) {
+  const catalogue::FieldInfo& info = InfoOf(f);
   const auto bytes = record.bytes();
   const int length = std::min<int>(bytes[info.offset], info.length);
   const char* p = reinterpret_cast<const char*>(bytes.data() + info.offset + 1);
@@ -111,7 +111,7 @@ void TotalsBuilder::AddTo(Groups* groups, std::string_view name, int64_t value, 
   }
 }
 
-void TotalsBuilder::Add(int32_t record_number, const keepsake::ItemRecord& record) {
+void TotalsBuilder::Add(int32_t record_number, const catalogue::ItemRecord& record) {
   CatalogueTotals& t = totals_;
   ++t.items;
   const std::optional<int64_t> value = ParseStoredNumber(FieldText(record, Field::kCurrentValue));
@@ -137,7 +137,7 @@ void TotalsBuilder::Add(int32_t record_number, const keepsake::ItemRecord& recor
   if (v != 0 && (!t.most_valuable || v > t.most_valuable->value)) t.most_valuable = mention("");
 
   // The date: 8 positions, two, two and the year.
-  const keepsake::FieldInfo& date_info = InfoOf(Field::kDatePurchased);
+  const catalogue::FieldInfo& date_info = InfoOf(Field::kDatePurchased);
   const auto bytes = record.bytes();
   const int length = std::min<int>(bytes[date_info.offset], date_info.length);
   const std::string_view stored(reinterpret_cast<const char*>(bytes.data() + date_info.offset + 1),
@@ -217,7 +217,7 @@ CatalogueTotals ComputeTotals(store::Store& store, store::DataFile& data,
   TotalsBuilder builder(options);
   const PassSummary pass = ForEachItem(
       store, data,
-      [&](int32_t number, const keepsake::ItemRecord& record) {
+      [&](int32_t number, const catalogue::ItemRecord& record) {
         builder.Add(number, record);
         return true;
       },

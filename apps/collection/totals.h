@@ -102,7 +102,7 @@ class TotalsBuilder {
  public:
   explicit TotalsBuilder(TotalsOptions options = {});
 
-  void Add(int32_t record_number, const keepsake::ItemRecord& record);
+  void Add(int32_t record_number, const catalogue::ItemRecord& record);
   // The totals of the items added; the builder is left empty.
   CatalogueTotals Finish();
 

@@ -75,8 +75,8 @@ TEST(Totals, ValuesAtTheFieldsLimits) {
 }
 
 TEST(Totals, ItemsWithoutValuesOrDates) {
-  keepsake::ItemRecord unreadable = MakeItem({"TOY", "Tin car", "", "5"});
-  unreadable.SetText(keepsake::Field::kCurrentValue, "      12a ");
+  catalogue::ItemRecord unreadable = MakeItem({"TOY", "Tin car", "", "5"});
+  unreadable.SetText(catalogue::Field::kCurrentValue, "      12a ");
   TotalsBuilder builder;
   builder.Add(1, MakeItem({"TOY", "Doll", "", "0", "", "0"}));
   builder.Add(2, unreadable);
@@ -157,7 +157,7 @@ TEST(Totals, GroupsPastTheLimitAreAddedUpAsOther) {
 class TotalsFileTest : public testing::CollectionTest {};
 
 TEST_F(TotalsFileTest, OnePassCountsItemRecordsOnly) {
-  keepsake::MemoText memo;
+  catalogue::MemoText memo;
   memo.SetLine(1, "A memo of two records");
   memo.SetLine(12, "reaching the second");
   Add({"COIN", "Florin", "MINT", "120", "06/15/1972", "20"}, &memo);
@@ -192,7 +192,7 @@ class CountingObserver final : public PassObserver {
 
 TEST_F(TotalsFileTest, ProgressAndInterruption) {
   const int kItems = static_cast<int>(kProgressStride) * 2 + 5;
-  const keepsake::ItemRecord r = MakeItem({"X", "", "", "1"});
+  const catalogue::ItemRecord r = MakeItem({"X", "", "", "1"});
   for (int i = 0; i < kItems; ++i) {
     int32_t n = 0;
     store_.AddRecord(files_.data(), &n, r.bytes().data());

@@ -7,7 +7,7 @@ namespace zr::collection {
 
 namespace {
 
-using keepsake::Field;
+using catalogue::Field;
 
 constexpr std::array<uint8_t, 256> MakeFoldTable() {
   std::array<uint8_t, 256> t{};
@@ -145,7 +145,7 @@ bool ItemMatcher::FindMissing(std::string_view folded) {
   return missing_ == 0;
 }
 
-bool ItemMatcher::MatchFields(const keepsake::ItemRecord& record) {
+bool ItemMatcher::MatchFields(const catalogue::ItemRecord& record) {
   std::fill(found_.begin(), found_.end(), false);
   missing_ = found_.size();
   needs_memo_ = false;
@@ -155,10 +155,10 @@ bool ItemMatcher::MatchFields(const keepsake::ItemRecord& record) {
   // link, and characters past a value's length. The date follows with its
   // slashes in place of its stored digits.
   const auto bytes = record.bytes();
-  folded_.resize(keepsake::kRecordLength + 12);
+  folded_.resize(catalogue::kRecordLength + 12);
   char* out = folded_.data();
-  FoldBlock(bytes.data(), keepsake::kRecordLength, out);
-  for (const keepsake::FieldInfo& info : keepsake::kFieldTable) {
+  FoldBlock(bytes.data(), catalogue::kRecordLength, out);
+  for (const catalogue::FieldInfo& info : catalogue::kFieldTable) {
     if (info.type == 'M') {
       std::memset(out + info.offset, kFieldBreak, static_cast<size_t>(info.bytes));
       continue;
@@ -171,9 +171,9 @@ bool ItemMatcher::MatchFields(const keepsake::ItemRecord& record) {
     }
   }
   std::memset(out, kFieldBreak, 4);
-  const keepsake::FieldInfo& date = keepsake::InfoOf(Field::kDatePurchased);
+  const catalogue::FieldInfo& date = catalogue::InfoOf(Field::kDatePurchased);
   std::memset(out + date.offset + 1, kFieldBreak, static_cast<size_t>(date.length));
-  size_t size = keepsake::kRecordLength;
+  size_t size = catalogue::kRecordLength;
   const char* d = reinterpret_cast<const char*>(bytes.data()) + date.offset + 1;
   if (bytes[date.offset] == date.length &&
       std::string_view(d, static_cast<size_t>(date.length)).find_first_not_of(' ') !=
@@ -191,14 +191,14 @@ bool ItemMatcher::MatchFields(const keepsake::ItemRecord& record) {
   return false;
 }
 
-bool ItemMatcher::MatchMemo(const keepsake::MemoText& memo) {
+bool ItemMatcher::MatchMemo(const catalogue::MemoText& memo) {
   if (missing_ == 0) return !found_.empty();
   folded_.clear();
   AppendFolded(memo.Text().substr(0, static_cast<size_t>(memo.text_length())), &folded_);
   return FindMissing(folded_);
 }
 
-bool ItemMatcher::Matches(const keepsake::ItemRecord& record, const keepsake::MemoText& memo) {
+bool ItemMatcher::Matches(const catalogue::ItemRecord& record, const catalogue::MemoText& memo) {
   if (MatchFields(record)) return true;
   return missing_ > 0 && MatchMemo(memo);
 }

@@ -56,14 +56,14 @@ class ItemMatcher {
   // Looks for the words in the item's fields; true when all of them are
   // there. When it gives false, needs_memo() tells whether the memo could
   // still complete the match (the item has a memo and words are missing).
-  bool MatchFields(const keepsake::ItemRecord& record);
+  bool MatchFields(const catalogue::ItemRecord& record);
   bool needs_memo() const { return needs_memo_; }
   // Looks for the words still missing in the memo; true when all words are
   // now found.
-  bool MatchMemo(const keepsake::MemoText& memo);
+  bool MatchMemo(const catalogue::MemoText& memo);
 
   // Both steps, with the memo given (whatever the record's memo link).
-  bool Matches(const keepsake::ItemRecord& record, const keepsake::MemoText& memo);
+  bool Matches(const catalogue::ItemRecord& record, const catalogue::MemoText& memo);
 
  private:
   bool FindMissing(std::string_view folded);

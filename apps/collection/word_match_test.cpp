@@ -21,12 +21,12 @@ TEST(WordMatch, FoldingAndQueryWords) {
 }
 
 TEST(WordMatch, CasesOverFieldsAndMemo) {
-  keepsake::MemoText memo;
+  catalogue::MemoText memo;
   // "porcelain" runs from the end of line 1 into line 2.
   memo.SetLine(1, "Bought with a little  porce");
   memo.SetChars(25, "porce");
   memo.SetLine(2, "lain jug from the Caf\x82 Royal");
-  const keepsake::ItemRecord item =
+  const catalogue::ItemRecord item =
       MakeItem({"ANTIQUE", "Oak blanket chest", "UNKNOWN JOINER", "950", "04/12/1988", "420",
                 "Lid repaired"});
   struct Case {
@@ -58,7 +58,7 @@ TEST(WordMatch, CasesOverFieldsAndMemo) {
 }
 
 TEST(WordMatch, MemoNeededOnlyWhenFieldsFallShort) {
-  keepsake::ItemRecord item = MakeItem({"COIN", "Florin", "MINT"});
+  catalogue::ItemRecord item = MakeItem({"COIN", "Florin", "MINT"});
   const WordQuery query("florin sovereign");
   ItemMatcher matcher(query);
   EXPECT_FALSE(matcher.MatchFields(item));
@@ -66,7 +66,7 @@ TEST(WordMatch, MemoNeededOnlyWhenFieldsFallShort) {
   item.set_memo_link(7);
   EXPECT_FALSE(matcher.MatchFields(item));
   EXPECT_TRUE(matcher.needs_memo());
-  keepsake::MemoText memo;
+  catalogue::MemoText memo;
   memo.SetLine(3, "not a Sovereign");
   EXPECT_TRUE(matcher.MatchMemo(memo));
 }
@@ -74,11 +74,11 @@ TEST(WordMatch, MemoNeededOnlyWhenFieldsFallShort) {
 class WordSearchTest : public testing::CollectionTest {};
 
 TEST_F(WordSearchTest, FindsAWordSplitAcrossMemoRecordsAndCapsTheList) {
-  keepsake::MemoText long_memo;
+  catalogue::MemoText long_memo;
   // Piece 1 holds characters 1..247: the word starts at 244, so it runs
   // into the second memo record.
   long_memo.SetChars(243, "Meissen figure");
-  ASSERT_GT(long_memo.text_length(), keepsake::kMemoPieceLength);
+  ASSERT_GT(long_memo.text_length(), catalogue::kMemoPieceLength);
   Add({"VASE", "Blue vase", "DELFT", "100"});
   const int32_t figure = Add({"FIGURE", "Shepherdess", "UNKNOWN", "300"}, &long_memo);
   Add({"VASE", "Meissen vase", "MEISSEN", "250"});

@@ -9,16 +9,16 @@
 
 namespace zr::collection {
 
-using keepsake::Field;
+using catalogue::Field;
 
-ItemLine LineOf(int32_t record_number, const keepsake::ItemRecord& record) {
+ItemLine LineOf(int32_t record_number, const catalogue::ItemRecord& record) {
   ItemLine line;
   line.record = record_number;
-  line.type = keepsake::PlainFieldValue(record, Field::kTypeOfItem);
-  line.description = keepsake::PlainFieldValue(record, Field::kDescription);
-  line.maker = keepsake::PlainFieldValue(record, Field::kSourceMfr);
+  line.type = catalogue::PlainFieldValue(record, Field::kTypeOfItem);
+  line.description = catalogue::PlainFieldValue(record, Field::kDescription);
+  line.maker = catalogue::PlainFieldValue(record, Field::kSourceMfr);
   const std::string value = record.Text(Field::kCurrentValue);
-  line.value = ParseStoredNumber(value) ? keepsake::PlainFieldValue(record, Field::kCurrentValue)
+  line.value = ParseStoredNumber(value) ? catalogue::PlainFieldValue(record, Field::kCurrentValue)
                                         : std::string("ERR");
   return line;
 }
@@ -31,13 +31,13 @@ PassSummary SearchItems(store::Store& store, store::DataFile& data, const WordQu
                         const MatchVisit& found, PassObserver* observer) {
   if (query.empty()) return PassSummary{};
   ItemMatcher matcher(query);
-  keepsake::MemoChains chains(store, data);
-  keepsake::MemoText memo;
+  catalogue::MemoChains chains(store, data);
+  catalogue::MemoText memo;
   // The memo chain is read into its own buffer: the pass's record buffer
   // stays as it is.
   return ForEachItem(
       store, data,
-      [&](int32_t number, const keepsake::ItemRecord& record) {
+      [&](int32_t number, const catalogue::ItemRecord& record) {
         bool hit = matcher.MatchFields(record);
         if (!hit && matcher.needs_memo()) {
           chains.Read(record.memo_link(), &memo);
@@ -54,7 +54,7 @@ SearchResults SearchCatalogue(store::Store& store, store::DataFile& data, const 
   SearchResults results;
   results.pass = SearchItems(
       store, data, query,
-      [&](int32_t number, const keepsake::ItemRecord& record) {
+      [&](int32_t number, const catalogue::ItemRecord& record) {
         ++results.matched;
         if (results.lines.size() < limit) results.lines.push_back(LineOf(number, record));
         return true;

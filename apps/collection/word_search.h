@@ -33,13 +33,13 @@ struct ItemLine {
 };
 
 // The line of an item record.
-ItemLine LineOf(int32_t record_number, const keepsake::ItemRecord& record);
+ItemLine LineOf(int32_t record_number, const catalogue::ItemRecord& record);
 // Orders lines by type, description and record number.
 bool LineBefore(const ItemLine& a, const ItemLine& b);
 
 // Calls found(record number, record) for each item that holds every word
 // of query; found gives false to stop.
-using MatchVisit = std::function<bool(int32_t number, const keepsake::ItemRecord& record)>;
+using MatchVisit = std::function<bool(int32_t number, const catalogue::ItemRecord& record)>;
 PassSummary SearchItems(store::Store& store, store::DataFile& data, const WordQuery& query,
                         const MatchVisit& found, PassObserver* observer = nullptr);
 

@@ -117,9 +117,9 @@ int main(int argc, char** argv) {
   platform::SignalWatch signals(0);
   platform::ExitSteps exit_steps;
   platform::SystemClock clock;
-  keepsake::CommandLineFailureUi ui(exit_steps);
+  catalogue::csv::CommandLineFailureUi ui(exit_steps);
   store::Store store(clock, ui);
-  ConsoleSiteObserver observer(clock, keepsake::StandardErrorIsTerminal());
+  ConsoleSiteObserver observer(clock, catalogue::csv::StandardErrorIsTerminal());
   const html::SiteSummary s = html::WriteSite(store, positional[0], positional[1], options, observer);
   observer.EndProgress();
   if (!s.ok) {

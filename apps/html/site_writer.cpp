@@ -27,8 +27,8 @@
 namespace zr::html {
 
 namespace fs = std::filesystem;
-using keepsake::Field;
-using keepsake::ItemRecord;
+using catalogue::Field;
+using catalogue::ItemRecord;
 
 namespace {
 
@@ -105,7 +105,7 @@ void Cell(std::string_view cp437, std::string* out) {
 }
 
 void NumberCell(const ItemRecord& r, Field f, std::string* out) {
-  const std::string plain = keepsake::PlainFieldValue(r, f);
+  const std::string plain = catalogue::PlainFieldValue(r, f);
   out->append("<td class=\"n\" data-v=\"");
   if (const std::optional<int64_t> n = collection::ParseStoredNumber(r.Text(f))) {
     out->append(std::to_string(*n));
@@ -121,17 +121,17 @@ void Row(const Item& item, int64_t page, std::string* out) {
   out->append("<tr><td><a href=\"");
   out->append(ItemUrl(page, item.number));
   out->append("\">");
-  const std::string type = keepsake::PlainFieldValue(r, Field::kTypeOfItem);
+  const std::string type = catalogue::PlainFieldValue(r, Field::kTypeOfItem);
   if (type.empty()) {
     out->append("(no type)");
   } else {
     AppendEscapedCp437(type, out);
   }
   out->append("</a></td>");
-  Cell(keepsake::PlainFieldValue(r, Field::kDescription), out);
-  Cell(keepsake::PlainFieldValue(r, Field::kSourceMfr), out);
-  Cell(keepsake::PlainFieldValue(r, Field::kYearPeriod), out);
-  Cell(keepsake::PlainFieldValue(r, Field::kCondition), out);
+  Cell(catalogue::PlainFieldValue(r, Field::kDescription), out);
+  Cell(catalogue::PlainFieldValue(r, Field::kSourceMfr), out);
+  Cell(catalogue::PlainFieldValue(r, Field::kYearPeriod), out);
+  Cell(catalogue::PlainFieldValue(r, Field::kCondition), out);
   NumberCell(r, Field::kCurrentValue, out);
   NumberCell(r, Field::kOriginalCost, out);
   out->append("</tr>\n");
@@ -182,8 +182,8 @@ void Script(std::string* out) {
 std::string ItemPage(const Item& item, const std::string& title) {
   const ItemRecord& r = item.record;
   std::string out;
-  const std::string type = keepsake::PlainFieldValue(r, Field::kTypeOfItem);
-  const std::string description = keepsake::PlainFieldValue(r, Field::kDescription);
+  const std::string type = catalogue::PlainFieldValue(r, Field::kTypeOfItem);
+  const std::string description = catalogue::PlainFieldValue(r, Field::kDescription);
   std::string heading = Utf8(type);
   if (!description.empty()) heading += (heading.empty() ? "" : " \xE2\x80\x94 ") + Utf8(description);
   if (heading.empty()) heading = "Item " + std::to_string(item.number);
@@ -204,7 +204,7 @@ std::string ItemPage(const Item& item, const std::string& title) {
     out.append("<tr><th scope=\"row\">");
     out.append(label);
     out.append("</th><td>");
-    AppendEscapedCp437(keepsake::PlainFieldValue(r, field), &out);
+    AppendEscapedCp437(catalogue::PlainFieldValue(r, field), &out);
     out.append("</td></tr>\n");
   }
   out.append("</table>\n");
@@ -419,23 +419,23 @@ bool PrepareFolder(const std::string& out_dir, SiteObserver& observer) {
 SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const std::string& out_dir,
                       const SiteOptions& options, SiteObserver& observer) {
   SiteSummary summary;
-  const keepsake::CataloguePaths paths = keepsake::CataloguePaths::In(data_dir);
+  const catalogue::CataloguePaths paths = catalogue::CataloguePaths::In(data_dir);
   if (!platform::IsRegularFile(paths.data)) {
-    observer.Report(data_dir + ": no catalogue here (" + std::string(keepsake::kDataFileName) +
+    observer.Report(data_dir + ": no catalogue here (" + std::string(catalogue::kDataFileName) +
                     " not found)");
     return summary;
   }
   // The site is read beside other readers, never beside a program that
   // changes the catalogue.
-  keepsake::CatalogueLock lock("keepsake-html");
+  catalogue::CatalogueLock lock("keepsake-html");
   switch (lock.TakeToRead(data_dir, false)) {
-    case keepsake::CatalogueLock::Outcome::kTaken:
+    case catalogue::CatalogueLock::Outcome::kTaken:
       break;
-    case keepsake::CatalogueLock::Outcome::kInUse:
+    case catalogue::CatalogueLock::Outcome::kInUse:
       observer.Report(data_dir + ": " + lock.InUseText() + " Try again when it has ended.");
       return summary;
-    case keepsake::CatalogueLock::Outcome::kFailed:
-      observer.Report(data_dir + ": cannot take " + std::string(keepsake::kLockFileName));
+    case catalogue::CatalogueLock::Outcome::kFailed:
+      observer.Report(data_dir + ": cannot take " + std::string(catalogue::kLockFileName));
       return summary;
   }
   if (!PrepareFolder(out_dir, observer)) return summary;
@@ -443,7 +443,7 @@ SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const st
     observer.Report(out_dir + "/" + std::string(kStyleSheetName) + ": cannot write");
     return summary;
   }
-  keepsake::CatalogueFiles files(store);
+  catalogue::CatalogueFiles files(store);
   if (!files.OpenExisting(paths)) {
     observer.Report(data_dir + ": cannot open the catalogue's three files");
     return summary;
@@ -454,8 +454,8 @@ SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const st
   }
   collection::TotalsBuilder totals_builder;
   std::map<std::string, std::unique_ptr<SitePhoto>> photos;
-  keepsake::MemoChains chains(store, files.data());
-  keepsake::MemoText memo;
+  catalogue::MemoChains chains(store, files.data());
+  catalogue::MemoText memo;
   const int64_t about = store.UsedRecords(files.data());
   const int32_t length = store.FileLength(files.data());
   bool ok = true;
@@ -485,7 +485,7 @@ SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const st
       totals_builder.Add(number, item.record);
       if (item.record.memo_link() != 0) {
         chains.Read(item.record.memo_link(), &memo);
-        item.memo_lines = keepsake::PlainMemoLines(memo);
+        item.memo_lines = catalogue::PlainMemoLines(memo);
         for (const std::string& name : photos::PhotoNames(memo)) {
           std::unique_ptr<SitePhoto>& photo = photos[name];
           const std::string utf8 = Utf8(name);

@@ -81,7 +81,7 @@ std::string PhotoNameOfLine(std::string_view line) {
   return std::string(name);
 }
 
-std::vector<std::string> PhotoNames(const keepsake::MemoText& memo) {
+std::vector<std::string> PhotoNames(const catalogue::MemoText& memo) {
   std::vector<std::string> names;
   const int last = (memo.text_length() + memo.shape().width - 1) / memo.shape().width;
   for (int k = 1; k <= last; ++k) {
@@ -99,7 +99,7 @@ std::string PhotoPath(std::string_view data_dir, std::string_view name) {
   return platform::JoinPath(PhotosFolder(data_dir), Cp437ToUtf8Text(name));
 }
 
-bool AddPhotoLine(std::string_view name, keepsake::MemoText* memo, std::string* reason) {
+bool AddPhotoLine(std::string_view name, catalogue::MemoText* memo, std::string* reason) {
   if (name.empty() || static_cast<int>(name.size()) > kMaxPhotoName) {
     *reason = "photo name \"" + Cp437ToUtf8Text(name) + "\" is longer than " +
               std::to_string(kMaxPhotoName) + " characters";
@@ -119,7 +119,7 @@ bool AddPhotoLine(std::string_view name, keepsake::MemoText* memo, std::string* 
 }
 
 void RenamePhotoLines(std::string_view old_name, std::string_view new_name,
-                      keepsake::MemoText* memo) {
+                      catalogue::MemoText* memo) {
   const int last = (memo->text_length() + memo->shape().width - 1) / memo->shape().width;
   for (int k = 1; k <= last; ++k) {
     if (PhotoNameOfLine(memo->Line(k)) == old_name) {
@@ -213,10 +213,10 @@ bool PlacePhoto(std::string_view data_dir, const std::string& source, std::strin
   return false;
 }
 
-bool LinkPhoto(std::string_view data_dir, const std::string& source, keepsake::MemoText* memo,
+bool LinkPhoto(std::string_view data_dir, const std::string& source, catalogue::MemoText* memo,
                std::string* name, std::string* reason) {
   // The memo must have a line for it before anything is copied.
-  keepsake::MemoText trial = *memo;
+  catalogue::MemoText trial = *memo;
   if (!AddPhotoLine(std::string(kMaxPhotoName, 'x'), &trial, reason)) return false;
   if (!PlacePhoto(data_dir, source, name, reason)) return false;
   return AddPhotoLine(*name, memo, reason);

@@ -41,7 +41,7 @@ std::string PhotoNameOfLine(std::string_view line);
 
 // The names the memo's photo lines give, in memo order (code page 437, as
 // stored).
-std::vector<std::string> PhotoNames(const keepsake::MemoText& memo);
+std::vector<std::string> PhotoNames(const catalogue::MemoText& memo);
 
 // The folder of photos of a data directory.
 std::string PhotosFolder(std::string_view data_dir);
@@ -51,11 +51,11 @@ std::string PhotoPath(std::string_view data_dir, std::string_view name);
 // Adds the line "Photo: NAME" after the memo's last line of text, unless
 // the memo names that photo already. False, with the reason, when the name
 // is too long for a line or the memo has no line left.
-bool AddPhotoLine(std::string_view name, keepsake::MemoText* memo, std::string* reason);
+bool AddPhotoLine(std::string_view name, catalogue::MemoText* memo, std::string* reason);
 
 // Replaces the name in the memo's photo lines that name old_name.
 void RenamePhotoLines(std::string_view old_name, std::string_view new_name,
-                      keepsake::MemoText* memo);
+                      catalogue::MemoText* memo);
 
 // A short name for a file name (UTF-8): at most kMaxPhotoName characters
 // of [A-Za-z0-9._-], its extension kept; `attempt` 1 gives the plain name,
@@ -72,7 +72,7 @@ bool PlacePhoto(std::string_view data_dir, const std::string& source, std::strin
 
 // PlacePhoto and AddPhotoLine in one: the file is copied in and named in
 // the memo. Nothing is copied when the memo has no line left.
-bool LinkPhoto(std::string_view data_dir, const std::string& source, keepsake::MemoText* memo,
+bool LinkPhoto(std::string_view data_dir, const std::string& source, catalogue::MemoText* memo,
                std::string* name, std::string* reason);
 
 }  // namespace zr::photos

@@ -9,7 +9,7 @@ namespace zr::photos {
 namespace {
 
 namespace fs = std::filesystem;
-using keepsake::MemoText;
+using catalogue::MemoText;
 
 MemoText MemoOf(std::initializer_list<std::string_view> lines) {
   MemoText memo;

@@ -61,9 +61,9 @@ std::string Utf8(std::string_view cp437) {
   return out;
 }
 
-std::string Describe(const keepsake::ItemRecord& r) {
-  return Utf8(keepsake::PlainFieldValue(r, keepsake::Field::kTypeOfItem)) + " / " +
-         Utf8(keepsake::PlainFieldValue(r, keepsake::Field::kDescription));
+std::string Describe(const catalogue::ItemRecord& r) {
+  return Utf8(catalogue::PlainFieldValue(r, catalogue::Field::kTypeOfItem)) + " / " +
+         Utf8(catalogue::PlainFieldValue(r, catalogue::Field::kDescription));
 }
 
 }  // namespace
@@ -94,50 +94,50 @@ int main(int argc, char** argv) {
   // the word search does: letter case and accents ignored.
   std::string words;
   std::string reason;
-  if (!keepsake::Cp437Encoder().Encode(args[3], &words, &reason)) {
+  if (!catalogue::csv::Cp437Encoder().Encode(args[3], &words, &reason)) {
     return Fail("\"" + args[3] + "\": " + reason);
   }
   const collection::WordQuery query(words);
   if (query.empty()) return Usage("WORDS is empty");
 
-  const keepsake::CataloguePaths paths = keepsake::CataloguePaths::In(dir);
+  const catalogue::CataloguePaths paths = catalogue::CataloguePaths::In(dir);
   if (!platform::IsRegularFile(paths.data)) {
-    return Fail(dir + ": no catalogue here (" + std::string(keepsake::kDataFileName) +
+    return Fail(dir + ": no catalogue here (" + std::string(catalogue::kDataFileName) +
                 " not found)");
   }
   platform::SignalWatch signals(0);
   platform::ExitSteps exit_steps;
   platform::SystemClock clock;
-  keepsake::CommandLineFailureUi ui(exit_steps);
+  catalogue::csv::CommandLineFailureUi ui(exit_steps);
   store::Store store(clock, ui);
   // list only reads (beside other readers); add changes an item's memo and
   // has the catalogue to itself.
   const bool adding = command == "add";
-  keepsake::CatalogueLock lock("keepsake-photos");
-  const keepsake::CatalogueLock::Outcome taken =
+  catalogue::CatalogueLock lock("keepsake-photos");
+  const catalogue::CatalogueLock::Outcome taken =
       adding ? lock.Take(dir, platform::LockMode::kExclusive) : lock.TakeToRead(dir, false);
-  if (taken == keepsake::CatalogueLock::Outcome::kInUse) {
+  if (taken == catalogue::CatalogueLock::Outcome::kInUse) {
     return Fail(dir + ": " + lock.InUseText() + " Try again when it has ended; nothing changed");
   }
-  if (taken == keepsake::CatalogueLock::Outcome::kFailed) {
-    return Fail(dir + ": cannot take " + std::string(keepsake::kLockFileName));
+  if (taken == catalogue::CatalogueLock::Outcome::kFailed) {
+    return Fail(dir + ": cannot take " + std::string(catalogue::kLockFileName));
   }
   // The clean end unless the files may not have been written whole: the
   // lock file then stays to tell the next program.
   struct LockEnd {
-    keepsake::CatalogueLock& lock;
+    catalogue::CatalogueLock& lock;
     bool clean = true;
     ~LockEnd() { clean ? lock.Release() : lock.Abandon(); }
   } lock_end{lock};
   if (adding && lock.not_closed_properly()) {
     lock_end.clean = false;
-    return Fail(dir + ": " + std::string(keepsake::kNeedsRecoveryText));
+    return Fail(dir + ": " + std::string(catalogue::kNeedsRecoveryText));
   }
-  keepsake::CatalogueFiles catalogue(store);
+  catalogue::CatalogueFiles catalogue(store);
   if (!catalogue.OpenExisting(paths)) return Fail(dir + ": cannot open the catalogue's three files");
   std::vector<int32_t> found;
   collection::SearchItems(store, catalogue.data(), query,
-                          [&found](int32_t number, const keepsake::ItemRecord&) {
+                          [&found](int32_t number, const catalogue::ItemRecord&) {
                             found.push_back(number);
                             return found.size() < 10;
                           });
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
                           (found.size() >= 10 ? std::string("10 or more") :
                                                 std::to_string(found.size())) +
                           " items; give words that find one. Nothing changed. Found:";
-    keepsake::ItemRecord r;
+    catalogue::ItemRecord r;
     for (int32_t n : found) {
       store.GetRecord(catalogue.data(), n, r.bytes().data());
       message += "\n  " + Describe(r);
@@ -158,10 +158,10 @@ int main(int argc, char** argv) {
     catalogue.Abandon();
     return Fail(message);
   }
-  keepsake::ItemRecord record;
+  catalogue::ItemRecord record;
   store.GetRecord(catalogue.data(), found[0], record.bytes().data());
-  keepsake::MemoChains chains(store, catalogue.data());
-  keepsake::MemoText memo;
+  catalogue::MemoChains chains(store, catalogue.data());
+  catalogue::MemoText memo;
   chains.Read(record.memo_link(), &memo);
   if (command == "list") {
     for (const std::string& name : photos::PhotoNames(memo)) {

@@ -297,7 +297,7 @@ void QxProgram::ChooseMenuFile(const StartArguments& start) {
 
 bool QxProgram::LoadMenuFile() {
   if (menu_.set().name.empty()) return false;
-  menus::MenuLoad(layers_.screen, &menu_.set(), 1, menus::kMenuSlots, true);
+  menus::MenuLoad(layers_.screen, menu_.set(), 1, menus::kMenuSlots, true);
   return menu_.menu() != nullptr;
 }
 
@@ -408,7 +408,6 @@ void QxProgram::AskQuit() {
 }
 
 void QxProgram::HandleKey(uint8_t k, bool extended, bool mouse) {
-  menus::MenuEngine& engine = layers_.engine;
   menus::MenuItem* item = menu_.item();
   const menus::MenuRecord* menu = menu_.menu();
   if (extended && k == key::kDown && !mouse && menu != nullptr && menu->bar() &&
@@ -416,32 +415,24 @@ void QxProgram::HandleKey(uint8_t k, bool extended, bool mouse) {
     k = key::kEnter;
     extended = false;
   }
-  if (!extended && k == key::kEsc && engine.return_menu() == 0 && menu_.Parent() == nullptr) {
+  if (!extended && k == key::kEsc && !menu_.remembers_return_menu() && menu_.Parent() == nullptr) {
     k = key::kAltX;
     extended = true;
   }
-  if (extended && menu_.set().hot_key_set.test(k)) {
+  if (extended && menu_.IsHotKey(k)) {
     menu_.HotKey(k, [this](menus::MenuItem& chosen) { CarryOut(chosen); });
     return;
   }
   if (!extended) {
     if (k == key::kEnter) {
       if (item == nullptr || OperatorLevel() < item->head.level) return;
-      if (item->kind() != 'P') engine.set_return_menu(0);
+      if (item->kind() != 'P') menu_.ForgetReturnMenu();
       CarryOut(*item);
-      if (end_ == End::kRunning && engine.return_menu() != 0) {
-        menu_.OpenChain(engine.return_menu());
-        engine.set_return_menu(0);
-      }
+      if (end_ == End::kRunning) menu_.ReturnToRememberedMenu();
       return;
     }
     if (k == key::kEsc) {
-      if (engine.return_menu() != 0) {
-        menu_.OpenChain(engine.return_menu());
-        engine.set_return_menu(0);
-        return;
-      }
-      menu_.Back(false);
+      if (!menu_.ReturnToRememberedMenu()) menu_.Back(false);
       return;
     }
   } else {
@@ -472,7 +463,7 @@ void QxProgram::HandleKey(uint8_t k, bool extended, bool mouse) {
   if (menu_.HotLetter(k)) {
     menus::MenuItem& chosen = *menu_.item();
     if (OperatorLevel() >= chosen.head.level) {
-      if (chosen.kind() != 'P') engine.set_return_menu(0);
+      if (chosen.kind() != 'P') menu_.ForgetReturnMenu();
       CarryOut(chosen);
     }
   }
@@ -550,7 +541,7 @@ void QxProgram::OpenMenuFile(const menus::MenuItem& item) {
   // The item goes with the set it belongs to.
   const std::string file = Trim(item.argument);
   returns_.insert(returns_.begin(), entry);
-  layers_.engine.MenuFree(&menu_.set());
+  menu_.Free();
   layers_.screen.ScrRedraw();
   menu_.set().name = file;
   if (LoadMenuFile()) {
@@ -558,7 +549,7 @@ void QxProgram::OpenMenuFile(const menus::MenuItem& item) {
     return;
   }
   if (!entry.directory.empty()) ChangeDirectory(entry.directory);
-  layers_.engine.MenuFree(&menu_.set());
+  menu_.Free();
   menu_.set().name = entry.menu_file;
   returns_.erase(returns_.begin());
   if (LoadMenuFile()) ShowMenuFile(entry.menu_number, entry.title, true);
@@ -567,7 +558,7 @@ void QxProgram::OpenMenuFile(const menus::MenuItem& item) {
 void QxProgram::ReturnToEarlierFile() {
   const MenuReturn entry = returns_.front();
   returns_.erase(returns_.begin());
-  layers_.engine.MenuFree(&menu_.set());
+  menu_.Free();
   menu_.set().name = entry.menu_file;
   if (!entry.directory.empty()) ChangeDirectory(entry.directory);
   layers_.screen.ScrRedraw();
@@ -728,20 +719,14 @@ void QxProgram::AskDataPath() {
 }
 
 void QxProgram::ReleaseScreen() {
-  for (const auto& menu : menu_.set().menus) {
-    if (menu != nullptr && menu->drawn()) layers_.engine.MenuErase(&menu_.set(), menu.get());
-  }
+  menu_.EraseAll();
   layers_.screen.WinDisposeAll();
   layers_.screen.ScrClearBackground();
   layers_.screen.ScrRedraw();
 }
 
 void QxProgram::HandOver(std::string program, std::string parameters) {
-  menus::MenuEngine& engine = layers_.engine;
-  if (engine.return_menu() != 0) {
-    engine.MenuOpenChain(&menu_.set(), engine.return_menu());
-    engine.set_return_menu(0);
-  }
+  menu_.ReturnToRememberedMenu();
   const std::optional<std::string> restart =
       RestartArguments(menu_.set().name, CurrentMenuNumber(), CurrentTitle());
   if (!restart) {
@@ -837,15 +822,7 @@ LogonDialogs QxProgram::Dialogs() {
 void QxProgram::RunLogon() {
   Dialogs().Logon();
   // Item availability follows the new level.
-  std::vector<menus::MenuRecord*> drawn;
-  for (const auto& menu : menu_.set().menus) {
-    if (menu != nullptr && menu->drawn()) drawn.push_back(menu.get());
-  }
-  for (menus::MenuRecord* menu : drawn) layers_.engine.MenuErase(&menu_.set(), menu);
-  for (menus::MenuRecord* menu : drawn) layers_.engine.MenuDraw(&menu_.set(), menu);
-  if (menu_.menu() != nullptr && menu_.menu()->drawn()) {
-    menu_.Draw();
-  }
+  menu_.Repaint();
 }
 
 void QxProgram::UpdatePasswordRequest() {
@@ -864,7 +841,7 @@ void QxProgram::UpdatePasswordRequest() {
 }
 
 void QxProgram::ExitSteps() {
-  layers_.engine.MenuFree(&menu_.set());
+  menu_.Free();
   platform::RemoveFile(work_.loop_batch);
   const uint16_t delay = static_cast<uint16_t>(std::max<int16_t>(layers_.saver.delay(), 0));
   if (delay != settings_.screen_save_delay) {

@@ -117,7 +117,6 @@ class QxProgram {
 
   const std::string& data_path() const { return data_path_; }
   const std::string& chain_file_path() const { return work_.chain; }
-  const menus::MenuSet& menu_set() const { return menu_.set(); }
   // Text to be written on the terminal after it is given back (the shell's
   // notice).
   const std::string& farewell() const { return farewell_; }

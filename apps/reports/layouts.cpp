@@ -6,7 +6,7 @@ namespace zr::reports {
 
 namespace {
 
-using keepsake::Field;
+using catalogue::Field;
 
 // text padded with blanks to width characters.
 std::string Padded(std::string_view text, size_t width) {

@@ -134,8 +134,8 @@ void PageEngine::PlaceGroupHeader() {
 }
 
 void PageEngine::PlaceMemo(const FieldPlacement& field) {
-  keepsake::MemoShape shape;
-  if (!keepsake::ReadMemoPicture(field.picture, &shape) || records_ == nullptr) return;
+  catalogue::MemoShape shape;
+  if (!catalogue::ReadMemoPicture(field.picture, &shape) || records_ == nullptr) return;
   std::vector<std::string> lines = CutMemoLines(records_->Memo(field.field), shape.width, shape.width);
   if (static_cast<int>(lines.size()) > shape.lines) lines.resize(static_cast<size_t>(shape.lines));
   pending_memo_ = std::move(lines);

@@ -57,7 +57,7 @@ struct FieldPlacement {
   std::string_view picture;
   char type = 'C';  // 'C' character, 'N' numeric, 'M' memo
   FieldSource source = FieldSource::kRecord;
-  keepsake::Field field = keepsake::Field::kTypeOfItem;
+  catalogue::Field field = catalogue::Field::kTypeOfItem;
 };
 
 struct TemplateLine {
@@ -90,9 +90,9 @@ class RecordSource {
   // True when another record follows the current one.
   virtual bool HasNext() = 0;
   // The stored text of a character or numeric field of the current record.
-  virtual std::string Text(keepsake::Field field) = 0;
+  virtual std::string Text(catalogue::Field field) = 0;
   // The memo of the current record.
-  virtual std::string Memo(keepsake::Field field) = 0;
+  virtual std::string Memo(catalogue::Field field) = 0;
   // The abort check after each record; false stops the report.
   virtual bool AfterRecord() { return true; }
 };

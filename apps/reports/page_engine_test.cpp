@@ -12,7 +12,7 @@
 namespace zr::reports {
 namespace {
 
-using keepsake::Field;
+using catalogue::Field;
 
 struct Item {
   std::string type;

@@ -47,7 +47,7 @@ std::string Usage(LayoutKind kind) {
 // read from the data file with its memo.
 class ReportRun::Records final : public RecordSource {
  public:
-  Records(store::Store& store, keepsake::CatalogueFiles& files, TempIndex& temp,
+  Records(store::Store& store, catalogue::CatalogueFiles& files, TempIndex& temp,
           const fields::FieldContext& context)
       : store_(store), files_(files), temp_(temp), context_(context) {}
 
@@ -60,10 +60,10 @@ class ReportRun::Records final : public RecordSource {
     return true;
   }
   bool HasNext() override { return started_ && next_ > 0; }
-  std::string Text(keepsake::Field field) override { return record_.Text(field); }
-  std::string Memo(keepsake::Field) override {
-    keepsake::MemoText memo;
-    keepsake::MemoChains chains(store_, files_.data());
+  std::string Text(catalogue::Field field) override { return record_.Text(field); }
+  std::string Memo(catalogue::Field) override {
+    catalogue::MemoText memo;
+    catalogue::MemoChains chains(store_, files_.data());
     chains.Read(record_.memo_link(), &memo);
     return std::string(memo.Text());
   }
@@ -71,10 +71,10 @@ class ReportRun::Records final : public RecordSource {
 
  private:
   store::Store& store_;
-  keepsake::CatalogueFiles& files_;
+  catalogue::CatalogueFiles& files_;
   TempIndex& temp_;
   fields::FieldContext context_;
-  keepsake::ItemRecord record_;
+  catalogue::ItemRecord record_;
   bool started_ = false;
   int32_t next_ = 0;
 };
@@ -146,7 +146,7 @@ bool ReportRun::OpenFiles() {
   store::Store& store = layers_.store;
   const bool was = store.switches().read_only;
   store.switches().read_only = true;
-  const bool opened = files_.OpenExisting(keepsake::CataloguePaths::In(dir));
+  const bool opened = files_.OpenExisting(catalogue::CataloguePaths::In(dir));
   store.switches().read_only = was;
   if (!opened) return false;
   // The temporary index is the run's own, in the user's private work
@@ -176,8 +176,8 @@ bool ReportRun::BuildIndex() {
 std::vector<std::string> ReportRun::PrinterFileCandidates() const {
   const foundation::Runtime& rt = layers_.runtime;
   const std::string name(kPrinterFileName);
-  std::vector<std::string> paths = {keepsake::CataloguePath(rt.current_directory(), name),
-                                    keepsake::CataloguePath(rt.program_directory(), name)};
+  std::vector<std::string> paths = {catalogue::CataloguePath(rt.current_directory(), name),
+                                    catalogue::CataloguePath(rt.program_directory(), name)};
   if (std::optional<std::string> found = rt.FindSupportFile(name)) paths.push_back(*found);
   return paths;
 }
@@ -214,7 +214,8 @@ void ReportRun::AbortSteps(bool by_operator) {
 void ReportRun::Closing() {
   screen::Screen& screen = layers_.context.screen;
   ClearScreen();
-  screen::WindowHandle box = keepsake::ShowNoticeBox(screen, 22, 12, 35, keepsake::kClosingText, 0);
+  screen::WindowHandle box =
+      catalogue::ShowNoticeBox(screen, 22, 12, 35, catalogue::kClosingText, 0);
   if (device_.is_open()) device_.Close();
   if (files_.is_open()) files_.Close();
   temp_.Remove();
@@ -245,17 +246,17 @@ int ReportRun::Run() {
   // A catalogue that another program changes, or that was left half
   // written, is not reported on.
   const std::string dir = screen::StrTrimLeft(screen::StrTrimRight(rt.data_path()));
-  const keepsake::CatalogueLock::Outcome taken = lock_.TakeToRead(dir, shared);
-  if (taken != keepsake::CatalogueLock::Outcome::kTaken || lock_.not_closed_properly()) {
-    ErrorBox(taken == keepsake::CatalogueLock::Outcome::kInUse ? lock_.InUseText()
-             : taken == keepsake::CatalogueLock::Outcome::kFailed
-                 ? "Cannot take " + std::string(keepsake::kLockFileName) + "."
-                 : std::string(keepsake::kNeedsRecoveryText));
+  const catalogue::CatalogueLock::Outcome taken = lock_.TakeToRead(dir, shared);
+  if (taken != catalogue::CatalogueLock::Outcome::kTaken || lock_.not_closed_properly()) {
+    ErrorBox(taken == catalogue::CatalogueLock::Outcome::kInUse ? lock_.InUseText()
+             : taken == catalogue::CatalogueLock::Outcome::kFailed
+                 ? "Cannot take " + std::string(catalogue::kLockFileName) + "."
+                 : std::string(catalogue::kNeedsRecoveryText));
     ClearScreen();
     return 0;
   }
   screen::WindowHandle box =
-      keepsake::ShowNoticeBox(screen, 21, 12, 37, keepsake::kInitializingText, 0);
+      catalogue::ShowNoticeBox(screen, 21, 12, 37, catalogue::kInitializingText, 0);
   const bool opened = OpenFiles();
   box.reset();
   if (!opened) {

@@ -95,8 +95,8 @@ class ReportRun {
   LayoutKind kind_;
   // Held shared while the report reads: no program changes the catalogue
   // under it.
-  keepsake::CatalogueLock lock_{"report"};
-  keepsake::CatalogueFiles files_;
+  catalogue::CatalogueLock lock_{"report"};
+  catalogue::CatalogueFiles files_;
   TempIndex temp_;
   ReportOptions options_;
   PrinterDefinitions printer_;

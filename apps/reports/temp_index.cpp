@@ -15,7 +15,7 @@ bool TempIndex::Create(const std::string& dir) {
   const std::string stem = name.substr(0, name.find('.'));
   const std::string extension = name.substr(name.find('.'));
   for (int n = 1; n <= kTempIndexNames; ++n) {
-    const std::string path = keepsake::CataloguePath(
+    const std::string path = catalogue::CataloguePath(
         dir, n == 1 ? name : stem + "-" + std::to_string(n) + extension);
     {
       // The name is this run's once the file is made; the store then makes
@@ -39,12 +39,12 @@ bool TempIndex::Create(const std::string& dir) {
 }
 
 bool TempIndex::Build(store::DataFile& data, const std::function<bool()>& abandon) {
-  keepsake::ItemRecord record;
+  catalogue::ItemRecord record;
   const int32_t last = store_.FileLength(data) - 1;
   for (int32_t number = 1; number <= last; ++number) {
     store_.GetRecord(data, number, record.bytes().data());
     if (store_.success() && store_.pending_failure() == 0 && record.status_word() == 0) {
-      const std::string type = record.Text(keepsake::Field::kTypeOfItem);
+      const std::string type = record.Text(catalogue::Field::kTypeOfItem);
       store::Key key(std::string_view(type).substr(0, kTempKeyLength));
       store_.AddKey(index_, number, key);
     }

@@ -16,23 +16,23 @@
 namespace zr::reports {
 namespace {
 
-using keepsake::Field;
+using catalogue::Field;
 
-class TempIndexTest : public keepsake::testing::CatalogueTest {
+class TempIndexTest : public catalogue::testing::CatalogueTest {
  protected:
   TempIndexTest() : files_(store_) {
-    EXPECT_TRUE(files_.Create(keepsake::CataloguePaths::In(Dir())));
+    EXPECT_TRUE(files_.Create(catalogue::CataloguePaths::In(Dir())));
   }
   ~TempIndexTest() override { files_.Close(); }
 
   int32_t Add(const std::string& type, const std::string& memo = "") {
-    keepsake::ItemRecord record;
+    catalogue::ItemRecord record;
     record.Clear();
     record.SetText(Field::kTypeOfItem, type);
     if (!memo.empty()) {
-      keepsake::MemoText text;
+      catalogue::MemoText text;
       text.SetChars(0, memo);
-      keepsake::MemoChains chains(store_, files_.data());
+      catalogue::MemoChains chains(store_, files_.data());
       record.set_memo_link(chains.Write(0, text));
     }
     int32_t number = 0;
@@ -43,7 +43,7 @@ class TempIndexTest : public keepsake::testing::CatalogueTest {
   // The types of the walk, in order.
   std::vector<std::string> Walk(TempIndex& temp) {
     std::vector<std::string> types;
-    keepsake::ItemRecord record;
+    catalogue::ItemRecord record;
     for (int32_t n = temp.First(); n > 0; n = temp.Next()) {
       store_.GetRecord(files_.data(), n, record.bytes().data());
       types.push_back(screen::StrTrimRight(record.Text(Field::kTypeOfItem)));
@@ -51,7 +51,7 @@ class TempIndexTest : public keepsake::testing::CatalogueTest {
     return types;
   }
 
-  keepsake::CatalogueFiles files_;
+  catalogue::CatalogueFiles files_;
 };
 
 TEST_F(TempIndexTest, WalksRecordsInUseFromTheFirstTypeNotBelowA) {

@@ -11,7 +11,7 @@ namespace zr::salvo {
 
 namespace {
 
-using keepsake::kRecordLength;
+using catalogue::kRecordLength;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ std::vector<int32_t> FollowMemoChain(store::Store& store, store::DataFile& data,
   std::array<uint8_t, kRecordLength> buf{};
   while (link != 0) {
     const bool usable =
-        link > 0 && link < length && static_cast<int>(chain.size()) < keepsake::kMaxChainRecords &&
+        link > 0 && link < length && static_cast<int>(chain.size()) < catalogue::kMaxChainRecords &&
         std::find(chain.begin(), chain.end(), link) == chain.end() &&
         (visited == nullptr || !(*visited)[static_cast<size_t>(link)]);
     if (!usable) {
@@ -38,14 +38,14 @@ std::vector<int32_t> FollowMemoChain(store::Store& store, store::DataFile& data,
     }
     chain.push_back(link);
     if (visited != nullptr) (*visited)[static_cast<size_t>(link)] = true;
-    link = store::LoadI32(buf.data() + keepsake::kMemoNextOffset);
+    link = store::LoadI32(buf.data() + catalogue::kMemoNextOffset);
   }
   return chain;
 }
 
-bool MendLengthBytes(keepsake::ItemRecord* record) {
+bool MendLengthBytes(catalogue::ItemRecord* record) {
   bool cut = false;
-  for (const keepsake::FieldInfo& f : keepsake::kFieldTable) {
+  for (const catalogue::FieldInfo& f : catalogue::kFieldTable) {
     if (f.type == 'M') continue;
     uint8_t& length = record->bytes()[static_cast<size_t>(f.offset)];
     if (length > f.length) {
@@ -65,7 +65,7 @@ void DataRepair::Scan(const std::function<void(int32_t)>& progress) {
   reached_.assign(n, false);
   mend_.assign(n, false);
   std::vector<int32_t> words(n, 0);
-  keepsake::ItemRecord record;
+  catalogue::ItemRecord record;
   // Status words first: which records are items and memo records.
   for (int32_t r = 1; r <= records_; ++r) {
     store_.GetRecord(data_, r, record.bytes().data());
@@ -77,7 +77,7 @@ void DataRepair::Scan(const std::function<void(int32_t)>& progress) {
         mend_[static_cast<size_t>(r)] = true;
         ++lengths_cut_;
       }
-    } else if (record.status_word() == keepsake::kMemoMarker) {
+    } else if (record.status_word() == catalogue::kMemoMarker) {
       role_[static_cast<size_t>(r)] = Role::kMemo;
     }
     if (progress) progress(r);
@@ -97,7 +97,7 @@ void DataRepair::Scan(const std::function<void(int32_t)>& progress) {
     }
     for (size_t i = 0; i < chain.size(); ++i) {
       const auto m = static_cast<size_t>(chain[i]);
-      if (words[m] != keepsake::kMemoMarker) {
+      if (words[m] != catalogue::kMemoMarker) {
         mend_[m] = true;
         ++markers_restored_;
       }
@@ -154,7 +154,7 @@ std::string DataRepair::Summary() const {
 }
 
 void DataRepair::WriteCopy(store::DataFile& out, const std::function<void(int32_t)>& progress) {
-  keepsake::ItemRecord record;
+  catalogue::ItemRecord record;
   for (int32_t r = 1; r <= records_; ++r) {
     const auto i = static_cast<size_t>(r);
     store_.GetRecord(data_, r, record.bytes().data());
@@ -162,8 +162,10 @@ void DataRepair::WriteCopy(store::DataFile& out, const std::function<void(int32_
       MendLengthBytes(&record);
       if (item_link_[i] >= 0) record.set_memo_link(item_link_[i]);
     } else if (role_[i] == Role::kMemo) {
-      store::StoreI32(record.bytes().data(), keepsake::kMemoMarker);
-      if (memo_next_[i] >= 0) store::StoreI32(record.bytes().data() + keepsake::kMemoNextOffset, 0);
+      store::StoreI32(record.bytes().data(), catalogue::kMemoMarker);
+      if (memo_next_[i] >= 0) {
+        store::StoreI32(record.bytes().data() + catalogue::kMemoNextOffset, 0);
+      }
     }
     int32_t number = 0;
     store_.AddRecord(out, &number, record.bytes().data());

@@ -41,7 +41,7 @@ std::vector<int32_t> FollowMemoChain(store::Store& store, store::DataFile& data,
 
 // Cuts every text and number field's length byte to its field's length.
 // True when one was cut.
-bool MendLengthBytes(keepsake::ItemRecord* record);
+bool MendLengthBytes(catalogue::ItemRecord* record);
 
 class DataRepair {
  public:

@@ -17,11 +17,11 @@ constexpr int kLineLength = 75;
 
 }  // namespace
 
-std::string FieldsLine(const keepsake::ItemRecord& record, int pan) {
+std::string FieldsLine(const catalogue::ItemRecord& record, int pan) {
   std::string line;
-  for (int i = pan; i <= keepsake::kFieldCount; ++i) {
+  for (int i = pan; i <= catalogue::kFieldCount; ++i) {
     if (i < 1) continue;
-    const keepsake::FieldInfo& info = keepsake::kFieldTable[static_cast<size_t>(i - 1)];
+    const catalogue::FieldInfo& info = catalogue::kFieldTable[static_cast<size_t>(i - 1)];
     if (info.type == 'M') continue;
     line += " \xB3 ";
     line += record.Text(info.field);
@@ -41,8 +41,8 @@ std::string DuplicateHelpLine() {
 }
 
 DuplicateChoice ChooseDuplicate(const fields::FieldContext& context, std::string_view key_text,
-                                const keepsake::ItemRecord& new_record,
-                                const keepsake::ItemRecord& existing_record) {
+                                const catalogue::ItemRecord& new_record,
+                                const catalogue::ItemRecord& existing_record) {
   screen::Screen& screen = context.screen;
   screen::Keyboard& keyboard = context.keyboard;
   screen::Window* window = screen.WinCreate({.column = 2,
@@ -77,7 +77,7 @@ DuplicateChoice ChooseDuplicate(const fields::FieldContext& context, std::string
     } else if (extended && k == key::kLeft) {
       if (pan > 1) --pan;
     } else if (extended && k == key::kRight) {
-      if (pan < keepsake::kFieldCount) ++pan;
+      if (pan < catalogue::kFieldCount) ++pan;
     } else if (extended && k == key::kF10) {
       choice = DuplicateChoice::kBoth;
       done = true;

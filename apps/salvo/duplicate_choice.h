@@ -28,13 +28,13 @@ enum class DuplicateChoice {
 
 // The line of a record's fields from pan position pan (1 = first field in
 // dictionary order), cut to 75 characters.
-std::string FieldsLine(const keepsake::ItemRecord& record, int pan);
+std::string FieldsLine(const catalogue::ItemRecord& record, int pan);
 
 // The key help of row 4, 78 characters.
 std::string DuplicateHelpLine();
 
 DuplicateChoice ChooseDuplicate(const fields::FieldContext& context, std::string_view key,
-                                const keepsake::ItemRecord& new_record,
-                                const keepsake::ItemRecord& existing_record);
+                                const catalogue::ItemRecord& new_record,
+                                const catalogue::ItemRecord& existing_record);
 
 }  // namespace zr::salvo

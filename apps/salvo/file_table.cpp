@@ -8,11 +8,11 @@ namespace zr::salvo {
 
 FileTable CatalogueFileTable() {
   DataFileEntry entry;
-  entry.name = std::string(keepsake::kDataFileName);
-  entry.record_length = keepsake::kRecordLength;
-  for (const keepsake::KeyDef& key : keepsake::kKeyTable) {
+  entry.name = std::string(catalogue::kDataFileName);
+  entry.record_length = catalogue::kRecordLength;
+  for (const catalogue::KeyDef& key : catalogue::kKeyTable) {
     IndexEntry index;
-    index.name = std::string(keepsake::kIndexFileNames[static_cast<size_t>(key.number - 1)]);
+    index.name = std::string(catalogue::kIndexFileNames[static_cast<size_t>(key.number - 1)]);
     index.key_number = key.number;
     index.key_length = key.key_length;
     index.duplicates = key.duplicates;

@@ -106,10 +106,10 @@ TEST(MainWindowTest, MovesWalkTheListedFilesAcrossGridRows) {
 }
 
 TEST(DuplicateChoiceTest, FieldsLineStartsAtThePanPositionAndSkipsMemos) {
-  keepsake::ItemRecord record;
+  catalogue::ItemRecord record;
   record.Clear();
-  record.SetText(keepsake::Field::kCondition, "GOOD");
-  record.SetText(keepsake::Field::kNotes, "NOTE");
+  record.SetText(catalogue::Field::kCondition, "GOOD");
+  record.SetText(catalogue::Field::kNotes, "NOTE");
   const std::string all = FieldsLine(record, 1);
   EXPECT_EQ(all.substr(0, 16), " \xB3 GOOD       \xB3 ");
   EXPECT_EQ(all.size(), 75u);

@@ -63,15 +63,15 @@ int RunSalvo(int argc, char** argv) {
   int code = 0;
   if (rt.CheckDataPathArgument() && rt.CheckRequiresMenu()) {
     // One program at a time changes the catalogue.
-    keepsake::CatalogueLock lock("salvo");
+    catalogue::CatalogueLock lock("salvo");
     const std::string dir = screen::StrTrimLeft(screen::StrTrimRight(rt.data_path()));
-    const keepsake::CatalogueLock::Outcome taken = lock.Take(dir, platform::LockMode::kExclusive);
-    if (taken != keepsake::CatalogueLock::Outcome::kTaken) {
+    const catalogue::CatalogueLock::Outcome taken = lock.Take(dir, platform::LockMode::kExclusive);
+    if (taken != catalogue::CatalogueLock::Outcome::kTaken) {
       frame.keyboard().Beep(1);
       fields::MessageBox(frame.context(), "ERROR",
-                         taken == keepsake::CatalogueLock::Outcome::kInUse
+                         taken == catalogue::CatalogueLock::Outcome::kInUse
                              ? lock.InUseText() + " Nothing is changed."
-                             : "Cannot take " + std::string(keepsake::kLockFileName) + ".",
+                             : "Cannot take " + std::string(catalogue::kLockFileName) + ".",
                          5);
       code = kInUseExitCode;
     } else {

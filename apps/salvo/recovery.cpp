@@ -26,8 +26,8 @@ constexpr char kBarEmpty = static_cast<char>(176);
 constexpr char kBarFull = static_cast<char>(219);
 
 bool LayoutHasMemo() {
-  return std::any_of(keepsake::kFieldTable.begin(), keepsake::kFieldTable.end(),
-                     [](const keepsake::FieldInfo& f) { return f.type == 'M'; });
+  return std::any_of(catalogue::kFieldTable.begin(), catalogue::kFieldTable.end(),
+                     [](const catalogue::FieldInfo& f) { return f.type == 'M'; });
 }
 
 }  // namespace
@@ -191,7 +191,7 @@ bool Recovery::Prepare() {
   screen::Screen& screen = layers_.context.screen;
   store::Store& store = layers_.store;
   screen::WindowHandle box =
-      keepsake::ShowNoticeBox(screen, 21, 12, 37, keepsake::kInitializingText, 8);
+      catalogue::ShowNoticeBox(screen, 21, 12, 37, catalogue::kInitializingText, 8);
   bool any = false;
   for (size_t f = 0; f < table_.size(); ++f) {
     DataFileEntry& entry = table_[f];
@@ -279,7 +279,7 @@ bool Recovery::Pass(size_t f, int pass, int row) {
                                   (2 * static_cast<int64_t>(records))));
     store.GetRecord(source, r, record_.bytes().data());
     const int32_t status = record_.status_word();
-    if (pass == 1 && status == keepsake::kMemoMarker) ++counters_.memo_records;
+    if (pass == 1 && status == catalogue::kMemoMarker) ++counters_.memo_records;
     if (status == 0) {
       int32_t number = r;
       if (copying) {
@@ -289,7 +289,7 @@ bool Recovery::Pass(size_t f, int pass, int row) {
         ++counters_.copied;
       }
       if (index != nullptr) {
-        store::Key key(keepsake::BuildKey(record_, key_number));
+        store::Key key(catalogue::BuildKey(record_, key_number));
         store.AddKey(*index, number, key);
         if (!store.success() && store.pending_failure() == 0) {
           HandleDuplicate(f, pass, number, key);
@@ -306,8 +306,8 @@ bool Recovery::Pass(size_t f, int pass, int row) {
 
 void Recovery::CopyMemoChains(Work& w) {
   store::Store& store = layers_.store;
-  std::array<uint8_t, keepsake::kRecordLength> memo{};
-  for (const keepsake::FieldInfo& field : keepsake::kFieldTable) {
+  std::array<uint8_t, catalogue::kRecordLength> memo{};
+  for (const catalogue::FieldInfo& field : catalogue::kFieldTable) {
     if (field.type != 'M') continue;
     uint8_t* link_bytes = record_.bytes().data() + field.offset;
     bool cut = false;
@@ -318,10 +318,10 @@ void Recovery::CopyMemoChains(Work& w) {
     int32_t current = first;
     for (size_t i = 0; i < chain.size(); ++i) {
       store.GetRecord(*w.old_data, chain[i], memo.data());
-      store::StoreI32(memo.data(), keepsake::kMemoMarker);  // a damaged status word mended
+      store::StoreI32(memo.data(), catalogue::kMemoMarker);  // a damaged status word mended
       int32_t next = 0;
       if (i + 1 < chain.size()) store.AddRecord(*w.new_data, &next, record_.bytes().data());
-      store::StoreI32(memo.data() + keepsake::kMemoNextOffset, next);
+      store::StoreI32(memo.data() + catalogue::kMemoNextOffset, next);
       store.PutRecord(*w.new_data, current, memo.data());
       current = next;
     }
@@ -356,7 +356,7 @@ void Recovery::ResolveDuplicate(size_t f, int pass, int32_t number, const store:
   int32_t existing = 0;
   store.FindKey(index, &existing, search);
   if (!store.success()) return;
-  keepsake::ItemRecord other;
+  catalogue::ItemRecord other;
   store.GetRecord(*w.new_data, existing, other.bytes().data());
   const DuplicateChoice choice = ChooseDuplicate(layers_.context, key.view(), record_, other);
   switch (choice) {
@@ -399,14 +399,14 @@ void Recovery::DeleteDuplicate(size_t f, int32_t number) {
   Work& w = work_[f];
   --counters_.copied;
   ++counters_.duplicates_deleted;
-  keepsake::ItemRecord gone;
+  catalogue::ItemRecord gone;
   store.GetRecord(*w.new_data, number, gone.bytes().data());
-  if (has_memo_) keepsake::MemoChains(store, *w.new_data).DeleteAll(gone);
+  if (has_memo_) catalogue::MemoChains(store, *w.new_data).DeleteAll(gone);
   store.DeleteRecord(*w.new_data, number);
   const DataFileEntry& entry = table_[f];
   for (size_t q = 0; q < w.new_index.size() && q < entry.indexes.size(); ++q) {
     store::IndexFile& index = *w.new_index[q];
-    store::Key key(keepsake::BuildKey(gone, entry.indexes[q].key_number));
+    store::Key key(catalogue::BuildKey(gone, entry.indexes[q].key_number));
     if (!index.duplicates()) {
       // Without duplicates the key alone names the entry, which may be the
       // other record's: only an entry of this record is removed.
@@ -461,7 +461,7 @@ void Recovery::Abort(size_t f) {
     }
     w.new_index.clear();
   }
-  fields::MessageBox(layers_.context, "", keepsake::kClosingText, 4);
+  fields::MessageBox(layers_.context, "", catalogue::kClosingText, 4);
 }
 
 bool Recovery::Mend(size_t f, int row) {

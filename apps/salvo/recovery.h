@@ -178,7 +178,7 @@ class Recovery {
   bool completed_ = false;
   bool has_memo_ = false;
   FileCounters counters_;
-  keepsake::ItemRecord record_;
+  catalogue::ItemRecord record_;
   int shown_bar_ = -1;
   std::vector<std::string> notices_;
   std::string failure_;

@@ -21,8 +21,8 @@
 namespace zr::salvo {
 namespace {
 
-using keepsake::Field;
-using keepsake::ItemRecord;
+using catalogue::Field;
+using catalogue::ItemRecord;
 
 class NoFailureUi final : public store::FailureUi {
  public:
@@ -86,7 +86,7 @@ class RecoveryTest : public ::testing::Test {
   // files holding nothing useful, as after a crash.
   void SeedFiles(const std::vector<Seed>& seeds) {
     store::DataFile data;
-    store_.CreateDataFile(data, Path("KEEPSK1.DAT"), keepsake::kRecordLength);
+    store_.CreateDataFile(data, Path("KEEPSK1.DAT"), catalogue::kRecordLength);
     std::vector<int32_t> deleted;
     for (size_t i = 0; i < seeds.size(); ++i) {
       const Seed& s = seeds[i];
@@ -94,11 +94,11 @@ class RecoveryTest : public ::testing::Test {
       record.Clear();
       record.set_status_word(0);
       if (s.kind == Seed::kMemo) {
-        keepsake::MemoRecord memo;
+        catalogue::MemoRecord memo;
         memo.text.fill(' ');
         std::copy(s.text.begin(), s.text.end(), memo.text.begin());
         memo.next = s.link;
-        keepsake::EncodeMemoRecord(memo, record.bytes());
+        catalogue::EncodeMemoRecord(memo, record.bytes());
       } else {
         record.SetText(Field::kTypeOfItem, s.type);
         record.SetText(Field::kSourceMfr, s.source);
@@ -159,7 +159,7 @@ class RecoveryTest : public ::testing::Test {
   };
   std::vector<RecordRead> Records() {
     store::DataFile data;
-    store_.OpenDataFile(data, Path("KEEPSK1.DAT"), keepsake::kRecordLength);
+    store_.OpenDataFile(data, Path("KEEPSK1.DAT"), catalogue::kRecordLength);
     std::vector<RecordRead> out;
     const int32_t length = store_.FileLength(data);
     for (int32_t n = 1; n < length; ++n) {
@@ -167,8 +167,8 @@ class RecoveryTest : public ::testing::Test {
       store_.GetRecord(data, n, r.bytes().data());
       if (r.status_word() == 0) {
         out.push_back({n, 0, std::string(screen_trim(r.Text(Field::kTypeOfItem))), r.memo_link()});
-      } else if (keepsake::IsMemoRecord(r.bytes())) {
-        const keepsake::MemoRecord m = keepsake::DecodeMemoRecord(r.bytes());
+      } else if (catalogue::IsMemoRecord(r.bytes())) {
+        const catalogue::MemoRecord m = catalogue::DecodeMemoRecord(r.bytes());
         std::string text(m.text.begin(), m.text.end());
         out.push_back({n, -2, text.substr(0, text.find(' ')), m.next});
       }
@@ -265,7 +265,7 @@ TEST_F(RecoveryTest, RebuildMendsTheStatusRecordTheFreeChainAndDamagedMemoRecord
     EXPECT_FALSE(WorkFilesLeft());
     // The next add takes the deleted record, never an item.
     store::DataFile data;
-    store_.OpenDataFile(data, Path("KEEPSK1.DAT"), keepsake::kRecordLength);
+    store_.OpenDataFile(data, Path("KEEPSK1.DAT"), catalogue::kRecordLength);
     ItemRecord added;
     added.Clear();
     added.set_status_word(0);

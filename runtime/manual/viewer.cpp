@@ -442,9 +442,9 @@ int ChooseFromMenu(const ManualContext& context, const std::vector<std::string>&
 
   menus::MenuEngine engine(context.fields, menus::MenuEnvironment{});
   engine.MenuInit();
-  engine.MenuDraw(&set, record);
+  engine.MenuDraw(*record);
   if (!record->drawn()) return 0;
-  engine.MenuHighlight(&set);
+  engine.MenuHighlight(set);
   const auto chosen = [&] {
     for (size_t i = 0; i < count; ++i) {
       if (record->items[i].get() == set.current_item) return static_cast<int>(i) + 1;
@@ -461,14 +461,14 @@ int ChooseFromMenu(const ManualContext& context, const std::vector<std::string>&
       break;
     }
     if (extended && (code == key::kUp || code == key::kDown)) {
-      engine.MenuVertical(&set, code == key::kDown);
-      engine.MenuHighlight(&set);
-    } else if (!extended && engine.MenuHotLetter(keyboard.KeyUpper(code), &set)) {
+      engine.MenuVertical(set, code == key::kDown);
+      engine.MenuHighlight(set);
+    } else if (!extended && engine.MenuHotLetter(set, keyboard.KeyUpper(code))) {
       result = chosen();
       break;
     }
   }
-  engine.MenuFree(&set);
+  engine.MenuFree(set);
   return result;
 }
 

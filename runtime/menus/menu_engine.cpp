@@ -64,8 +64,8 @@ bool InChain(const std::vector<int>& chain, int number) {
   return std::find(chain.begin(), chain.end(), number) != chain.end();
 }
 
-void MakeCurrent(MenuSet* set, MenuItem* item) {
-  set->current_item = item;
+void MakeCurrent(MenuSet& set, MenuItem* item) {
+  set.current_item = item;
   if (item != nullptr && item->menu != nullptr) item->menu->current = item;
 }
 
@@ -116,12 +116,12 @@ std::string ItemText(const MenuRecord& menu, const MenuItem& item) {
 
 int SubmenuNumber(const MenuItem& item) { return screen::StrToInt(item.argument); }
 
-void MenuBuildHotKeys(MenuSet* set) {
-  set->hot_key_set.reset();
-  set->hot_keys = nullptr;
+void MenuBuildHotKeys(MenuSet& set) {
+  set.hot_key_set.reset();
+  set.hot_keys = nullptr;
   MenuItem* tail = nullptr;
   for (int number = 1; number <= kMenuSlots; ++number) {
-    MenuRecord* menu = set->menu(number);
+    MenuRecord* menu = set.menu(number);
     if (menu == nullptr || menu->first == nullptr) continue;
     MenuItem* p = menu->first;
     do {
@@ -129,34 +129,34 @@ void MenuBuildHotKeys(MenuSet* set) {
       if (HasHotKey(*p) && p->kind() != kKindInformation) {
         p->menu = menu;
         if (tail == nullptr) {
-          set->hot_keys = p;
+          set.hot_keys = p;
         } else {
           tail->next_hot = p;
         }
         tail = p;
-        set->hot_key_set.set(AltKeyCode(HotChar(*p, 0)));
+        set.hot_key_set.set(AltKeyCode(HotChar(*p, 0)));
       }
       p = p->next;
     } while (p != menu->first);
   }
 }
 
-void MenuFree(screen::Screen& screen, MenuSet* set) {
-  screen.WinDispose(set->title_window);
-  screen.WinDispose(set->status_window);
-  for (auto& slot : set->menus) {
+void MenuFree(screen::Screen& screen, MenuSet& set) {
+  screen.WinDispose(set.title_window);
+  screen.WinDispose(set.status_window);
+  for (auto& slot : set.menus) {
     if (slot == nullptr) continue;
     screen.WinDispose(slot->window);
     for (auto& item : slot->items) screen.WinDispose(item->help_window);
     slot.reset();
   }
-  set->current_menu = nullptr;
-  set->current_item = nullptr;
-  set->hot_keys = nullptr;
-  set->hot_key_set.reset();
-  set->file.Close();
-  set->file_open = false;
-  ++set->generation;
+  set.current_menu = nullptr;
+  set.current_item = nullptr;
+  set.hot_keys = nullptr;
+  set.hot_key_set.reset();
+  set.file.Close();
+  set.file_open = false;
+  ++set.generation;
 }
 
 MenuEngine::MenuEngine(const fields::FieldContext& context, MenuEnvironment environment)
@@ -179,7 +179,7 @@ bool MenuEngine::Available(const MenuItem& item) const {
   return AllowedByLevel(item) && item.kind() != kKindInformation;
 }
 
-void MenuEngine::WriteText(MenuRecord& menu, const MenuItem& item, uint8_t attribute) {
+void MenuEngine::WriteText(const MenuRecord& menu, const MenuItem& item, uint8_t attribute) {
   screen::Window* window = menu.window;
   if (window == nullptr) return;
   std::string text = ItemText(menu, item);
@@ -200,7 +200,7 @@ void MenuEngine::WriteText(MenuRecord& menu, const MenuItem& item, uint8_t attri
   context_.screen.WinWrite(text, attribute, start, item.head.row, window);
 }
 
-void MenuEngine::WriteHotLetter(MenuRecord& menu, const MenuItem& item,
+void MenuEngine::WriteHotLetter(const MenuRecord& menu, const MenuItem& item,
                                 uint8_t attribute) {
   const uint8_t letter = HotLetter(item);
   if (letter == 0 || menu.window == nullptr) return;
@@ -210,7 +210,7 @@ void MenuEngine::WriteHotLetter(MenuRecord& menu, const MenuItem& item,
                            item.head.row, menu.window);
 }
 
-void MenuEngine::WriteNormal(MenuRecord& menu, const MenuItem& item) {
+void MenuEngine::WriteNormal(const MenuRecord& menu, const MenuItem& item) {
   if (!Available(item)) {
     WriteText(menu, item, menu.record.unavailable_attribute);
     return;
@@ -219,7 +219,7 @@ void MenuEngine::WriteNormal(MenuRecord& menu, const MenuItem& item) {
   WriteHotLetter(menu, item, menu.record.hot_attribute);
 }
 
-void MenuEngine::WriteHighlighted(MenuRecord& menu, const MenuItem& item) {
+void MenuEngine::WriteHighlighted(const MenuRecord& menu, const MenuItem& item) {
   const uint8_t highlight = menu.record.highlight_attribute;
   WriteText(menu, item, highlight);
   if (item.kind() != kKindInformation) {
@@ -229,37 +229,31 @@ void MenuEngine::WriteHighlighted(MenuRecord& menu, const MenuItem& item) {
   }
 }
 
-void MenuEngine::MenuDraw(MenuSet* set, MenuRecord* menu) {
-  (void)set;
-  if (menu == nullptr) return;
+void MenuEngine::MenuDraw(MenuRecord& menu) {
   screen::Screen& screen = context_.screen;
-  if (menu->window != nullptr) {
-    screen.WinToFront(menu->window);
+  if (menu.window != nullptr) {
+    screen.WinToFront(menu.window);
     return;
   }
-  const format::WindowRecord& r = menu->record.window;
+  const format::WindowRecord& r = menu.record.window;
   screen::Window* window = screen.WinCreate(screen::LayoutOf(r));
   if (window == nullptr) return;
-  menu->last_highlighted = nullptr;
-  menu->window = window;
+  menu.last_highlighted = nullptr;
+  menu.window = window;
   screen.WinSetOpen(window, true);
-  if (menu->first == nullptr) return;
-  MenuItem* p = menu->first;
+  if (menu.first == nullptr) return;
+  const MenuItem* p = menu.first;
   do {
-    WriteNormal(*menu, *p);
+    WriteNormal(menu, *p);
     p = p->next;
-  } while (p != menu->first);
+  } while (p != menu.first);
 }
 
-void MenuEngine::MenuErase(MenuSet* set, MenuRecord* menu) {
-  (void)set;
-  if (menu == nullptr) return;
-  context_.screen.WinDispose(menu->window);
-}
+void MenuEngine::MenuErase(MenuRecord& menu) { context_.screen.WinDispose(menu.window); }
 
-void MenuEngine::MenuHighlight(MenuSet* set) {
-  MenuRecord* menu = set->current_menu;
-  MenuItem* item = set->current_item;
+void MenuEngine::MenuHighlight(MenuSet& set) {
+  MenuRecord* menu = set.current_menu;
+  MenuItem* item = set.current_item;
   if (menu == nullptr || item == nullptr || menu->window == nullptr) return;
   if (item->menu != menu || item == menu->last_highlighted) return;
   if (menu->last_highlighted != nullptr) WriteNormal(*menu, *menu->last_highlighted);
@@ -267,41 +261,41 @@ void MenuEngine::MenuHighlight(MenuSet* set) {
   menu->last_highlighted = item;
 }
 
-void MenuEngine::MenuFirst(MenuSet* set) {
-  MenuRecord* menu = set->current_menu;
+void MenuEngine::MenuFirst(MenuSet& set) {
+  MenuRecord* menu = set.current_menu;
   if (menu == nullptr) return;
-  set->current_item = menu->first;
+  set.current_item = menu->first;
   menu->current = menu->first;
 }
 
-void MenuEngine::MenuLast(MenuSet* set) {
-  MenuRecord* menu = set->current_menu;
+void MenuEngine::MenuLast(MenuSet& set) {
+  MenuRecord* menu = set.current_menu;
   if (menu == nullptr) return;
-  set->current_item = menu->last();
+  set.current_item = menu->last();
   menu->current = menu->last();
 }
 
-MenuItem* MenuEngine::StepAvailable(MenuItem* start, bool forward) const {
-  MenuItem* p = start;
+MenuItem* MenuEngine::StepAvailable(MenuItem& start, bool forward) const {
+  MenuItem* p = &start;
   do {
     p = forward ? p->next : p->previous;
     if (Available(*p)) return p;
-  } while (p != start);
-  return start;
+  } while (p != &start);
+  return &start;
 }
 
-void MenuEngine::MenuVertical(MenuSet* set, bool down) {
-  MenuRecord* menu = set->current_menu;
-  MenuItem* item = set->current_item;
+void MenuEngine::MenuVertical(MenuSet& set, bool down) {
+  MenuRecord* menu = set.current_menu;
+  MenuItem* item = set.current_item;
   if (menu == nullptr || item == nullptr || menu->bar()) return;
   if (context_.keyboard.mouse() &&
       ((down && item == menu->last()) || (!down && item == menu->first))) {
     return;
   }
-  MakeCurrent(set, StepAvailable(item, down));
+  MakeCurrent(set, StepAvailable(*item, down));
 }
 
-bool MenuEngine::MenuMoveKey(uint8_t pressed, MenuSet* set) {
+bool MenuEngine::MenuMoveKey(MenuSet& set, uint8_t pressed) {
   namespace key = screen::key;
   switch (pressed) {
     case key::kHome:
@@ -323,39 +317,39 @@ bool MenuEngine::MenuMoveKey(uint8_t pressed, MenuSet* set) {
   }
 }
 
-void MenuEngine::MenuHorizontal(MenuSet* set, bool right) {
-  MenuRecord* menu = set->current_menu;
-  if (menu == nullptr || set->current_item == nullptr) return;
+void MenuEngine::MenuHorizontal(MenuSet& set, bool right) {
+  MenuRecord* menu = set.current_menu;
+  if (menu == nullptr || set.current_item == nullptr) return;
   if (menu->bar()) {
     HorizontalInBar(set, right);
     return;
   }
-  MenuRecord* parent = set->menu(menu->parent);
+  MenuRecord* parent = set.menu(menu->parent);
   if (parent == nullptr || !parent->bar()) return;
   return_menu_ = 0;
   if (context_.keyboard.mouse() && ((right && parent->current == parent->last()) ||
                                     (!right && parent->current == parent->first))) {
     return;
   }
-  MenuErase(set, menu);
-  set->current_menu = parent;
-  set->current_item = parent->current;
-  set->reopen_count = static_cast<int16_t>(set->reopen_count + 1);
+  MenuErase(*menu);
+  set.current_menu = parent;
+  set.current_item = parent->current;
+  set.reopen_count = static_cast<int16_t>(set.reopen_count + 1);
   HorizontalInBar(set, right);
 }
 
-void MenuEngine::HorizontalInBar(MenuSet* set, bool right) {
-  MenuRecord* bar = set->current_menu;
-  MenuItem* item = set->current_item;
+void MenuEngine::HorizontalInBar(MenuSet& set, bool right) {
+  MenuRecord* bar = set.current_menu;
+  MenuItem* item = set.current_item;
   if (bar == nullptr || item == nullptr) return;
   if (context_.keyboard.mouse() &&
       ((right && item == LastChoosable(*bar)) || (!right && item == bar->first))) {
     return;
   }
-  MenuItem* next = StepAvailable(item, right);
+  MenuItem* next = StepAvailable(*item, right);
   MakeCurrent(set, next);
-  if (set->reopen_count <= 0 || next->kind() != kKindSubmenu) return;
-  MenuRecord* submenu = set->menu(SubmenuNumber(*next));
+  if (set.reopen_count <= 0 || next->kind() != kKindSubmenu) return;
+  MenuRecord* submenu = set.menu(SubmenuNumber(*next));
   if (submenu == nullptr || submenu->bar()) return;
   if (submenu->drawn()) {
     MenuOpenChain(set, submenu->number());
@@ -363,15 +357,15 @@ void MenuEngine::HorizontalInBar(MenuSet* set, bool right) {
   }
   MenuHighlight(set);
   submenu->parent = bar->number();
-  set->current_menu = submenu;
-  MenuDraw(set, submenu);
-  set->current_item = submenu->current;
-  set->reopen_count = static_cast<int16_t>(set->reopen_count - 1);
+  set.current_menu = submenu;
+  MenuDraw(*submenu);
+  set.current_item = submenu->current;
+  set.reopen_count = static_cast<int16_t>(set.reopen_count - 1);
 }
 
-bool MenuEngine::MenuHotLetter(uint8_t key, MenuSet* set) {
-  MenuRecord* menu = set->current_menu;
-  MenuItem* item = set->current_item;
+bool MenuEngine::MenuHotLetter(MenuSet& set, uint8_t key) {
+  MenuRecord* menu = set.current_menu;
+  MenuItem* item = set.current_item;
   if (menu == nullptr || item == nullptr) return false;
   int matches = 0;
   MenuItem* first_match = nullptr;
@@ -390,15 +384,15 @@ bool MenuEngine::MenuHotLetter(uint8_t key, MenuSet* set) {
   return matches == 1;
 }
 
-void MenuEngine::MenuOpenChain(MenuSet* set, int number) {
-  MenuRecord* target = set->menu(number);
+void MenuEngine::MenuOpenChain(MenuSet& set, int number) {
+  MenuRecord* target = set.menu(number);
   if (target == nullptr) return;
   std::vector<int> chain = {number};
   MenuRecord* m = target;
   for (;;) {
     if (m->drawn() || m->parent != 0) {
       const int p = m->parent;
-      MenuRecord* parent = set->menu(p);
+      MenuRecord* parent = set.menu(p);
       if (parent == nullptr || InChain(chain, p)) break;
       chain.push_back(p);
       m = parent;
@@ -409,7 +403,7 @@ void MenuEngine::MenuOpenChain(MenuSet* set, int number) {
     // the chain could only lead to it through a loop).
     MenuRecord* found = nullptr;
     for (int n = 1; n < kMenuSlots && found == nullptr; ++n) {
-      MenuRecord* candidate = set->menu(n);
+      MenuRecord* candidate = set.menu(n);
       if (candidate == nullptr || InChain(chain, n)) continue;
       if (MenuItem* item = ItemLeadingTo(*candidate, m->number())) {
         candidate->current = item;
@@ -423,27 +417,27 @@ void MenuEngine::MenuOpenChain(MenuSet* set, int number) {
   }
 
   for (int n = 1; n <= kMenuSlots; ++n) {
-    if (MenuRecord* menu = set->menu(n); menu != nullptr && menu->drawn()) {
-      MenuErase(set, menu);
+    if (MenuRecord* menu = set.menu(n); menu != nullptr && menu->drawn()) {
+      MenuErase(*menu);
     }
   }
   for (size_t i = chain.size(); i-- > 0;) {
-    MenuRecord* menu = set->menu(chain[i]);
-    MenuDraw(set, menu);
+    MenuRecord* menu = set.menu(chain[i]);
+    MenuDraw(*menu);
     if (i > 0) {
       if (MenuItem* item = ItemLeadingTo(*menu, chain[i - 1])) menu->current = item;
     }
-    set->current_menu = menu;
-    set->current_item = menu->current;
+    set.current_menu = menu;
+    set.current_item = menu->current;
     MenuHighlight(set);
   }
 }
 
-bool MenuEngine::MenuHotKey(uint8_t key, MenuSet* set, const CarryOut& carry_out) {
+bool MenuEngine::MenuHotKey(MenuSet& set, uint8_t key, const CarryOut& carry_out) {
   screen::Keyboard& keyboard = context_.keyboard;
   MenuItem* found = nullptr;
   size_t p = 0;
-  for (MenuItem* item = set->hot_keys; item != nullptr;) {
+  for (MenuItem* item = set.hot_keys; item != nullptr;) {
     const uint8_t c = HotChar(*item, p);
     if (key == c || key == AltKeyCode(c)) {
       if (p + 1 < format::kHotKeySize && HotChar(*item, p + 1) != ' ') {
@@ -458,21 +452,21 @@ bool MenuEngine::MenuHotKey(uint8_t key, MenuSet* set, const CarryOut& carry_out
   }
   if (found == nullptr || !AllowedByLevel(*found)) return false;
   if (HasArrow(*found)) {
-    if (return_menu_ == 0 && set->current_menu != nullptr) {
-      return_menu_ = set->current_menu->number();
+    if (return_menu_ == 0 && set.current_menu != nullptr) {
+      return_menu_ = set.current_menu->number();
     }
     if (found->menu != nullptr) found->menu->current = found;
     MenuOpenChain(set, SubmenuNumber(*found));
     return true;
   }
-  MenuItem* previous = set->current_item;
-  const uint64_t generation = set->generation;
-  set->current_item = found;
+  MenuItem* previous = set.current_item;
+  const uint64_t generation = set.generation;
+  set.current_item = found;
   if (carry_out) carry_out(*found);
   // An "R" item replaces the menu file; a procedure that loaded or freed
   // the set leaves nothing to put back.
-  if (found->kind() != kKindReturn && set->generation == generation) {
-    set->current_item = previous;
+  if (found->kind() != kKindReturn && set.generation == generation) {
+    set.current_item = previous;
   }
   return true;
 }
@@ -485,13 +479,13 @@ void MenuEngine::ShowHelp(screen::Window* help) {
   }
 }
 
-void MenuEngine::MenuHelp(MenuSet* set) {
-  MenuItem* item = set->current_item;
+void MenuEngine::MenuHelp(MenuSet& set) {
+  MenuItem* item = set.current_item;
   if (item == nullptr) return;
-  if (set->file_open && item->help_position != 0) {
+  if (set.file_open && item->help_position != 0) {
     screen::Window* help = nullptr;
-    if (set->file.Seek(item->help_position)) {
-      screen::WinLoad(context_.screen, set->file, help);
+    if (set.file.Seek(item->help_position)) {
+      screen::WinLoad(context_.screen, set.file, help);
     }
     ShowHelp(help);
     context_.screen.WinDispose(help);
@@ -500,6 +494,6 @@ void MenuEngine::MenuHelp(MenuSet* set) {
   ShowHelp(item->help_window);
 }
 
-void MenuEngine::MenuFree(MenuSet* set) { menus::MenuFree(context_.screen, set); }
+void MenuEngine::MenuFree(MenuSet& set) { menus::MenuFree(context_.screen, set); }
 
 }  // namespace zr::menus

@@ -67,12 +67,12 @@ int SubmenuNumber(const MenuItem& item);
 // three blanks and whose kind is not "I", menus 1 to 255 and within each the
 // ring from its first item; the set holds AltKeyCode of each first
 // character. MenuLoad calls it.
-void MenuBuildHotKeys(MenuSet* set);
+void MenuBuildHotKeys(MenuSet& set);
 
 // Disposes the title and status windows, every menu window and every help
 // window held in memory, frees the menus and items, clears the current menu
 // and item and the hot-key list, and closes the menu file when it is open.
-void MenuFree(screen::Screen& screen, MenuSet* set);
+void MenuFree(screen::Screen& screen, MenuSet& set);
 
 // What the engine needs from the program around it.
 struct MenuEnvironment {
@@ -116,38 +116,38 @@ class MenuEngine {
 
   // Shows a menu; when it is already drawn only brings its window to the
   // front. A window that cannot be made leaves the menu undrawn.
-  void MenuDraw(MenuSet* set, MenuRecord* menu);
+  void MenuDraw(MenuRecord& menu);
   // Disposes the menu's window; the menu keeps its current item.
-  void MenuErase(MenuSet* set, MenuRecord* menu);
+  void MenuErase(MenuRecord& menu);
   // Moves the highlight of the current (drawn) menu to the current item.
-  void MenuHighlight(MenuSet* set);
+  void MenuHighlight(MenuSet& set);
   // The current menu's first / last item becomes current (availability is
   // not checked).
-  void MenuFirst(MenuSet* set);
-  void MenuLast(MenuSet* set);
+  void MenuFirst(MenuSet& set);
+  void MenuLast(MenuSet& set);
   // Previous or next available item of a pull-down, around the ring; a key
   // made by the mouse does not wrap around.
-  void MenuVertical(MenuSet* set, bool down);
+  void MenuVertical(MenuSet& set, bool down);
   // Previous or next available item of a bar, also from inside a pull-down
   // hanging from a bar (which is erased). While pull-downs have been closed
   // by moving sideways (the reopen count is above 0), reaching an "M" item
   // of the bar opens its pull-down. A key made by the mouse does not wrap.
-  void MenuHorizontal(MenuSet* set, bool right);
+  void MenuHorizontal(MenuSet& set, bool right);
   // The moving keys of a menu loop, for an extended key: Home and End give
   // MenuFirst and MenuLast, Up and Down MenuVertical, Left and Right
   // MenuHorizontal. True when the key was one of them.
-  bool MenuMoveKey(uint8_t pressed, MenuSet* set);
+  bool MenuMoveKey(MenuSet& set, uint8_t pressed);
   // Walks the current menu from the item after the current one round to the
   // current one; the first available item whose hot letter (upper-cased)
   // is key becomes current and is highlighted. True when exactly one item
   // matched (the caller then carries it out).
-  bool MenuHotLetter(uint8_t key, MenuSet* set);
+  bool MenuHotLetter(MenuSet& set, uint8_t key);
   // Shows the menu with that number together with the chain of menus that
   // lead to it (found through parents, or, for a menu without one, through
   // the "M" item that names it), and makes it current. Every other drawn
   // menu is erased. A chain that loops is cut at the first menu that comes
   // twice.
-  void MenuOpenChain(MenuSet* set, int number);
+  void MenuOpenChain(MenuSet& set, int number);
   // Finds the item whose hot-key text is being typed, key is its first key
   // (further keys are read as needed, upper-cased), and, when its level and
   // ceiling allow it: for "M" and "J" opens the menu its argument names
@@ -155,27 +155,26 @@ class MenuEngine {
   // other kinds makes it current, calls carry_out with it and then puts the
   // previous current item back, unless the kind is "R" or the procedure
   // loaded or freed the set. True when an item was found and allowed.
-  bool MenuHotKey(uint8_t key, MenuSet* set, const CarryOut& carry_out);
+  bool MenuHotKey(MenuSet& set, uint8_t key, const CarryOut& carry_out);
   // Shows the context help of the current item: read from the open menu
   // file at its position when the file stays open, otherwise the window
   // held in memory (none: the box saying no help is defined).
-  void MenuHelp(MenuSet* set);
+  void MenuHelp(MenuSet& set);
   // MenuFree over this engine's screen.
-  void MenuFree(MenuSet* set);
+  void MenuFree(MenuSet& set);
 
  private:
   // Writes an item in its normal colours (unavailable attribute, or
   // available attribute with the hot letter in the hot-letter attribute).
-  void WriteNormal(MenuRecord& menu, const MenuItem& item);
-  void WriteHighlighted(MenuRecord& menu, const MenuItem& item);
+  void WriteNormal(const MenuRecord& menu, const MenuItem& item);
+  void WriteHighlighted(const MenuRecord& menu, const MenuItem& item);
   // Writes an item's text fitted to the window's row.
-  void WriteText(MenuRecord& menu, const MenuItem& item, uint8_t attribute);
-  void WriteHotLetter(MenuRecord& menu, const MenuItem& item,
-                      uint8_t attribute);
+  void WriteText(const MenuRecord& menu, const MenuItem& item, uint8_t attribute);
+  void WriteHotLetter(const MenuRecord& menu, const MenuItem& item, uint8_t attribute);
   // The next (forward) or previous available item from start, around the
   // ring; start itself when no other one is.
-  MenuItem* StepAvailable(MenuItem* start, bool forward) const;
-  void HorizontalInBar(MenuSet* set, bool right);
+  MenuItem* StepAvailable(MenuItem& start, bool forward) const;
+  void HorizontalInBar(MenuSet& set, bool right);
   void ShowHelp(screen::Window* help);
 
   fields::FieldContext context_;

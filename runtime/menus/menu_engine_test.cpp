@@ -97,7 +97,7 @@ class MenuEngineTest : public ::testing::Test {
     if (n > 0) menu->first = menu->current = menu->items.front().get();
     MenuRecord* raw = menu.get();
     building_->menus[number] = std::move(menu);
-    MenuBuildHotKeys(building_);
+    MenuBuildHotKeys(*building_);
     return raw;
   }
 
@@ -208,10 +208,78 @@ TEST_F(MenuSessionTest, ProtectedItemsAreSkippedAndTitlesAndHotLettersChosen) {
   EXPECT_EQ(Index(session_.item()), 2);
 }
 
+// A bar numbered above its pull-down, so that drawing in number order alone
+// would leave the bar over the current pull-down.
+TEST_F(MenuSessionTest, RepaintFollowsTheLevelAndEraseAllKeepsThePlace) {
+  MenuRecord* bar = AddMenu(3, true, 1, 1, {{"File", 'M', "2"}, {"Edit"}});
+  MenuRecord* sub = AddMenu(2, false, 2, 2, {{"Open"}, {"Secret", 'P', "", 3}});
+  session_.set().current_menu = bar;
+  session_.set().current_item = bar->first;
+  session_.Draw();
+  session_.OpenSubmenu(*bar->first);
+  session_.Highlight();
+  const MenuItem* secret = sub->items[1].get();
+  ASSERT_EQ(AttributeOf(sub, secret, 0), kUnavailable);
+
+  operator_level_ = 3;
+  session_.Repaint();
+  EXPECT_TRUE(bar->drawn());
+  EXPECT_TRUE(sub->drawn());
+  EXPECT_EQ(AttributeOf(sub, secret, 1), kAvailable) << "the new level shows";
+  EXPECT_EQ(bed_.screen().top_window(), sub->window) << "the current menu on top";
+  EXPECT_EQ(session_.menu(), sub);
+  EXPECT_EQ(session_.item(), sub->first);
+  session_.Highlight();
+  EXPECT_EQ(AttributeOf(sub, sub->first, 1), kHighlight) << "the highlight is drawn again";
+
+  session_.EraseAll();
+  EXPECT_FALSE(bar->drawn());
+  EXPECT_FALSE(sub->drawn());
+  EXPECT_TRUE(bed_.screen().windows().empty());
+  EXPECT_EQ(session_.menu(), sub);
+  EXPECT_EQ(session_.item(), sub->first);
+  EXPECT_EQ(session_.Parent(), bar);
+  session_.Repaint();  // nothing drawn: nothing to draw again
+  EXPECT_TRUE(bed_.screen().windows().empty());
+}
+
+TEST_F(MenuSessionTest, TheRememberedReturnMenuIsShownOnceOrForgotten) {
+  MenuRecord* bar = AddMenu(1, true, 1, 1, {{"File", 'M', "2"}, {"Edit"}});
+  MenuRecord* sub = AddMenu(2, false, 2, 3, {{"Deep", 'M', "3", 0, "D  "}});
+  MenuRecord* deep = AddMenu(3, false, 20, 3, {{"Leaf"}});
+  EXPECT_TRUE(session_.IsHotKey(key::kAltD));
+  EXPECT_FALSE(session_.IsHotKey(key::kAltE)) << "Edit has no hot key";
+  EXPECT_FALSE(session_.IsHotKey('D')) << "only the Alt code";
+  session_.set().current_menu = bar;
+  session_.set().current_item = bar->items[1].get();
+  bar->current = session_.item();
+  session_.Draw();
+  EXPECT_FALSE(session_.remembers_return_menu());
+  EXPECT_FALSE(session_.ReturnToRememberedMenu());
+  EXPECT_EQ(session_.menu(), bar);
+
+  ASSERT_TRUE(session_.HotKey(key::kAltD, nullptr));
+  ASSERT_EQ(session_.menu(), deep);
+  EXPECT_TRUE(session_.remembers_return_menu());
+  EXPECT_TRUE(session_.ReturnToRememberedMenu());
+  EXPECT_EQ(session_.menu(), bar);
+  EXPECT_EQ(session_.item(), bar->current);
+  EXPECT_FALSE(sub->drawn());
+  EXPECT_FALSE(deep->drawn());
+  EXPECT_FALSE(session_.remembers_return_menu());
+  EXPECT_FALSE(session_.ReturnToRememberedMenu());
+
+  ASSERT_TRUE(session_.HotKey(key::kAltD, nullptr));
+  session_.ForgetReturnMenu();
+  EXPECT_FALSE(session_.remembers_return_menu());
+  EXPECT_FALSE(session_.ReturnToRememberedMenu());
+  EXPECT_EQ(session_.menu(), deep);
+}
+
 TEST_F(MenuEngineTest, PullDownWrapsFromTheKeyboardButNotFromTheMouse) {
   MenuRecord* menu = AddMenu(2, false, 5, 3,
                              {{"One"}, {"Two"}, {"Three"}, {"Four"}, {"Five"}});
-  engine_.MenuDraw(&set_, menu);
+  engine_.MenuDraw(*menu);
   struct Case {
     int start;
     bool down;
@@ -225,7 +293,7 @@ TEST_F(MenuEngineTest, PullDownWrapsFromTheKeyboardButNotFromTheMouse) {
   for (const Case& c : cases) {
     MakeCurrent(menu, c.start);
     PressKey(c.down ? key::kDown : key::kUp, c.mouse);
-    engine_.MenuVertical(&set_, c.down);
+    engine_.MenuVertical(set_, c.down);
     EXPECT_EQ(Index(set_.current_item), c.expected)
         << "start " << c.start << (c.down ? " down" : " up") << (c.mouse ? " mouse" : "");
     EXPECT_EQ(menu->current, set_.current_item);
@@ -234,16 +302,16 @@ TEST_F(MenuEngineTest, PullDownWrapsFromTheKeyboardButNotFromTheMouse) {
 
 TEST_F(MenuEngineTest, BarDoesNotWrapFromTheMouseAtItsLastChoosableItem) {
   MenuRecord* bar = AddMenu(1, true, 1, 1, {{"File"}, {"Edit"}, {"Note", 'I'}});
-  engine_.MenuDraw(&set_, bar);
+  engine_.MenuDraw(*bar);
   MakeCurrent(bar, 1);
   PressKey(key::kRight, true);
-  engine_.MenuHorizontal(&set_, true);
+  engine_.MenuHorizontal(set_, true);
   EXPECT_EQ(Index(set_.current_item), 1);
   PressKey(key::kRight, false);
-  engine_.MenuHorizontal(&set_, true);
+  engine_.MenuHorizontal(set_, true);
   EXPECT_EQ(Index(set_.current_item), 0) << "the information line is skipped";
   PressKey(key::kLeft, true);
-  engine_.MenuHorizontal(&set_, false);
+  engine_.MenuHorizontal(set_, false);
   EXPECT_EQ(Index(set_.current_item), 0);
 }
 
@@ -253,7 +321,7 @@ TEST_F(MenuEngineTest, BarDoesNotWrapFromTheMouseAtItsLastChoosableItem) {
 TEST_F(MenuEngineTest, RightOutOfAPullDownOpensTheNextSubmenuAtOnceOrLater) {
   for (const bool c_is_submenu : {true, false}) {
     SCOPED_TRACE(c_is_submenu ? "C of kind M" : "C of kind P");
-    MenuFree(bed_.screen(), &set_);
+    MenuFree(bed_.screen(), set_);
     MenuRecord* bar = AddMenu(1, true, 1, 1,
                               {{"A"},
                                {"B", 'M', "10"},
@@ -262,19 +330,19 @@ TEST_F(MenuEngineTest, RightOutOfAPullDownOpensTheNextSubmenuAtOnceOrLater) {
     MenuRecord* b_menu = AddMenu(10, false, 4, 3, {{"B one"}, {"B two"}});
     MenuRecord* c_menu = AddMenu(11, false, 6, 3, {{"C one"}});
     MenuRecord* d_menu = AddMenu(12, false, 8, 3, {{"D one"}, {"D two"}});
-    engine_.MenuDraw(&set_, bar);
+    engine_.MenuDraw(*bar);
     MakeCurrent(bar, 1);
-    engine_.MenuHighlight(&set_);
+    engine_.MenuHighlight(set_);
     // B opened by Enter, as the programs do: parent set, drawn, count 0.
     b_menu->parent = 1;
-    engine_.MenuDraw(&set_, b_menu);
+    engine_.MenuDraw(*b_menu);
     set_.current_menu = b_menu;
     set_.current_item = b_menu->current;
     set_.reopen_count = 0;
     engine_.set_return_menu(7);
     PressKey(key::kRight, false);
 
-    engine_.MenuHorizontal(&set_, true);
+    engine_.MenuHorizontal(set_, true);
     EXPECT_FALSE(b_menu->drawn());
     EXPECT_EQ(engine_.return_menu(), 0);
     EXPECT_EQ(bar->current, bar->items[2].get());
@@ -290,7 +358,7 @@ TEST_F(MenuEngineTest, RightOutOfAPullDownOpensTheNextSubmenuAtOnceOrLater) {
       EXPECT_FALSE(c_menu->drawn());
       EXPECT_EQ(set_.current_menu, bar);
       EXPECT_EQ(set_.reopen_count, 1);
-      engine_.MenuHorizontal(&set_, true);
+      engine_.MenuHorizontal(set_, true);
       EXPECT_TRUE(d_menu->drawn()) << "the argument's blanks are ignored";
       EXPECT_EQ(set_.current_menu, d_menu);
       EXPECT_EQ(d_menu->parent, 1);
@@ -302,17 +370,17 @@ TEST_F(MenuEngineTest, RightOutOfAPullDownOpensTheNextSubmenuAtOnceOrLater) {
 TEST_F(MenuEngineTest, MouseDoesNotLeaveAPullDownPastTheEndsOfItsBar) {
   MenuRecord* bar = AddMenu(1, true, 1, 1, {{"A", 'M', "10"}, {"B"}});
   MenuRecord* pull_down = AddMenu(10, false, 2, 3, {{"One"}});
-  engine_.MenuDraw(&set_, bar);
+  engine_.MenuDraw(*bar);
   MakeCurrent(bar, 0);
   pull_down->parent = 1;
-  engine_.MenuDraw(&set_, pull_down);
+  engine_.MenuDraw(*pull_down);
   MakeCurrent(pull_down, 0);
   PressKey(key::kLeft, true);
-  engine_.MenuHorizontal(&set_, false);
+  engine_.MenuHorizontal(set_, false);
   EXPECT_TRUE(pull_down->drawn());
   EXPECT_EQ(set_.current_menu, pull_down);
   PressKey(key::kLeft, false);
-  engine_.MenuHorizontal(&set_, false);
+  engine_.MenuHorizontal(set_, false);
   EXPECT_FALSE(pull_down->drawn());
   EXPECT_EQ(set_.current_item, bar->items[1].get()) << "from the keyboard it wraps";
 }
@@ -320,17 +388,17 @@ TEST_F(MenuEngineTest, MouseDoesNotLeaveAPullDownPastTheEndsOfItsBar) {
 TEST_F(MenuEngineTest, TwoItemsWithOneHotLetter) {
   MenuRecord* menu =
       AddMenu(2, false, 5, 3, {{"Open"}, {"Save"}, {"Print"}, {"sort"}, {"Quit"}});
-  engine_.MenuDraw(&set_, menu);
+  engine_.MenuDraw(*menu);
   MakeCurrent(menu, 0);
-  EXPECT_FALSE(engine_.MenuHotLetter('S', &set_));
+  EXPECT_FALSE(engine_.MenuHotLetter(set_, 'S'));
   EXPECT_EQ(Index(set_.current_item), 1);
   EXPECT_EQ(AttributeOf(menu, menu->items[1].get(), 1), kHighlight);
-  EXPECT_FALSE(engine_.MenuHotLetter('S', &set_));
+  EXPECT_FALSE(engine_.MenuHotLetter(set_, 'S'));
   EXPECT_EQ(Index(set_.current_item), 3) << "lower-case hot letters match too";
   EXPECT_EQ(AttributeOf(menu, menu->items[1].get(), 1), kAvailable) << "unhighlighted";
-  EXPECT_TRUE(engine_.MenuHotLetter('Q', &set_));
+  EXPECT_TRUE(engine_.MenuHotLetter(set_, 'Q'));
   EXPECT_EQ(Index(set_.current_item), 4);
-  EXPECT_FALSE(engine_.MenuHotLetter('Z', &set_));
+  EXPECT_FALSE(engine_.MenuHotLetter(set_, 'Z'));
   EXPECT_EQ(Index(set_.current_item), 4);
 }
 
@@ -343,7 +411,7 @@ TEST_F(MenuEngineTest, UnavailableItemsAreDrawnInTheirAttributeAndSkipped) {
                               {"Ceiling", 'P', "", 0, "   ", 6},
                               {"Info", 'I'},
                               {"Allowed", 'P', "", 3, "   ", 5}});
-  engine_.MenuDraw(&set_, menu);
+  engine_.MenuDraw(*menu);
   for (int i : {1, 2, 3}) {
     const MenuItem* item = menu->items[i].get();
     for (int c = -1; c < 13; ++c) {
@@ -353,24 +421,24 @@ TEST_F(MenuEngineTest, UnavailableItemsAreDrawnInTheirAttributeAndSkipped) {
   EXPECT_EQ(AttributeOf(menu, menu->items[4].get(), 0), kHot);
   EXPECT_EQ(AttributeOf(menu, menu->items[4].get(), 1), kAvailable);
   MakeCurrent(menu, 0);
-  engine_.MenuVertical(&set_, true);
+  engine_.MenuVertical(set_, true);
   EXPECT_EQ(Index(set_.current_item), 4);
-  engine_.MenuVertical(&set_, false);
+  engine_.MenuVertical(set_, false);
   EXPECT_EQ(Index(set_.current_item), 0);
-  EXPECT_FALSE(engine_.MenuHotLetter('L', &set_));
+  EXPECT_FALSE(engine_.MenuHotLetter(set_, 'L'));
   EXPECT_EQ(Index(set_.current_item), 0);
 }
 
 TEST_F(MenuEngineTest, HighlightRestoresThePreviousItemAndColoursTheHotLetter) {
   MenuRecord* menu = AddMenu(2, false, 5, 3, {{"Open"}, {"Save", 'P', "", 0, "   ", 0, 3}});
-  engine_.MenuDraw(&set_, menu);
+  engine_.MenuDraw(*menu);
   MakeCurrent(menu, 1);
-  engine_.MenuHighlight(&set_);
+  engine_.MenuHighlight(set_);
   const MenuItem* save = menu->items[1].get();
   EXPECT_EQ(AttributeOf(menu, save, -1), kHighlight);
   EXPECT_EQ(AttributeOf(menu, save, 2), (kHot & 0x0F) | (kHighlight & 0xF0)) << "the v";
   MakeCurrent(menu, 0);
-  engine_.MenuHighlight(&set_);
+  engine_.MenuHighlight(set_);
   EXPECT_EQ(AttributeOf(menu, save, 0), kAvailable);
   EXPECT_EQ(AttributeOf(menu, save, 2), kHot);
   EXPECT_EQ(AttributeOf(menu, menu->items[0].get(), 1), kHighlight);
@@ -385,7 +453,7 @@ TEST_F(MenuEngineTest, ItemTextsCarryTheArrows) {
   const std::string more = " More" + std::string(8, ' ') + "\x10";
   EXPECT_EQ(ItemText(*pull_down, *pull_down->items[0]), more);
   EXPECT_EQ(ItemText(*pull_down, *pull_down->items[1]), " Save" + std::string(9, ' '));
-  engine_.MenuDraw(&set_, pull_down);
+  engine_.MenuDraw(*pull_down);
   EXPECT_EQ(ScreenBytes(pull_down->window->column, pull_down->window->row, 14), more);
   // The arrows point the way the submenus open: up from a bar on the
   // bottom row, left from a column at the right edge.
@@ -400,7 +468,7 @@ TEST_F(MenuEngineTest, OpenChainFindsTheBarItemThatNamesANeverDrawnSubmenu) {
   AddMenu(4, false, 2, 3, {{"New"}});
   MenuRecord* edit = AddMenu(5, false, 8, 3, {{"Cut"}, {"Paste"}});
   MakeCurrent(bar, 2);
-  engine_.MenuOpenChain(&set_, 5);
+  engine_.MenuOpenChain(set_, 5);
   ASSERT_TRUE(bar->drawn());
   ASSERT_TRUE(edit->drawn());
   EXPECT_EQ(edit->parent, 1);
@@ -417,16 +485,16 @@ TEST_F(MenuEngineTest, OpenChainErasesOtherMenusAndCutsALoopOfParents) {
   MenuRecord* bar = AddMenu(1, true, 1, 1, {{"File", 'M', "2"}});
   MenuRecord* two = AddMenu(2, false, 2, 3, {{"Three", 'M', "3"}});
   MenuRecord* three = AddMenu(3, false, 20, 3, {{"Two", 'M', "2"}});
-  engine_.MenuDraw(&set_, bar);
+  engine_.MenuDraw(*bar);
   two->parent = 3;
   three->parent = 2;
-  engine_.MenuOpenChain(&set_, 2);
+  engine_.MenuOpenChain(set_, 2);
   EXPECT_FALSE(bar->drawn()) << "not in the chain";
   EXPECT_TRUE(two->drawn());
   EXPECT_TRUE(three->drawn());
   EXPECT_EQ(set_.current_menu, two);
   EXPECT_EQ(bed_.screen().top_window(), two->window);
-  engine_.MenuOpenChain(&set_, 99);
+  engine_.MenuOpenChain(set_, 99);
   EXPECT_EQ(set_.current_menu, two) << "no such menu: nothing happens";
 }
 
@@ -447,11 +515,11 @@ TEST_F(MenuEngineTest, HotKeyTypedAsAltAThenB) {
     EXPECT_EQ(set_.current_item, &item);
   };
   bed_.console().AddKey(platform::Key{'b', false, false});
-  EXPECT_TRUE(engine_.MenuHotKey(key::kAltA, &set_, carry_out));
+  EXPECT_TRUE(engine_.MenuHotKey(set_, key::kAltA, carry_out));
   EXPECT_EQ(carried, std::vector<std::string>{"Append"});
   EXPECT_EQ(set_.current_item, bar->items[0].get()) << "the current item is put back";
   bed_.console().AddKey(platform::Key{'X', false, false});
-  EXPECT_FALSE(engine_.MenuHotKey(key::kAltA, &set_, carry_out));
+  EXPECT_FALSE(engine_.MenuHotKey(set_, key::kAltA, carry_out));
   EXPECT_EQ(carried.size(), 1u);
 }
 
@@ -461,9 +529,9 @@ TEST_F(MenuEngineTest, HotKeyOfASubmenuOpensItsChainAndRemembersTheReturnMenu) {
   MenuRecord* three = AddMenu(3, false, 9, 3, {{"Deep", 'M', "4", 0, "D  "}});
   MenuRecord* four = AddMenu(4, false, 20, 3, {{"Leaf"}});
   MakeCurrent(bar, 0);
-  engine_.MenuDraw(&set_, bar);
+  engine_.MenuDraw(*bar);
   bool carried = false;
-  EXPECT_TRUE(engine_.MenuHotKey(key::kAltD, &set_, [&](MenuItem&) { carried = true; }));
+  EXPECT_TRUE(engine_.MenuHotKey(set_, key::kAltD, [&](MenuItem&) { carried = true; }));
   EXPECT_FALSE(carried);
   EXPECT_EQ(engine_.return_menu(), 1);
   EXPECT_EQ(set_.current_menu, four);
@@ -476,9 +544,9 @@ TEST_F(MenuEngineTest, HotKeyAboveTheOperatorsLevelDoesNothing) {
   MenuRecord* bar = AddMenu(1, true, 1, 1, {{"Secret", 'P', "1", 5, "S  "}});
   MakeCurrent(bar, 0);
   bool carried = false;
-  EXPECT_FALSE(engine_.MenuHotKey('S', &set_, [&](MenuItem&) { carried = true; }));
+  EXPECT_FALSE(engine_.MenuHotKey(set_, 'S', [&](MenuItem&) { carried = true; }));
   operator_level_ = 5;
-  EXPECT_TRUE(engine_.MenuHotKey('S', &set_, [&](MenuItem&) { carried = true; }));
+  EXPECT_TRUE(engine_.MenuHotKey(set_, 'S', [&](MenuItem&) { carried = true; }));
   EXPECT_TRUE(carried);
 }
 
@@ -498,14 +566,14 @@ TEST_F(MenuEngineTest, AltTable) {
 TEST_F(MenuEngineTest, FirstLastAndEraseKeepTheMenusCurrentItem) {
   MenuRecord* menu = AddMenu(2, false, 5, 3, {{"One"}, {"Two"}, {"Three"}});
   set_.current_menu = menu;
-  engine_.MenuLast(&set_);
+  engine_.MenuLast(set_);
   EXPECT_EQ(Index(set_.current_item), 2);
-  engine_.MenuFirst(&set_);
+  engine_.MenuFirst(set_);
   EXPECT_EQ(Index(set_.current_item), 0);
   MakeCurrent(menu, 1);
-  engine_.MenuDraw(&set_, menu);
-  engine_.MenuHighlight(&set_);
-  engine_.MenuErase(&set_, menu);
+  engine_.MenuDraw(*menu);
+  engine_.MenuHighlight(set_);
+  engine_.MenuErase(*menu);
   EXPECT_FALSE(menu->drawn());
   EXPECT_EQ(Index(menu->current), 1);
   EXPECT_TRUE(bed_.screen().windows().empty());
@@ -526,10 +594,10 @@ TEST_F(MenuEngineTest, HelpHeldInMemoryOrTheNoHelpBox) {
   menu->items[0]->help_window = help;
   MakeCurrent(menu, 0);
   bed_.console().AddKeys("<snapshot one><Esc>");
-  engine_.MenuHelp(&set_);
+  engine_.MenuHelp(set_);
   MakeCurrent(menu, 1);
   bed_.console().AddKeys("<snapshot two><Esc>");
-  engine_.MenuHelp(&set_);
+  engine_.MenuHelp(set_);
   const auto& shots = bed_.console().Snapshots();
   ASSERT_EQ(shots.size(), 2u);
   EXPECT_NE(shots[0].text[9].find("Help of one"), std::string::npos);
@@ -549,22 +617,22 @@ TEST_F(MenuEngineTest, FreeDisposesEveryWindow) {
                                                .height = 3,
                                                .fill_attribute = 7,
                                                .border_attribute = 7});
-  engine_.MenuOpenChain(&set_, 2);
+  engine_.MenuOpenChain(set_, 2);
   EXPECT_TRUE(bar->drawn());
-  engine_.MenuFree(&set_);
+  engine_.MenuFree(set_);
   EXPECT_TRUE(bed_.screen().windows().empty());
   EXPECT_EQ(set_.current_menu, nullptr);
   EXPECT_EQ(set_.current_item, nullptr);
   EXPECT_EQ(set_.hot_keys, nullptr);
   EXPECT_EQ(set_.menu(1), nullptr);
   // Every operation is safe on the emptied set.
-  engine_.MenuHighlight(&set_);
-  engine_.MenuVertical(&set_, true);
-  engine_.MenuHorizontal(&set_, true);
-  engine_.MenuFirst(&set_);
-  engine_.MenuHelp(&set_);
-  EXPECT_FALSE(engine_.MenuHotLetter('F', &set_));
-  EXPECT_FALSE(engine_.MenuHotKey('F', &set_, nullptr));
+  engine_.MenuHighlight(set_);
+  engine_.MenuVertical(set_, true);
+  engine_.MenuHorizontal(set_, true);
+  engine_.MenuFirst(set_);
+  engine_.MenuHelp(set_);
+  EXPECT_FALSE(engine_.MenuHotLetter(set_, 'F'));
+  EXPECT_FALSE(engine_.MenuHotKey(set_, 'F', nullptr));
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ class MenuSession {
   // program shows in the set's title and status windows.
   MenuSet& set() { return set_; }
   const MenuSet& set() const { return set_; }
-  MenuEngine& engine() { return engine_; }
 
   MenuRecord* menu() const { return set_.current_menu; }
   MenuItem* item() const { return set_.current_item; }
@@ -34,6 +33,16 @@ class MenuSession {
 
   // Draws the current menu (or brings it to the front).
   void Draw();
+  // Draws a menu of the set (or brings it to the front) / disposes its
+  // window; the current menu and item stay.
+  void Draw(MenuRecord& menu);
+  void Erase(MenuRecord& menu);
+  // Erases every drawn menu; the current menu and item stay.
+  void EraseAll();
+  // Draws every drawn menu anew, in number order, and brings the current
+  // one to the front: their items' availability follows the operator's
+  // level and the ceiling as they are now.
+  void Repaint();
   void Highlight();
   // When the operator's level is below the current item's, moves on to the
   // next available item of its menu: right in a bar, down in a pull-down.
@@ -43,8 +52,18 @@ class MenuSession {
   // The hot letter of the current menu: true when exactly one item has it;
   // it is then current and highlighted.
   bool HotLetter(uint8_t key);
+  // True when key (an extended key) is the Alt code of the first character
+  // of an item's hot-key text.
+  bool IsHotKey(uint8_t key) const { return set_.hot_key_set.test(key); }
   // An Alt hot key (MenuEngine::MenuHotKey).
   bool HotKey(uint8_t key, const CarryOut& carry_out);
+  // The menu a hot key left for a submenu, remembered so that the loop can
+  // come back to it (MenuEngine::return_menu).
+  bool remembers_return_menu() const { return engine_.return_menu() != 0; }
+  void ForgetReturnMenu() { engine_.set_return_menu(0); }
+  // Shows the remembered menu with the chain that leads to it and forgets
+  // it; false, with nothing changed, when none is remembered.
+  bool ReturnToRememberedMenu();
   // Shows the menu of that number with the chain that leads to it.
   void OpenChain(int number);
   // Opens the submenu an "M" item names below the current menu, or, when it

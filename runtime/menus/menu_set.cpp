@@ -40,12 +40,12 @@ screen::Window* MakeDefaultWindow(screen::Screen& screen, int row) {
                            .title_position = 1});
 }
 
-void MakeDefaultWindows(screen::Screen& screen, MenuSet* set) {
-  if (set->title_window == nullptr) {
-    set->title_window = MakeDefaultWindow(screen, kDefaultTitleRow);
+void MakeDefaultWindows(screen::Screen& screen, MenuSet& set) {
+  if (set.title_window == nullptr) {
+    set.title_window = MakeDefaultWindow(screen, kDefaultTitleRow);
   }
-  if (set->status_window == nullptr) {
-    set->status_window = MakeDefaultWindow(screen, kDefaultStatusRow);
+  if (set.status_window == nullptr) {
+    set.status_window = MakeDefaultWindow(screen, kDefaultStatusRow);
   }
 }
 
@@ -66,26 +66,26 @@ screen::Window* HeaderWindow(screen::Screen& screen,
 }
 
 // Empties a set without touching the windows it referred to.
-void Empty(MenuSet* set) {
-  for (auto& slot : set->menus) slot.reset();
-  set->current_menu = nullptr;
-  set->current_item = nullptr;
-  set->title_window = nullptr;
-  set->status_window = nullptr;
-  set->hot_keys = nullptr;
-  set->hot_key_set.reset();
-  set->reopen_count = 0;
-  set->keep_open = false;
-  set->file_open = false;
-  set->lines_needed = 25;
-  set->version = 1;
-  set->file.Close();
-  ++set->generation;
+void Empty(MenuSet& set) {
+  for (auto& slot : set.menus) slot.reset();
+  set.current_menu = nullptr;
+  set.current_item = nullptr;
+  set.title_window = nullptr;
+  set.status_window = nullptr;
+  set.hot_keys = nullptr;
+  set.hot_key_set.reset();
+  set.reopen_count = 0;
+  set.keep_open = false;
+  set.file_open = false;
+  set.lines_needed = 25;
+  set.version = 1;
+  set.file.Close();
+  ++set.generation;
 }
 
-void DisposeMenu(screen::Screen& screen, MenuRecord* menu) {
-  screen.WinDispose(menu->window);
-  for (auto& item : menu->items) screen.WinDispose(item->help_window);
+void DisposeMenu(screen::Screen& screen, MenuRecord& menu) {
+  screen.WinDispose(menu.window);
+  for (auto& item : menu.items) screen.WinDispose(item->help_window);
 }
 
 // Every byte of the source, from its start; on a read error what was read
@@ -168,7 +168,7 @@ bool ReadItems(screen::Screen& screen, std::span<const uint8_t> bytes, size_t* p
 }
 
 // The load from an open file; set has been emptied.
-void LoadOpened(screen::Screen& screen, MenuSet* set,
+void LoadOpened(screen::Screen& screen, MenuSet& set,
                 std::unique_ptr<screen::ByteSource> source,
                 const std::string& found_name, int lowest, int highest,
                 bool keep_open) {
@@ -177,8 +177,8 @@ void LoadOpened(screen::Screen& screen, MenuSet* set,
     return;
   }
   const std::vector<uint8_t> bytes = ReadAll(*source);
-  set->name = found_name;
-  set->keep_open = keep_open;
+  set.name = found_name;
+  set.keep_open = keep_open;
 
   size_t pos = 0;
   format::MenuFileHeader header;
@@ -187,10 +187,10 @@ void LoadOpened(screen::Screen& screen, MenuSet* set,
     MakeDefaultWindows(screen, set);
     return;
   }
-  set->version = header.Version();
+  set.version = header.Version();
 
   const int needed = sf::LinesNeeded(header.lines_needed);
-  set->lines_needed = needed;
+  set.lines_needed = needed;
   if (needed != 25 && screen.rows() == 25) screen.ScrToggleLines();
   if (screen.rows() < needed) {
     screen::Video& video = screen.video();
@@ -216,13 +216,13 @@ void LoadOpened(screen::Screen& screen, MenuSet* set,
   const bool header_complete =
       format::DecodeOptionalWindow(bytes, &pos, &title_block) &&
       format::DecodeOptionalWindow(bytes, &pos, &status_block);
-  set->title_window = HeaderWindow(screen, title_block, kDefaultTitleRow);
-  set->status_window = HeaderWindow(screen, status_block, kDefaultStatusRow);
+  set.title_window = HeaderWindow(screen, title_block, kDefaultTitleRow);
+  set.status_window = HeaderWindow(screen, status_block, kDefaultStatusRow);
 
-  CheckInside(set->title_window, &positions.date);
-  CheckOnWindow(set->title_window, &positions.time);
-  CheckInside(set->status_window, &positions.path);
-  CheckOnWindow(set->status_window, &positions.lock_status);
+  CheckInside(set.title_window, &positions.date);
+  CheckOnWindow(set.title_window, &positions.time);
+  CheckInside(set.status_window, &positions.path);
+  CheckOnWindow(set.status_window, &positions.lock_status);
   screen.status_positions() = positions;
 
   const std::span<const uint8_t> all(bytes);
@@ -235,7 +235,7 @@ void LoadOpened(screen::Screen& screen, MenuSet* set,
     pos += format::kMenuRecordSize;
     const int number = record.window.id;
     if (number < lowest) {
-      if (!ReadItems(screen, all, &pos, set->version, record.item_count, keep_open,
+      if (!ReadItems(screen, all, &pos, set.version, record.item_count, keep_open,
                      nullptr)) {
         break;
       }
@@ -244,23 +244,23 @@ void LoadOpened(screen::Screen& screen, MenuSet* set,
     auto menu = std::make_unique<MenuRecord>();
     menu->record = record;
     if (menu->record.window.title.empty()) menu->record.window.title_position = 1;
-    const bool complete = ReadItems(screen, all, &pos, set->version, record.item_count,
+    const bool complete = ReadItems(screen, all, &pos, set.version, record.item_count,
                                     keep_open, menu.get());
-    if (set->menus[number] != nullptr) DisposeMenu(screen, set->menus[number].get());
-    set->menus[number] = std::move(menu);
+    if (set.menus[number] != nullptr) DisposeMenu(screen, *set.menus[number]);
+    set.menus[number] = std::move(menu);
     ++kept;
     if (!complete) break;
   }
 
   if (keep_open) {
-    set->file.Attach(std::move(source));
-    set->file_open = true;
+    set.file.Attach(std::move(source));
+    set.file_open = true;
   }
 
   for (int number = 1; number <= kMenuSlots; ++number) {
-    if (MenuRecord* menu = set->menu(number)) {
-      set->current_menu = menu;
-      set->current_item = menu->current;
+    if (MenuRecord* menu = set.menu(number)) {
+      set.current_menu = menu;
+      set.current_item = menu->current;
       break;
     }
   }
@@ -274,12 +274,12 @@ int HighestCount(int highest) { return highest <= 0 ? kMenuSlots : highest; }
 
 }  // namespace
 
-void MenuLoad(screen::Screen& screen, MenuSet* set, int lowest, int highest,
+void MenuLoad(screen::Screen& screen, MenuSet& set, int lowest, int highest,
               bool keep_open) {
   Empty(set);
   screen.status_positions() = {};
   const auto& find = screen.environment().find_support_file;
-  const std::string found = find ? find(set->name) : std::string();
+  const std::string found = find ? find(set.name) : std::string();
   if (found.empty()) return;
   std::unique_ptr<screen::ByteSource> source = screen::OpenFileSource(found);
   if (source == nullptr) {
@@ -290,7 +290,7 @@ void MenuLoad(screen::Screen& screen, MenuSet* set, int lowest, int highest,
              HighestCount(highest), keep_open);
 }
 
-void MenuLoadFrom(screen::Screen& screen, MenuSet* set,
+void MenuLoadFrom(screen::Screen& screen, MenuSet& set,
                   std::unique_ptr<screen::ByteSource> source,
                   const std::string& found_name, int lowest, int highest,
                   bool keep_open) {

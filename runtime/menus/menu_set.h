@@ -119,8 +119,8 @@ inline constexpr int kDefaultStatusRow = 22;
 inline constexpr std::string_view kTooFewLinesText =
     "Unsupported Video Mode, Not Enough Lines Available.  Needs :";
 
-// Loads the menu file named set->name, looked up along the search path
-// (the screen's find_support_file), into *set:
+// Loads the menu file named set.name, looked up along the search path
+// (the screen's find_support_file), into set:
 //   - everything of the set is emptied first (call MenuFree first to give
 //     back the windows of an earlier load) and the four status positions of
 //     the screen are cleared;
@@ -145,12 +145,12 @@ inline constexpr std::string_view kTooFewLinesText =
 //     the current item its first item; the hot-key list is built.
 // lowest 0 means 1, highest 0 means 255. The caller sees that nothing was
 // loaded by the set having no current menu.
-void MenuLoad(screen::Screen& screen, MenuSet* set, int lowest, int highest,
+void MenuLoad(screen::Screen& screen, MenuSet& set, int lowest, int highest,
               bool keep_open);
 
 // As MenuLoad, from a file already opened (source, never null) whose name
 // found along the search path is found_name.
-void MenuLoadFrom(screen::Screen& screen, MenuSet* set,
+void MenuLoadFrom(screen::Screen& screen, MenuSet& set,
                   std::unique_ptr<screen::ByteSource> source,
                   const std::string& found_name, int lowest, int highest,
                   bool keep_open);

@@ -21,21 +21,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     menus::MenuEngine engine(bed.context(), environment);
     engine.MenuInit();
     menus::MenuSet set;
-    menus::MenuLoadFrom(bed.screen(), &set,
+    menus::MenuLoadFrom(bed.screen(), set,
                         zr::screen::MakeMemorySource(std::vector<uint8_t>(data, data + size)),
                         "FUZZ.MEN", 0, 0, keep_open);
     for (int number = 1; number <= menus::kMenuSlots; ++number) {
       menus::MenuRecord* menu = set.menu(number);
       if (menu == nullptr) continue;
-      engine.MenuOpenChain(&set, number);
+      engine.MenuOpenChain(set, number);
       for (size_t i = 0; i < menu->items.size(); ++i) {
-        engine.MenuVertical(&set, true);
-        engine.MenuHorizontal(&set, true);
-        engine.MenuHighlight(&set);
-        engine.MenuHelp(&set);
+        engine.MenuVertical(set, true);
+        engine.MenuHorizontal(set, true);
+        engine.MenuHighlight(set);
+        engine.MenuHelp(set);
       }
     }
-    engine.MenuFree(&set);
+    engine.MenuFree(set);
   }
   return 0;
 }

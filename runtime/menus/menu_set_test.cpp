@@ -118,10 +118,10 @@ class MenuSetTest : public ::testing::Test {
   // Writes the bytes as TEST.MEN and loads them into set_ (freeing an
   // earlier load first).
   void Load(const Bytes& bytes, int lowest = 0, int highest = 0, bool keep_open = false) {
-    MenuFree(bed_->screen(), &set_);
+    MenuFree(bed_->screen(), set_);
     Write("TEST.MEN", bytes);
     set_.name = "TEST.MEN";
-    MenuLoad(bed_->screen(), &set_, lowest, highest, keep_open);
+    MenuLoad(bed_->screen(), set_, lowest, highest, keep_open);
   }
 
   size_t WindowCount() const { return bed_->screen().windows().size(); }
@@ -267,8 +267,8 @@ TEST_F(MenuSetTest, KeepOpenReadsTheHelpFromTheFileAtF1) {
   engine.MenuInit();
   // Twice: the position stays with the item.
   bed_->console().AddKeys("<snapshot first><Esc><snapshot second><Esc>");
-  engine.MenuHelp(&set_);
-  engine.MenuHelp(&set_);
+  engine.MenuHelp(set_);
+  engine.MenuHelp(set_);
   const auto& shots = bed_->console().Snapshots();
   ASSERT_EQ(shots.size(), 2u);
   for (const auto& shot : shots) {
@@ -350,7 +350,7 @@ TEST_F(MenuSetTest, LinesNeededSwitchToTheTallLineCountOrRefuse) {
     Write("TEST.MEN", Encode(image));
     set_.name = "TEST.MEN";
     const int64_t before = bed_->clock().MonotonicMs();
-    MenuLoad(bed_->screen(), &set_, 0, 0, false);
+    MenuLoad(bed_->screen(), set_, 0, 0, false);
     EXPECT_EQ(bed_->screen().rows(), c.rows_after);
     EXPECT_EQ(set_.current_menu != nullptr, c.loaded);
     if (!c.loaded) {
@@ -365,7 +365,7 @@ TEST_F(MenuSetTest, LinesNeededSwitchToTheTallLineCountOrRefuse) {
 TEST_F(MenuSetTest, MissingShortAndCutHeaderFiles) {
   bed_->screen().status_positions().date = {3, 3, 3};
   set_.name = "NOWHERE.MEN";
-  MenuLoad(bed_->screen(), &set_, 0, 0, true);
+  MenuLoad(bed_->screen(), set_, 0, 0, true);
   EXPECT_EQ(set_.current_menu, nullptr);
   EXPECT_EQ(WindowCount(), 0u);
   EXPECT_EQ(set_.name, "NOWHERE.MEN");
@@ -422,7 +422,7 @@ TEST(DeliveredMenuFiles, LoadWithoutError) {
     testing::MenuTestBed bed(ZR_SHARE_DIR);
     MenuSet set;
     set.name = name;
-    MenuLoad(bed.screen(), &set, 0, 0, true);
+    MenuLoad(bed.screen(), set, 0, 0, true);
     ASSERT_NE(set.current_menu, nullptr);
     EXPECT_TRUE(set.file_open);
     for (const format::Menu& menu : image.menus) {
@@ -439,11 +439,11 @@ TEST(DeliveredMenuFiles, LoadWithoutError) {
       for (auto& item : menu->items) {
         set.current_item = item.get();
         bed.console().AddKeys("<Esc>");
-        engine.MenuHelp(&set);
+        engine.MenuHelp(set);
       }
     }
     EXPECT_TRUE(bed.console().ScriptUsedUp());
-    engine.MenuFree(&set);
+    engine.MenuFree(set);
     EXPECT_TRUE(bed.screen().windows().empty());
   }
 }

@@ -42,7 +42,7 @@ namespace zr::bench {
 namespace {
 
 namespace fs = std::filesystem;
-using keepsake::Field;
+using catalogue::Field;
 
 class QuietUi final : public store::FailureUi {
  public:
@@ -73,15 +73,17 @@ double MedianMs(const std::function<void()>& f) {
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
-keepsake::MemoText MemoOf(int32_t i) {
-  keepsake::MemoText memo;
+catalogue::MemoText MemoOf(int32_t i) {
+  catalogue::MemoText memo;
   memo.SetLine(1, "Bought at auction, lot " + std::to_string(i));
   // Characters 244.. run over the end of the first memo record.
   memo.SetChars(243, "Meissen mark under the base");
   return memo;
 }
 
-std::string Plain(const keepsake::ItemRecord& r, Field f) { return keepsake::PlainFieldValue(r, f); }
+std::string Plain(const catalogue::ItemRecord& r, Field f) {
+  return catalogue::PlainFieldValue(r, f);
+}
 
 struct Built {
   int64_t memo_items = 0;
@@ -90,13 +92,13 @@ struct Built {
 // The catalogue's files in dir with n items.
 Built BuildStore(store::Store& store, const Catalogue& cat, const std::string& dir) {
   Built built;
-  keepsake::CatalogueFiles files(store);
-  if (!files.Create(keepsake::CataloguePaths::In(dir))) {
+  catalogue::CatalogueFiles files(store);
+  if (!files.Create(catalogue::CataloguePaths::In(dir))) {
     std::fprintf(stderr, "cannot create the catalogue in %s\n", dir.c_str());
     std::exit(1);
   }
-  keepsake::MemoChains chains(store, files.data());
-  keepsake::ItemRecord r;
+  catalogue::MemoChains chains(store, files.data());
+  catalogue::ItemRecord r;
   for (int32_t i = 0; i < cat.size(); ++i) {
     cat.Fill(i, &r);
     if (i % 50 == 0) {
@@ -130,7 +132,7 @@ sqlite3* BuildSqlite(const Catalogue& cat, const std::string& path) {
   Exec(db, "BEGIN");
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO items VALUES (?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
-  keepsake::ItemRecord r;
+  catalogue::ItemRecord r;
   for (int32_t i = 0; i < cat.size(); ++i) {
     cat.Fill(i, &r);
     const std::string texts[] = {Plain(r, Field::kTypeOfItem), Plain(r, Field::kDescription),
@@ -216,8 +218,8 @@ int Run(int32_t records, uint64_t seed, bool store_only) {
   for (int k = 0; k < 2; ++k) {
     const Catalogue cat(sizes[k], seed);
     built = BuildStore(store, cat, dirs[k]);
-    keepsake::CatalogueFiles files(store);
-    files.OpenExisting(keepsake::CataloguePaths::In(dirs[k]));
+    catalogue::CatalogueFiles files(store);
+    files.OpenExisting(catalogue::CataloguePaths::In(dirs[k]));
     const size_t before = HeapInUse();
     const collection::CatalogueTotals t = collection::ComputeTotals(store, files.data(), {});
     held[k] = HeapInUse() - before;
@@ -234,8 +236,8 @@ int Run(int32_t records, uint64_t seed, bool store_only) {
     return 1;
   }
 
-  keepsake::CatalogueFiles files(store);
-  files.OpenExisting(keepsake::CataloguePaths::In(dirs[1]));
+  catalogue::CatalogueFiles files(store);
+  files.OpenExisting(catalogue::CataloguePaths::In(dirs[1]));
   collection::CatalogueTotals totals;
   const double stats_ms =
       MedianMs([&] { totals = collection::ComputeTotals(store, files.data(), {}); });
@@ -246,7 +248,7 @@ int Run(int32_t records, uint64_t seed, bool store_only) {
 
   // A word only in memos, a word in no item (every memo read), and a word
   // of the first item's description (many matches, the list capped).
-  keepsake::ItemRecord first;
+  catalogue::ItemRecord first;
   cat.Fill(0, &first);
   std::string common = Plain(first, Field::kDescription);
   common = common.substr(0, common.find(' '));

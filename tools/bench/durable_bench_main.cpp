@@ -63,10 +63,10 @@ void StoreSide(const Args& a, const Catalogue& data, bool durable, double* secon
   platform::SystemClock clock;
   QuietUi ui;
   store::Store store(clock, ui);
-  keepsake::CatalogueFiles files(store);
-  const keepsake::CataloguePaths paths = keepsake::CataloguePaths::In(dir);
+  catalogue::CatalogueFiles files(store);
+  const catalogue::CataloguePaths paths = catalogue::CataloguePaths::In(dir);
   files.Create(paths);
-  keepsake::ItemRecord record;
+  catalogue::ItemRecord record;
   for (int32_t i = 0; i < a.base; ++i) {
     data.Fill(i, &record);
     int32_t n = 0;
@@ -128,13 +128,13 @@ bool SqliteSide(const Args& a, const Catalogue& data, double* seconds) {
   ok = ok && sqlite3_prepare_v2(db, "INSERT INTO items VALUES(?,?,?,?)", -1, &add, nullptr) == 0 &&
        sqlite3_prepare_v2(db, "UPDATE items SET rec=? WHERE id=?", -1, &put, nullptr) == 0 &&
        sqlite3_prepare_v2(db, "DELETE FROM items WHERE id=?", -1, &del, nullptr) == 0;
-  keepsake::ItemRecord record;
+  catalogue::ItemRecord record;
   auto insert = [&](int32_t i) {
     data.Fill(i, &record);
     sqlite3_bind_int(add, 1, i + 1);
     sqlite3_bind_text(add, 2, data.TypeKey(i).data(), kKeyChars, SQLITE_STATIC);
     sqlite3_bind_text(add, 3, data.MakerKey(i).data(), kKeyChars, SQLITE_STATIC);
-    sqlite3_bind_blob(add, 4, record.bytes().data(), keepsake::kRecordLength, SQLITE_STATIC);
+    sqlite3_bind_blob(add, 4, record.bytes().data(), catalogue::kRecordLength, SQLITE_STATIC);
     const bool done = sqlite3_step(add) == SQLITE_DONE;
     sqlite3_reset(add);
     return done;
@@ -152,7 +152,7 @@ bool SqliteSide(const Args& a, const Catalogue& data, double* seconds) {
       sqlite3_reset(del);
     } else {
       ok = ok && insert(i);
-      sqlite3_bind_blob(put, 1, record.bytes().data(), keepsake::kRecordLength, SQLITE_STATIC);
+      sqlite3_bind_blob(put, 1, record.bytes().data(), catalogue::kRecordLength, SQLITE_STATIC);
       sqlite3_bind_int(put, 2, i + 1);
       ok = ok && sqlite3_step(put) == SQLITE_DONE;
       sqlite3_reset(put);

@@ -43,14 +43,14 @@ double Seconds(Clock::time_point since) {
 
 class Counter final : public WalkVisitor {
  public:
-  void Visit(int32_t, const keepsake::ItemRecord&) override { ++count; }
+  void Visit(int32_t, const catalogue::ItemRecord&) override { ++count; }
   int64_t count = 0;
 };
 
 // The four tasks on one side; times in seconds, or negative on failure.
 bool RunTasks(const Catalogue& data, const std::string& dir, bool shared, double times[4]) {
   std::unique_ptr<Engine> e = MakeStoreEngine(dir, true, shared);
-  keepsake::ItemRecord record;
+  catalogue::ItemRecord record;
   auto t = Clock::now();
   if (!e->Open(Engine::Mode::kCreate)) return false;
   for (int32_t i = 0; i < data.size(); ++i) {
@@ -107,16 +107,16 @@ double ConfirmedAdds(const Catalogue& data, const std::string& dir, bool shared,
   store::Store store(clock, ui);
   store.switches().shared_mode = shared;
   store.switches().wait_for_locks = shared;
-  keepsake::CatalogueFiles files(store);
-  if (!files.OpenExisting(keepsake::CataloguePaths::In(dir))) return -1;
-  keepsake::StationLocks station(store, files, nullptr);
-  keepsake::ItemRecord record;
+  catalogue::CatalogueFiles files(store);
+  if (!files.OpenExisting(catalogue::CataloguePaths::In(dir))) return -1;
+  catalogue::StationLocks station(store, files, nullptr);
+  catalogue::ItemRecord record;
   const auto t = Clock::now();
   for (int a = 0; a < actions; ++a) {
     const int32_t i = a % data.size();
     data.Fill(i, &record);
     {
-      keepsake::ChangeScope change(station);
+      catalogue::ChangeScope change(station);
       int32_t n = 0;
       store.AddRecord(files.data(), &n, record.bytes().data());
       store::Key k1(data.TypeKey(i));
@@ -172,7 +172,7 @@ int Main(int argc, char** argv) {
     const Catalogue data(action_items, 2);
     double t[4] = {};
     std::unique_ptr<Engine> e = MakeStoreEngine((work / "normal").string(), true, false);
-    keepsake::ItemRecord record;
+    catalogue::ItemRecord record;
     bool ok = e->Open(Engine::Mode::kCreate);
     for (int32_t i = 0; ok && i < data.size(); ++i) {
       data.Fill(i, &record);

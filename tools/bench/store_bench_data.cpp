@@ -9,7 +9,7 @@ namespace zr::bench {
 
 namespace {
 
-using keepsake::Field;
+using catalogue::Field;
 
 constexpr std::array<std::string_view, 24> kSyllables = {
     "BA", "RO", "TIN", "MAR", "KEL", "SON", "LE", "VI", "DOR", "AN", "CAS", "PE",
@@ -136,7 +136,7 @@ int Catalogue::MakerRank(int32_t i) const {
   return Draw(maker_weights_, Mix(Mix(seed_, kSaltMaker), static_cast<uint64_t>(i)));
 }
 
-void Catalogue::Fill(int32_t i, keepsake::ItemRecord* record) const {
+void Catalogue::Fill(int32_t i, catalogue::ItemRecord* record) const {
   const uint64_t h = Mix(Mix(seed_, kSaltText), static_cast<uint64_t>(i) + 0x10000);
   const Prepared& p = prepared_[h % prepared_.size()];
   const Prepared& q = prepared_[(h >> 16) % prepared_.size()];

@@ -34,7 +34,7 @@ class Catalogue {
 
   // Item record i (0 .. size() - 1), status word 0. Cheap: a few copies of
   // prepared texts.
-  void Fill(int32_t i, keepsake::ItemRecord* record) const;
+  void Fill(int32_t i, catalogue::ItemRecord* record) const;
   // The two keys of record i: the full 40-character field texts.
   std::string_view TypeKey(int32_t i) const { return type_names_[TypeRank(i)]; }
   std::string_view MakerKey(int32_t i) const { return maker_names_[MakerRank(i)]; }

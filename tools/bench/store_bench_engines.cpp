@@ -15,8 +15,8 @@ namespace zr::bench {
 
 namespace {
 
-using keepsake::ItemRecord;
-using keepsake::kRecordLength;
+using catalogue::ItemRecord;
+using catalogue::kRecordLength;
 
 // ---- The record store ----
 
@@ -39,7 +39,7 @@ class BenchFailureUi final : public store::FailureUi {
 class StoreEngine final : public Engine {
  public:
   StoreEngine(const std::string& dir, bool mapped_view, bool shared)
-      : paths_(keepsake::CataloguePaths::In(dir)), store_(clock_, ui_), files_(store_) {
+      : paths_(catalogue::CataloguePaths::In(dir)), store_(clock_, ui_), files_(store_) {
     store_.set_use_file_view(mapped_view);
     store_.switches().shared_mode = shared;
     store_.switches().wait_for_locks = shared;
@@ -110,11 +110,11 @@ class StoreEngine final : public Engine {
     return false;
   }
 
-  keepsake::CataloguePaths paths_;
+  catalogue::CataloguePaths paths_;
   platform::SystemClock clock_;
   BenchFailureUi ui_;
   store::Store store_;
-  keepsake::CatalogueFiles files_;
+  catalogue::CatalogueFiles files_;
   ItemRecord record_;
 };
 

@@ -30,7 +30,7 @@ namespace zr::bench {
 class WalkVisitor {
  public:
   virtual ~WalkVisitor() = default;
-  virtual void Visit(int32_t id, const keepsake::ItemRecord& record) = 0;
+  virtual void Visit(int32_t id, const catalogue::ItemRecord& record) = 0;
 };
 
 class Engine {
@@ -45,10 +45,10 @@ class Engine {
   // Ends the task's transaction and closes the files.
   virtual bool Close() = 0;
 
-  virtual bool Add(int32_t id, const keepsake::ItemRecord& record, std::string_view key1,
+  virtual bool Add(int32_t id, const catalogue::ItemRecord& record, std::string_view key1,
                    std::string_view key2) = 0;
   // The lowest id whose key 1 is key1, its record in *record; 0 when none.
-  virtual int32_t Find(std::string_view key1, keepsake::ItemRecord* record) = 0;
+  virtual int32_t Find(std::string_view key1, catalogue::ItemRecord* record) = 0;
   // Every record in key 1 order.
   virtual bool Walk(WalkVisitor& visitor) = 0;
   // Removes record id and its two keys.

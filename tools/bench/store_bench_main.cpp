@@ -58,8 +58,8 @@ namespace zr::bench {
 namespace {
 
 namespace fs = std::filesystem;
-using keepsake::Field;
-using keepsake::ItemRecord;
+using catalogue::Field;
+using catalogue::ItemRecord;
 
 enum class Task { kAdd, kFind, kWalk, kDelete };
 constexpr Task kTasks[] = {Task::kAdd, Task::kFind, Task::kWalk, Task::kDelete};
@@ -114,7 +114,7 @@ std::unique_ptr<Engine> MakeEngine(int side, const Dirs& dirs, int32_t records,
 class WalkChecksum final : public WalkVisitor {
  public:
   void Visit(int32_t id, const ItemRecord& record) override {
-    const uint8_t* key = record.bytes().data() + keepsake::InfoOf(Field::kTypeOfItem).offset + 1;
+    const uint8_t* key = record.bytes().data() + catalogue::InfoOf(Field::kTypeOfItem).offset + 1;
     if (count > 0 && std::memcmp(last_, key, kKeyChars) > 0) ++out_of_order;
     std::memcpy(last_, key, kKeyChars);
     ++count;
@@ -183,7 +183,7 @@ bool RunTask(Task task, Engine& engine, const TaskInput& input, Outcome* out) {
       out->checksum = static_cast<uint64_t>(out->count);
       break;
     case Task::kFind: {
-      const size_t at = static_cast<size_t>(keepsake::InfoOf(Field::kTypeOfItem).offset) + 1;
+      const size_t at = static_cast<size_t>(catalogue::InfoOf(Field::kTypeOfItem).offset) + 1;
       int64_t wrong = 0;
       for (const TaskInput::Item& item : input.items) {
         const std::string_view key = item.key1;
@@ -291,18 +291,18 @@ Outcome RunChild(Task task, int side, const Dirs& dirs, const Catalogue& data,
 
 // The store's files checked as zrdump --check checks them.
 bool CheckStoreFiles(const std::string& dir) {
-  const keepsake::CataloguePaths paths = keepsake::CataloguePaths::In(dir);
+  const catalogue::CataloguePaths paths = catalogue::CataloguePaths::In(dir);
   store::CheckReport report;
   store::RecordFile data;
   std::vector<int32_t> live;
   if (store::CheckDataFile(paths.data, &data, &live, &report)) {
-    for (int k = 1; k <= keepsake::kKeyCount; ++k) {
-      const keepsake::KeyDef& key = keepsake::KeyOf(k);
+    for (int k = 1; k <= catalogue::kKeyCount; ++k) {
+      const catalogue::KeyDef& key = catalogue::KeyOf(k);
       std::vector<store::IndexEntry> entries;
       const std::string& path = paths.index[static_cast<size_t>(k - 1)];
       if (!store::CheckIndexFile(path, key.duplicates, &entries, &report)) continue;
       store::CheckIndexAgainstData(data, live, entries, key.key_length,
-                                   static_cast<size_t>(keepsake::InfoOf(key.field).offset),
+                                   static_cast<size_t>(catalogue::InfoOf(key.field).offset),
                                    path, &report);
     }
   }
@@ -411,7 +411,7 @@ int Main(int argc, char** argv) {
   ::getrusage(RUSAGE_SELF, &self);
   std::printf("store_bench: %d item records of %d bytes, keys of %d characters: %d types of "
               "item, %d makers (Zipf weights)\n",
-              data.size(), keepsake::kRecordLength, kKeyChars, kTypeNames, kMakerNames);
+              data.size(), catalogue::kRecordLength, kKeyChars, kTypeNames, kMakerNames);
   std::printf("each task of each side in its own process (the bench peaked at %.1f MB before "
               "they ran); the store %s\n\n",
               Megabytes(self.ru_maxrss),

@@ -11,7 +11,7 @@
 namespace {
 
 zr::store::RecordLayout CatalogueLayout() {
-  namespace k = zr::keepsake;
+  namespace k = zr::catalogue;
   zr::store::RecordLayout layout;
   layout.record_size = k::kRecordLength;
   layout.memo_link_offset = static_cast<size_t>(k::InfoOf(k::Field::kMemos).offset);

@@ -9,7 +9,7 @@
 #include "runtime/store/store.h"
 #include "runtime/platform/signals.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 void CommandLineFailureUi::ShowRow(int, std::string_view text) {
   if (text.empty()) return;
@@ -86,4 +86,4 @@ void ConsoleImportObserver::Progress(const char* phase, int64_t done, int64_t to
 
 bool ConsoleImportObserver::Interrupted() { return platform::SignalPending() != 0; }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

@@ -16,7 +16,7 @@
 #include "runtime/platform/output_file.h"
 #include "runtime/store/failure_ui.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 // The store's fatal report for a program without a screen: one line on the
 // standard error, no key is waited for, and the program ends with exit code
@@ -87,4 +87,4 @@ class ConsoleImportObserver final : public ImportObserver, public ExportObserver
   int64_t last_ms_ = -1000000;
 };
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

@@ -14,7 +14,7 @@
 
 #include "runtime/platform/process.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 namespace {
 
 namespace fs = std::filesystem;
@@ -175,4 +175,4 @@ TEST_F(CsvProgramTest, SigintPartWayLeavesTheDirectoryAsItWas) {
 }
 
 }  // namespace
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

@@ -2,7 +2,7 @@
 
 #include "apps/catalogue/field_values.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 namespace {
 
@@ -165,4 +165,4 @@ bool RowConverter::Convert(std::span<const std::string_view> row, ItemRecord* re
   return true;
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

@@ -26,7 +26,7 @@
 #include "apps/catalogue/item_record.h"
 #include "apps/catalogue/memo_text.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 // The columns written by export, in this order (the form's edit order).
 inline constexpr std::array<std::string_view, kFieldCount> kCsvColumnNames = {
@@ -97,4 +97,4 @@ class RowConverter {
 // Splits text at its line breaks (CR LF, LF or a lone CR).
 void SplitLines(std::string_view text, std::vector<std::string>* lines);
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

@@ -15,7 +15,7 @@
 #include "runtime/platform/file.h"
 #include "runtime/platform/path.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 namespace {
 
@@ -189,4 +189,4 @@ ExportSummary ExportCsv(store::Store& store, const std::string& data_dir, int ke
   return summary;
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

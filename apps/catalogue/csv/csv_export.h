@@ -21,7 +21,7 @@
 #include "apps/catalogue/csv/csv_writer.h"
 #include "runtime/store/store.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 struct ExportSummary {
   bool ok = false;
@@ -40,4 +40,4 @@ class ExportObserver {
 ExportSummary ExportCsv(store::Store& store, const std::string& data_dir, int key_number,
                         ByteSink& sink, ExportObserver& observer);
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

@@ -4,7 +4,7 @@
 
 #include "runtime/platform/file.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 namespace {
 
@@ -57,4 +57,4 @@ bool CheckHeader(const std::vector<std::string>& header, const ColumnMap& column
   return false;
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

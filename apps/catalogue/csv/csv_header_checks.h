@@ -15,7 +15,7 @@
 
 #include "apps/catalogue/csv/csv_columns.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 // Looks at the first bytes of the file at path. False, with the reason,
 // when it is not UTF-8 text. A file that cannot be read passes (opening it
@@ -26,4 +26,4 @@ bool CheckFileEncoding(const std::string& path, std::string* reason);
 bool CheckHeader(const std::vector<std::string>& header, const ColumnMap& columns,
                  std::string* reason);
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

@@ -25,7 +25,7 @@
 #include "runtime/store/index_builder.h"
 #include "runtime/store/replacement.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 namespace {
 
@@ -646,4 +646,4 @@ ImportSummary ImportCsv(store::Store& store, const std::string& data_dir,
   return summary;
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

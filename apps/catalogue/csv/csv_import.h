@@ -30,7 +30,7 @@
 
 #include "runtime/store/store.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 struct ImportOptions {
   bool skip_bad = false;  // report bad rows and import the rest
@@ -66,4 +66,4 @@ ImportSummary ImportCsv(store::Store& store, const std::string& data_dir,
                         const std::string& csv_path, const ImportOptions& options,
                         ImportObserver& observer);
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

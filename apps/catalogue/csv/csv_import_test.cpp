@@ -19,7 +19,7 @@
 #include "apps/catalogue/test_catalogue.h"
 #include "runtime/store/check.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 namespace {
 
 namespace fs = std::filesystem;
@@ -399,9 +399,9 @@ TEST_F(CsvImportTest, ExportThatWouldDisagreeWithTheDataFileFailsAndWritesNothin
 }
 
 }  // namespace
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 namespace {
 
 // The PHOTOS column both ways: paths relative to the CSV file (spaces and
@@ -462,4 +462,4 @@ TEST_F(CsvImportTest, PhotosColumnCopiesInAndExportsBack) {
 }
 
 }  // namespace
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

@@ -102,7 +102,8 @@ bool Parse(int argc, char** argv, Arguments* a, std::string* problem) {
   return true;
 }
 
-int RunExport(store::Store& store, const Arguments& a, keepsake::ConsoleImportObserver& observer) {
+int RunExport(store::Store& store, const Arguments& a,
+              catalogue::csv::ConsoleImportObserver& observer) {
   if (a.positional.empty() || a.positional.size() > 2) return Usage("export needs DATADIR [FILE]");
   if (a.skip_bad || a.dry_run || a.strict) {
     return Usage("--skip-bad, --dry-run and --strict belong to import");
@@ -112,9 +113,9 @@ int RunExport(store::Store& store, const Arguments& a, keepsake::ConsoleImportOb
     store.switches().wait_for_locks = true;
   }
   const std::string& dir = a.positional[0];
-  keepsake::ExportSummary summary;
+  catalogue::csv::ExportSummary summary;
   if (a.positional.size() == 2) {
-    keepsake::FileSink sink(a.positional[1]);
+    catalogue::csv::FileSink sink(a.positional[1]);
     if (sink.error() != 0) {
       observer.Report(a.positional[1] + ": cannot create: " + sink.reason());
       return 1;
@@ -124,7 +125,7 @@ int RunExport(store::Store& store, const Arguments& a, keepsake::ConsoleImportOb
     }
     // The store's fatal report ends the program: the work file goes first.
     store.RegisterFatalHook([&sink] { sink.Abandon(); });
-    summary = keepsake::ExportCsv(store, dir, a.key, sink, observer);
+    summary = catalogue::csv::ExportCsv(store, dir, a.key, sink, observer);
     store.RegisterFatalHook(nullptr);
     if (summary.ok && !sink.Finish()) {
       observer.Report(a.positional[1] + ": cannot write: " + sink.reason());
@@ -132,8 +133,8 @@ int RunExport(store::Store& store, const Arguments& a, keepsake::ConsoleImportOb
     }
     if (!summary.ok) sink.Abandon();
   } else {
-    keepsake::StdoutSink sink;
-    summary = keepsake::ExportCsv(store, dir, a.key, sink, observer);
+    catalogue::csv::StdoutSink sink;
+    summary = catalogue::csv::ExportCsv(store, dir, a.key, sink, observer);
     if (summary.ok && !sink.Finish()) {
       observer.Report("cannot write the standard output");
       summary.ok = false;
@@ -151,14 +152,15 @@ int RunExport(store::Store& store, const Arguments& a, keepsake::ConsoleImportOb
   return 0;
 }
 
-int RunImport(store::Store& store, const Arguments& a, keepsake::ConsoleImportObserver& observer) {
+int RunImport(store::Store& store, const Arguments& a,
+              catalogue::csv::ConsoleImportObserver& observer) {
   if (a.positional.size() != 2) return Usage("import needs DATADIR FILE");
-  keepsake::ImportOptions options;
+  catalogue::csv::ImportOptions options;
   options.skip_bad = a.skip_bad;
   options.dry_run = a.dry_run;
   options.strict = a.strict;
-  const keepsake::ImportSummary s =
-      keepsake::ImportCsv(store, a.positional[0], a.positional[1], options, observer);
+  const catalogue::csv::ImportSummary s =
+      catalogue::csv::ImportCsv(store, a.positional[0], a.positional[1], options, observer);
   observer.EndProgress();
   if (s.interrupted) observer.Report("import interrupted: nothing was changed");
   std::fprintf(
@@ -198,7 +200,7 @@ int main(int argc, char** argv) {
   platform::SignalWatch signals(0);
   platform::ExitSteps exit_steps;
   platform::SystemClock clock;
-  keepsake::CommandLineFailureUi ui(exit_steps);
+  catalogue::csv::CommandLineFailureUi ui(exit_steps);
   store::Store store(clock, ui);
   // A report of a store failure goes into the data directory, else the
   // work directory; never into the caller's current directory.
@@ -212,7 +214,7 @@ int main(int argc, char** argv) {
     if (platform::EnsureDirectory(work)) dirs.push_back(work);
     return dirs;
   });
-  keepsake::ConsoleImportObserver observer(clock, keepsake::StandardErrorIsTerminal());
+  catalogue::csv::ConsoleImportObserver observer(clock, catalogue::csv::StandardErrorIsTerminal());
   const int code = args.command == "import" ? RunImport(store, args, observer)
                                             : RunExport(store, args, observer);
   return platform::FinishBySignal(code);

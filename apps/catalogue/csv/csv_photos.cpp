@@ -3,7 +3,7 @@
 #include "apps/photos/photo_links.h"
 #include "runtime/platform/path.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 bool LinkImportedPhotos(std::string_view data_dir, std::string_view csv_dir,
                         const std::vector<std::string>& paths, MemoText* memo, bool dry_run,
@@ -39,4 +39,4 @@ std::string PhotosValue(std::string_view full_data_dir, const MemoText& memo) {
   return value;
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

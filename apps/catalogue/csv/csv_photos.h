@@ -14,7 +14,7 @@
 
 #include "apps/catalogue/memo_text.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 // Places the files of paths and names them in memo; with dry_run only
 // checks that each is a regular file. False, with the reason, when one
@@ -31,4 +31,4 @@ bool ExportsPhotos(const std::string& data_dir);
 // separated by ";", as UTF-8.
 std::string PhotosValue(std::string_view full_data_dir, const MemoText& memo);
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

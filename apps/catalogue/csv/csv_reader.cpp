@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 FileSource::FileSource(const std::string& path) {
   error_ = file_.OpenReadOnly(path);
@@ -253,4 +253,4 @@ CsvReader::Status CsvReader::Next(std::vector<std::string>* fields) {
   return status;
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

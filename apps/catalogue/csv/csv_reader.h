@@ -26,7 +26,7 @@
 
 #include "runtime/platform/file.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 // Where the reader's bytes come from.
 class ByteSource {
@@ -132,4 +132,4 @@ class CsvReader {
   std::vector<std::string_view> views_;
 };
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

@@ -16,8 +16,8 @@
 
 namespace {
 
-using zr::keepsake::ByteSource;
-using zr::keepsake::CsvReader;
+using zr::catalogue::csv::ByteSource;
+using zr::catalogue::csv::CsvReader;
 
 class ChunkSource final : public ByteSource {
  public:

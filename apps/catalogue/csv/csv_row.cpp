@@ -4,7 +4,7 @@
 #include "apps/catalogue/csv/csv_text.h"
 #include "apps/catalogue/field_values.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 void ItemCsvRow(const ItemRecord& record, const MemoText& memo, std::vector<std::string>* row) {
   row->resize(kCsvColumnNames.size());
@@ -24,4 +24,4 @@ void ItemCsvRow(const ItemRecord& record, const MemoText& memo, std::vector<std:
   }
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

@@ -11,9 +11,9 @@
 #include "apps/catalogue/item_record.h"
 #include "apps/catalogue/memo_text.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 // Fills row (resized to the column count) with the item and its memo.
 void ItemCsvRow(const ItemRecord& record, const MemoText& memo, std::vector<std::string>* row);
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

@@ -10,7 +10,7 @@
 #include "apps/catalogue/csv/csv_text.h"
 #include "apps/catalogue/csv/csv_writer.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 namespace {
 
 class StringSink final : public ByteSink {
@@ -244,4 +244,4 @@ TEST(Cp437Text, EveryByteButZeroRoundTrips) {
 }
 
 }  // namespace
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

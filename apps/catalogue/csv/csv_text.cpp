@@ -6,7 +6,7 @@
 
 #include "runtime/platform/cp437.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 namespace {
 
@@ -136,4 +136,4 @@ void AppendCp437AsUtf8(std::string_view cp437, std::string* out) {
   }
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

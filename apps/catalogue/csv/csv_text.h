@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 // Converts UTF-8 to code page 437, accepting characters that have a code
 // page 437 glyph of their own. The typographic characters a spreadsheet puts
@@ -40,4 +40,4 @@ const char* PlainLookAlike(char32_t ch);
 // (byte 0, which shows as a blank, becomes a space).
 void AppendCp437AsUtf8(std::string_view cp437, std::string* out);
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

@@ -1,6 +1,6 @@
 #include "apps/catalogue/csv/csv_writer.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 void CsvWriter::AppendField(std::string_view field) {
   const bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos ||
@@ -34,4 +34,4 @@ bool CsvWriter::Flush() {
   return ok_;
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

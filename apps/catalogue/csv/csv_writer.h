@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 // Where the writer's bytes go.
 class ByteSink {
@@ -39,4 +39,4 @@ class CsvWriter {
   bool ok_ = true;
 };
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

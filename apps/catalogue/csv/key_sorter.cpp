@@ -6,7 +6,7 @@
 
 #include "runtime/platform/little_endian.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 namespace {
 
@@ -172,4 +172,4 @@ bool KeySorter::Drain(const std::function<bool(std::string_view key, int32_t num
   return ok;
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

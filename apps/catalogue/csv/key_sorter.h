@@ -20,7 +20,7 @@
 
 #include "runtime/platform/file.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 class KeySorter {
  public:
@@ -81,4 +81,4 @@ class KeySorter {
 // Index order of two entries.
 bool operator<(const KeySorter::Entry& a, const KeySorter::Entry& b);
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 namespace {
 
 namespace fs = std::filesystem;
@@ -89,4 +89,4 @@ TEST(KeySorter, ScratchFileThatCannotBeMadeIsAnError) {
 }
 
 }  // namespace
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

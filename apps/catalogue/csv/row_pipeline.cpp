@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 namespace {
 
@@ -157,4 +157,4 @@ void RowPipeline::Convert() {
   }
 }
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

@@ -27,7 +27,7 @@
 #include "apps/catalogue/keys.h"
 #include "apps/catalogue/memo_text.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 
 // One row after conversion.
 struct ConvertedRow {
@@ -113,4 +113,4 @@ class RowPipeline {
   std::vector<std::thread> converters_;
 };
 
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

@@ -7,7 +7,7 @@
 
 #include "apps/catalogue/keys.h"
 
-namespace zr::keepsake {
+namespace zr::catalogue::csv {
 namespace {
 
 // Rows converted on several threads come out in file order, each with its
@@ -79,4 +79,4 @@ TEST(RowPipeline, RowsComeInFileOrderFromSeveralConverters) {
 }
 
 }  // namespace
-}  // namespace zr::keepsake
+}  // namespace zr::catalogue::csv

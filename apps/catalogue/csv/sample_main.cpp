@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
                  ec.message().c_str());
     return 1;
   }
-  if (platform::PathExists(keepsake::CataloguePaths::In(dir).data)) {
+  if (platform::PathExists(catalogue::CataloguePaths::In(dir).data)) {
     std::fprintf(stderr, "keepsake-sample: %s already holds a catalogue; left as it is\n",
                  dir.c_str());
     return 1;
@@ -80,11 +80,11 @@ int main(int argc, char** argv) {
   platform::SignalWatch signals(0);
   platform::ExitSteps exit_steps;
   platform::SystemClock clock;
-  keepsake::CommandLineFailureUi ui(exit_steps);
+  catalogue::csv::CommandLineFailureUi ui(exit_steps);
   store::Store store(clock, ui);
-  keepsake::ConsoleImportObserver observer(clock, false);
-  const keepsake::ImportSummary s =
-      keepsake::ImportCsv(store, dir, source, keepsake::ImportOptions{}, observer);
+  catalogue::csv::ConsoleImportObserver observer(clock, false);
+  const catalogue::csv::ImportSummary s =
+      catalogue::csv::ImportCsv(store, dir, source, catalogue::csv::ImportOptions{}, observer);
   if (!s.ok) {
     std::fprintf(stderr, "keepsake-sample: the sample catalogue could not be made\n");
     return 1;

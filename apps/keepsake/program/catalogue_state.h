@@ -14,7 +14,7 @@ namespace zr::keepsake {
 
 struct CatalogueState {
   // The item record buffer every field of the form shows and edits.
-  ItemRecord record;
+  catalogue::ItemRecord record;
   // The current record number of the data file (0 when none) and whether
   // the buffer holds that record.
   int32_t current = 0;
@@ -31,7 +31,7 @@ struct CatalogueState {
   // also written into the stored record at once.
   bool memo_write_through = false;
   // Where the List of Records opens, per key.
-  BrowseLayouts layouts;
+  catalogue::BrowseLayouts layouts;
 };
 
 }  // namespace zr::keepsake

@@ -21,7 +21,7 @@ namespace zr::keepsake {
 struct CollectionView {
   fields::FieldContext context;
   store::Store& store;
-  CatalogueFiles& files;
+  catalogue::CatalogueFiles& files;
   platform::Clock& clock;
   manual::Manual& manual;
   // The program's help file (may hold no window for an id).

@@ -10,6 +10,9 @@
 
 namespace zr::keepsake {
 
+using catalogue::ItemRecord;
+using catalogue::KeyOf;
+
 namespace key = screen::key;
 
 namespace {

@@ -11,6 +11,11 @@
 
 namespace zr::keepsake {
 
+using catalogue::Field;
+using catalogue::ItemRecord;
+using catalogue::MemoText;
+using catalogue::PlainFieldValue;
+
 namespace key = screen::key;
 
 namespace {

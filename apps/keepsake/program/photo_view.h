@@ -41,7 +41,8 @@ class PhotoView {
 
   // Shows the photos that memo names, of the item in record, from the
   // photos folder of data_dir, until Esc.
-  void Show(std::string_view data_dir, const ItemRecord& record, const MemoText& memo);
+  void Show(std::string_view data_dir, const catalogue::ItemRecord& record,
+            const catalogue::MemoText& memo);
 
  private:
   // Draws photo i (from 0) of names into the window.

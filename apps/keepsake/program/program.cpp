@@ -18,6 +18,21 @@
 
 namespace zr::keepsake {
 
+using catalogue::BrowseKeyHook;
+using catalogue::BrowseLayout;
+using catalogue::BuildKey;
+using catalogue::CatalogueLock;
+using catalogue::CataloguePath;
+using catalogue::CataloguePaths;
+using catalogue::MemoChains;
+using catalogue::MemoText;
+using catalogue::ShowNoticeBox;
+using catalogue::kClosingText;
+using catalogue::kInitializingText;
+using catalogue::kKeyCount;
+using catalogue::kLockFileName;
+using catalogue::kNeedsRecoveryText;
+
 namespace key = screen::key;
 
 void PlacePullDowns(const menus::MenuSet& set, const menus::MenuRecord& main, int columns,
@@ -50,21 +65,20 @@ void PlacePullDowns(const menus::MenuSet& set, const menus::MenuRecord& main, in
   }
 }
 
-void StepMenuPlacement(menus::MenuRecord* menu, int columns, int rows) {
-  if (menu == nullptr) return;
-  screen::format::WindowRecord& w = menu->record.window;
+void StepMenuPlacement(menus::MenuRecord& menu, int columns, int rows) {
+  screen::format::WindowRecord& w = menu.record.window;
   int row = 1;
-  if (menu->bar()) {
+  if (menu.bar()) {
     // Becoming a column: one item a row, framed.
     size_t longest = 0;
-    for (const auto& item : menu->items) longest = std::max(longest, item->title.size());
+    for (const auto& item : menu.items) longest = std::max(longest, item->title.size());
     const int width = std::min(static_cast<int>(longest) + 2, columns);
-    const int height = std::max(1, std::min(static_cast<int>(menu->items.size()), rows));
-    for (const auto& item : menu->items) {
+    const int height = std::max(1, std::min(static_cast<int>(menu.items.size()), rows));
+    for (const auto& item : menu.items) {
       item->head.column = 2;
       item->head.row = static_cast<uint8_t>(row++);
     }
-    menu->record.bar = 0;
+    menu.record.bar = 0;
     if (w.row == 1) {
       w.row = 2;
       w.column = static_cast<int16_t>(columns - width);
@@ -78,12 +92,12 @@ void StepMenuPlacement(menus::MenuRecord* menu, int columns, int rows) {
   } else {
     // Becoming a bar: the items on one row, two columns apart.
     int column = 2;
-    for (const auto& item : menu->items) {
+    for (const auto& item : menu.items) {
       item->head.column = static_cast<uint8_t>(std::min(column, 255));
       item->head.row = 1;
       column += static_cast<int>(item->title.size()) + 2;
     }
-    menu->record.bar = 1;
+    menu.record.bar = 1;
     w.row = static_cast<int16_t>(w.column == 2 ? 1 : rows);
     w.column = 1;
     w.width = static_cast<uint8_t>(columns);
@@ -276,13 +290,13 @@ bool Program::LoadMenu() {
     if (!platform::IsRegularFile(path)) continue;
     if (auto source = screen::OpenFileSource(path)) {
       menu_.set().name = name;
-      menus::MenuLoadFrom(screen, &menu_.set(), std::move(source), path, 0, 0, false);
+      menus::MenuLoadFrom(screen, menu_.set(), std::move(source), path, 0, 0, false);
       if (menu_.menu() != nullptr) return true;
       menu_.Free();
     }
   }
   menu_.set().name = name;
-  menus::MenuLoad(screen, &menu_.set(), 0, 0, false);
+  menus::MenuLoad(screen, menu_.set(), 0, 0, false);
   return menu_.menu() != nullptr;
 }
 
@@ -429,7 +443,7 @@ void Program::HandleKey(uint8_t k, bool extended) {
         return;
       default:
         if (menu_.MoveKey(k)) return;
-        if (menu_.set().hot_key_set.test(k)) {
+        if (menu_.IsHotKey(k)) {
           menu_.HotKey(k, [this](menus::MenuItem& chosen) { CarryOut(chosen); });
           return;
         }
@@ -459,25 +473,23 @@ void Program::AskQuit() {
   if (fields::AskQuit(layers_.context)) quit_ = true;
 }
 
+menus::MenuRecord* Program::OpenPullDown() const {
+  menus::MenuRecord* current = menu_.menu();
+  return current != nullptr && current != main_menu_ && current->drawn() ? current : nullptr;
+}
+
 void Program::PlaceMenu() {
   if (main_menu_ == nullptr) return;
   const bool drawn = main_menu_->drawn();
-  // An open pull-down (the one the move was chosen from) moves along.
-  menus::MenuRecord* pull_down = menu_.menu();
-  if (pull_down == main_menu_ || pull_down == nullptr || !pull_down->drawn()) pull_down = nullptr;
-  if (pull_down != nullptr) layers_.engine.MenuErase(&menu_.set(), pull_down);
-  if (drawn) layers_.engine.MenuErase(&menu_.set(), main_menu_);
-  StepMenuPlacement(main_menu_, layers_.screen.columns(), layers_.screen.rows());
+  // An open pull-down (the one the move was chosen from) moves along. Both
+  // are drawn anew, so the main loop draws the highlight again.
+  menus::MenuRecord* pull_down = OpenPullDown();
+  if (pull_down != nullptr) menu_.Erase(*pull_down);
+  if (drawn) menu_.Erase(*main_menu_);
+  StepMenuPlacement(*main_menu_, layers_.screen.columns(), layers_.screen.rows());
   PlacePullDowns(menu_.set(), *main_menu_, layers_.screen.columns(), layers_.screen.rows());
-  if (drawn) {
-    layers_.engine.MenuDraw(&menu_.set(), main_menu_);
-    // The highlight is drawn again by the main loop.
-    main_menu_->last_highlighted = nullptr;
-  }
-  if (pull_down != nullptr) {
-    layers_.engine.MenuDraw(&menu_.set(), pull_down);
-    pull_down->last_highlighted = nullptr;
-  }
+  if (drawn) menu_.Draw(*main_menu_);
+  if (pull_down != nullptr) menu_.Draw(*pull_down);
   layout_count_ = (layout_count_ + 1) % 4;
 }
 
@@ -516,12 +528,8 @@ void Program::RunProcedure(int n) {
   if (edits) {
     // The open pull-down is closed first, so no part of it (its frame on
     // the rows above the form) stays on the screen during the edit.
-    menus::MenuRecord* current = menu_.menu();
-    if (current != nullptr && current != main_menu_ && current->drawn()) {
-      pull_down = current;
-      layers_.engine.MenuErase(&menu_.set(), pull_down);
-      pull_down->last_highlighted = nullptr;
-    }
+    pull_down = OpenPullDown();
+    if (pull_down != nullptr) menu_.Erase(*pull_down);
     layers_.screen.WinToFront(form_.window());
   }
   switch (n) {
@@ -578,9 +586,7 @@ void Program::RunProcedure(int n) {
   if (edits) {
     NoticeStaleChain();
     RaiseMenus();
-    if (pull_down != nullptr && menu_.menu() == pull_down) {
-      layers_.engine.MenuDraw(&menu_.set(), pull_down);
-    }
+    if (pull_down != nullptr && menu_.menu() == pull_down) menu_.Draw(*pull_down);
   }
 }
 
@@ -597,13 +603,8 @@ void Program::ShowPhotos() {
 }
 
 void Program::RaiseMenus() {
-  if (main_menu_ != nullptr && main_menu_->drawn()) {
-    layers_.engine.MenuDraw(&menu_.set(), main_menu_);
-  }
-  menus::MenuRecord* current = menu_.menu();
-  if (current != nullptr && current != main_menu_ && current->drawn()) {
-    layers_.engine.MenuDraw(&menu_.set(), current);
-  }
+  if (main_menu_ != nullptr && main_menu_->drawn()) menu_.Draw(*main_menu_);
+  if (menus::MenuRecord* pull_down = OpenPullDown()) menu_.Draw(*pull_down);
 }
 
 namespace {

@@ -90,7 +90,7 @@ struct ProgramLayers {
 // column at the right under it, a bar on the bottom row, a column at the
 // left above it): switches the menu between bar and column and moves it.
 // The menu must not be drawn.
-void StepMenuPlacement(menus::MenuRecord* menu, int columns, int rows);
+void StepMenuPlacement(menus::MenuRecord& menu, int columns, int rows);
 
 // Puts each pull-down that an "M" item of the main menu opens next to the
 // main menu as it stands: under a bar on the top row, over a bar on the
@@ -113,7 +113,7 @@ class Program {
   void RunProcedure(int n);
 
   CatalogueState& state() { return state_; }
-  CatalogueFiles& files() { return files_; }
+  catalogue::CatalogueFiles& files() { return files_; }
   RecordForm& form() { return form_; }
   Sequences& sequences() { return sequences_; }
   RecordOperations& operations() { return operations_; }
@@ -142,6 +142,8 @@ class Program {
   void HandleKey(uint8_t k, bool extended);
   void CarryOut(menus::MenuItem& item);
   void AskQuit();
+  // The current menu when it is drawn and is not the main menu, or null.
+  menus::MenuRecord* OpenPullDown() const;
   void PlaceMenu();
   // Brings the drawn main menu and current submenu back to the front.
   void RaiseMenus();
@@ -156,11 +158,11 @@ class Program {
   void ShowPhotos();
 
   ProgramLayers layers_;
-  CatalogueLock lock_{"keepsake"};
+  catalogue::CatalogueLock lock_{"keepsake"};
   // Started with -SHARED or ZRSHARED=1: one of several stations.
   bool shared_ = false;
   bool told_stale_chain_ = false;
-  CatalogueFiles files_;
+  catalogue::CatalogueFiles files_;
   CatalogueState state_;
   RecordForm form_;
   Sequences sequences_;

@@ -7,6 +7,10 @@
 #include "apps/keepsake/program/sequences.h"
 
 namespace zr::keepsake {
+
+using catalogue::Field;
+using catalogue::ItemRecord;
+
 namespace {
 
 // A bar of three items on the top row, as the delivered menu file has it.
@@ -48,7 +52,7 @@ TEST(MenuPlacementTest, CyclesThroughTheFourPlacementsAndBack) {
       {true, 1, 1, 80, 1},    // the top bar again
   };
   for (const Placement& p : expected) {
-    StepMenuPlacement(menu.get(), 80, 25);
+    StepMenuPlacement(*menu, 80, 25);
     const auto& w = menu->record.window;
     EXPECT_EQ(menu->bar(), p.bar);
     EXPECT_EQ(w.column, p.column);
@@ -65,7 +69,7 @@ TEST(MenuPlacementTest, CyclesThroughTheFourPlacementsAndBack) {
 
 TEST(MenuPlacementTest, ColumnItemsStandOnePerRowAtColumnTwo) {
   auto menu = TopBar();
-  StepMenuPlacement(menu.get(), 80, 25);
+  StepMenuPlacement(*menu, 80, 25);
   for (size_t i = 0; i < menu->items.size(); ++i) {
     EXPECT_EQ(menu->items[i]->head.column, 2);
     EXPECT_EQ(menu->items[i]->head.row, i + 1);
@@ -116,7 +120,7 @@ TEST(MenuPlacementTest, PullDownsOpenNextToTheMainMenuInEveryPlacement) {
   }
   for (int step = 1; step <= 3; ++step) {
     SCOPED_TRACE(step);
-    StepMenuPlacement(&main, 80, 25);
+    StepMenuPlacement(main, 80, 25);
     PlacePullDowns(set, main, 80, 25);
     check(expected[step]);
     for (int n : {2, 3}) {

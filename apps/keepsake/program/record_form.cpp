@@ -10,6 +10,21 @@
 
 namespace zr::keepsake {
 
+using catalogue::CatalogueFiles;
+using catalogue::ChangeScope;
+using catalogue::Field;
+using catalogue::FieldInfo;
+using catalogue::InfoOf;
+using catalogue::ItemRecord;
+using catalogue::MemoChains;
+using catalogue::MemoShape;
+using catalogue::MemoText;
+using catalogue::kEditOrder;
+using catalogue::kFieldCount;
+using catalogue::kFormValueColumn;
+using catalogue::kKeyCount;
+using catalogue::kStatusRecordLockedText;
+
 namespace key = screen::key;
 
 RecordForm::RecordForm(const fields::FieldContext& context, store::Store& store,

@@ -52,8 +52,8 @@ inline constexpr int64_t kRoomForIndex = 5 * (36 * 40 + 329);
 class RecordForm {
  public:
   // All must outlive the form.
-  RecordForm(const fields::FieldContext& context, store::Store& store, CatalogueFiles& files,
-             CatalogueState& state);
+  RecordForm(const fields::FieldContext& context, store::Store& store,
+             catalogue::CatalogueFiles& files, CatalogueState& state);
   RecordForm(const RecordForm&) = delete;
   RecordForm& operator=(const RecordForm&) = delete;
 
@@ -89,24 +89,24 @@ class RecordForm {
   uint8_t value_colour() const { return context_.fields.attributes.av; }
 
   const fields::FieldContext& context() const { return context_; }
-  StationLocks& station() { return station_; }
+  catalogue::StationLocks& station() { return station_; }
 
  private:
   // One field edit at edit-order position f (1..9), repeated after F1.
   void EditOneField(int f);
   // The memo box; sets *going_back when it was left with Ctrl-PgUp.
   void MemoBox(bool* going_back);
-  void WriteMemoLines(const MemoText& memo, uint8_t attribute);
+  void WriteMemoLines(const catalogue::MemoText& memo, uint8_t attribute);
 
   fields::FieldContext context_;
   store::Store& store_;
-  CatalogueFiles& files_;
+  catalogue::CatalogueFiles& files_;
   CatalogueState& state_;
   screen::Window* window_ = nullptr;
   std::function<void()> idle_display_;
   // The locks of shared mode: a memo chain is written as one change, its
   // records added under the status-record wait.
-  StationLocks station_;
+  catalogue::StationLocks station_;
 };
 
 }  // namespace zr::keepsake

@@ -8,6 +8,18 @@
 
 namespace zr::keepsake {
 
+using catalogue::BuildKey;
+using catalogue::CatalogueFiles;
+using catalogue::ChangeScope;
+using catalogue::ItemRecord;
+using catalogue::KeyOf;
+using catalogue::MemoChains;
+using catalogue::kItemChangedText;
+using catalogue::kItemDeletedText;
+using catalogue::kItemInUseText;
+using catalogue::kKeyCount;
+using catalogue::kMaxDataRecords;
+
 namespace key = screen::key;
 
 RecordOperations::RecordOperations(RecordForm& form, Sequences& sequences, store::Store& store,

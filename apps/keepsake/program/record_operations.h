@@ -45,7 +45,7 @@ class RecordOperations {
  public:
   // All must outlive the operations.
   RecordOperations(RecordForm& form, Sequences& sequences, store::Store& store,
-                   CatalogueFiles& files, CatalogueState& state);
+                   catalogue::CatalogueFiles& files, CatalogueState& state);
   RecordOperations(const RecordOperations&) = delete;
   RecordOperations& operator=(const RecordOperations&) = delete;
 
@@ -56,7 +56,7 @@ class RecordOperations {
   void Delete();
 
  private:
-  using Keys = std::array<std::string, kKeyCount + 1>;  // [1], [2]
+  using Keys = std::array<std::string, catalogue::kKeyCount + 1>;  // [1], [2]
   // Adds the keys that differ from old for the record; on a key that
   // cannot be added, removes the ones added and gives its number (0 when
   // all went in); the caller reports it.
@@ -66,13 +66,13 @@ class RecordOperations {
   // above); false when the operation must stop. Without shared mode reads
   // the current record and repaints.
   bool HoldShownItem();
-  StationLocks& station() { return form_.station(); }
+  catalogue::StationLocks& station() { return form_.station(); }
   void DeleteKey(int key_number, int32_t record, const std::string& text);
 
   RecordForm& form_;
   Sequences& sequences_;
   store::Store& store_;
-  CatalogueFiles& files_;
+  catalogue::CatalogueFiles& files_;
   CatalogueState& state_;
 };
 

@@ -10,6 +10,18 @@
 
 namespace zr::keepsake {
 
+using catalogue::BuildKey;
+using catalogue::CatalogueFiles;
+using catalogue::Field;
+using catalogue::FieldInfo;
+using catalogue::InfoOf;
+using catalogue::ItemRecord;
+using catalogue::KeyDef;
+using catalogue::KeyHook;
+using catalogue::KeyOf;
+using catalogue::kKeyCount;
+using catalogue::kKeyTable;
+
 namespace key = screen::key;
 
 namespace {

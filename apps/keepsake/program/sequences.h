@@ -38,7 +38,7 @@ inline constexpr int kKeyFieldColumn = 32;
 // gives the chosen record number: 0 when left with Esc, negative when the
 // list cannot be shown. The layout is the key's, kept for the run.
 using RecordList = std::function<int32_t(int key_number, std::string_view start_key,
-                                         store::IndexFile& index, BrowseLayout* layout)>;
+                                         store::IndexFile& index, catalogue::BrowseLayout* layout)>;
 
 // The two choice lists of the sequence choice, beginning with the current
 // key and going round: the key numbers ("01|02|") and the key names padded
@@ -51,13 +51,13 @@ SequenceChoices BuildSequenceChoices(int current_key);
 
 // The line of the List of Records for the record in the buffer, or the
 // header (kind 'H'), padded with spaces to 255 characters.
-std::string ListLine(const ItemRecord& record, char kind);
+std::string ListLine(const catalogue::ItemRecord& record, char kind);
 
 class Sequences {
  public:
   // All must outlive the sequences.
-  Sequences(RecordForm& form, store::Store& store, CatalogueFiles& files, CatalogueState& state,
-            menus::ChooseBox& choose, RecordList list);
+  Sequences(RecordForm& form, store::Store& store, catalogue::CatalogueFiles& files,
+            CatalogueState& state, menus::ChooseBox& choose, RecordList list);
   Sequences(const Sequences&) = delete;
   Sequences& operator=(const Sequences&) = delete;
 
@@ -97,7 +97,7 @@ class Sequences {
 
   RecordForm& form_;
   store::Store& store_;
-  CatalogueFiles& files_;
+  catalogue::CatalogueFiles& files_;
   CatalogueState& state_;
   menus::ChooseBox& choose_;
   RecordList list_;

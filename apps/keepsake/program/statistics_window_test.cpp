@@ -6,6 +6,11 @@
 #include "apps/keepsake/program/item_list_window.h"
 
 namespace zr::keepsake {
+
+using catalogue::Field;
+using catalogue::ItemRecord;
+using catalogue::StoreFieldValue;
+
 namespace {
 
 TEST(StatisticsWindow, BarsInHalfBlocks) {
