@@ -11,53 +11,19 @@
 set -u
 ks=$(realpath "$1") csv=$(realpath "$2") sample=$(realpath "$3")
 stats=$(realpath "$4") find=$(realpath "$5")
-work=$(mktemp -d "${TMPDIR:-/tmp}/collection_e2e.XXXXXX")
-[[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
-failures=0
-case_name=""
-dir=""
-
-fail() {
-  echo "FAIL [$case_name]: $*"
-  failures=$((failures + 1))
-}
-# A case's data directory: spaces and UTF-8 in its path, as a user's may be.
-new_case() {
-  case_name=$1
-  dir="$work/$1/Sammlung Müller"
-  mkdir -p "$dir"
-}
-seed() {
-  {
-    echo "TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,YEAR_PERIOD,NOTES,CONDITION,CURRENT_VALUE,DATE_PURCHASED,ORIGINAL_COST,MEMO"
-    cat
-  } >"$dir/../seed.csv"
-  "$csv" import "$dir" "$dir/../seed.csv" >"$dir/../seed.out" 2>&1 || fail "seeding: $(cat "$dir/../seed.out")"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir collection_e2e
+# A case's data directory: spaces and UTF-8 in its path, as a user's may
+# be; the case's own files lie beside it.
+case_data="Sammlung Müller"
 run() {
-  printf '%s' "$1" >"$dir/../keys"
-  rm -f "$dir/../snap"
-  (cd "$dir/.." && ZR_CONSOLE=headless ZR_KEYS="$dir/../keys" ZR_SNAPSHOT="$dir/../snap" \
-    ZR_CONSOLE_ROWS=25 ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 \
-    ZRSETTINGS="$dir/../settings" LC_ALL=C "$ks" "$dir/" >"$dir/../out" 2>"$dir/../err")
-  local rc=$?
-  [[ $rc -eq 0 ]] || fail "exit code $rc: $(cat "$dir/../err")"
+  console "$1" ZR_CONSOLE_ROWS=25 "$ks" "$data/"
+  expect_rc 0
 }
-snap() {
-  awk -v l="--- snapshot $1 " 'index($0, l) == 1 { on = 1; next } /^--- / { on = 0 } on' \
-    "$dir/../snap" 2>/dev/null
-}
-snap_row() { snap "$1" | sed -n "${2}p"; }
-# Characters $1 to $1 + $2 - 1 of each line, without trailing blanks.
-columns() { perl -CSD -ne 'chomp; my $t = substr($_, '"$1"' - 1, '"$2"') // ""; $t =~ s/ +$//; print "$t\n"'; }
-expect_snap() { snap "$1" | grep -qF -- "$2" || fail "snapshot '$1' lacks '$2'"; }
-expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
-form_type() { snap_row "$1" 5 | columns 20 40; }
-form_description() { snap_row "$1" 6 | columns 20 40; }
 # The export as records of tab-separated fields (a memo's line breaks become
 # " / "), in TYPE_OF_ITEM order, header dropped.
 export_rows() {
-  "$csv" export "$dir" 2>/dev/null | perl -CSD -e '
+  export_csv | perl -CSD -e '
     local $/; my $t = <STDIN>; my @f; my $rows = 0;
     while ($t =~ /\G(?:"((?:[^"]|"")*)"|([^",\r\n]*))(,|\r\n|\n|\z)/gc) {
       my ($v, $end) = (defined $1 ? $1 : $2, $3);
@@ -74,14 +40,10 @@ figures() {
     t == "" || $1 == t { n++; v += $7; c += $9; if ($7 + 0 == 0) z++ }
     END { printf "%d %d %d %d\n", n, v, c, z }'
 }
-# n with a comma between groups of three digits.
-grouped() { printf '%s' "$1" | perl -pe '1 while s/^(-?\d+)(\d{3})/$1,$2/'; }
-
-quit='<Alt-X>y<Enter>'
 
 # --- The sample catalogue's statistics equal the export's figures.
 new_case sample_statistics
-"$sample" "$dir" >/dev/null 2>&1 || fail "keepsake-sample"
+"$sample" "$data" >/dev/null 2>&1 || fail "keepsake-sample"
 read -r n v c z <<<"$(figures)"
 run "BS<snapshot stats><Tab><snapshot makers><Tab><snapshot decades><Esc><snapshot back>$quit"
 expect_snap stats "│Items $n   Value $(grouped "$v")   Cost $(grouped "$c")   "
@@ -94,8 +56,8 @@ for type in $(export_rows | cut -f1 | sort -u); do
   row=$(snap stats | grep -F "│$type " | head -1)
   [[ -n $row ]] || { fail "no row for $type"; continue; }
   read -r tn tv _ _ <<<"$(figures "$type")"
-  expect_eq "$type items" "$(printf '%s' "$row" | columns 27 7 | tr -d ' ')" "$tn"
-  expect_eq "$type value" "$(printf '%s' "$row" | columns 35 15 | tr -d ' ')" "$(grouped "$tv")"
+  expect_eq "$type items" "$(printf '%s' "$row" | columns_trimmed 27 7 | tr -d ' ')" "$tn"
+  expect_eq "$type value" "$(printf '%s' "$row" | columns_trimmed 35 15 | tr -d ' ')" "$(grouped "$tv")"
 done
 expect_snap makers "SOURCE_MFR"
 expect_snap decades "1990s"
@@ -103,9 +65,9 @@ expect_snap back "Item Record"
 
 # --- Enter on a type lists exactly its items; Enter there shows the item.
 new_case group_list
-"$sample" "$dir" >/dev/null 2>&1 || fail "keepsake-sample"
+"$sample" "$data" >/dev/null 2>&1 || fail "keepsake-sample"
 run "BS<Down><Enter><snapshot list><Down><Enter><snapshot form><Down><Down>BN<snapshot next>$quit"
-type=$(snap_row list 3 | columns 15 40)
+type=$(snap_row list 3 | columns_trimmed 15 40)
 type=${type#TYPE_OF_ITEM }
 [[ -n $type ]] || fail "no group heading"
 expected=$(export_rows | awk -F'\t' -v t="$type" '$1 == t { printf "%s|%s|%s|%s\n", substr($1, 1, 21), substr($2, 1, 28), substr($3, 1, 16), $7 }' |
@@ -167,18 +129,16 @@ new_case second_program
 seed <<'CSV'
 COIN,Florin,ROYAL MINT,1849,,FINE,120,,40,
 CSV
-printf '%s' "RAVASE<Enter>Blue and white<F10><Esc>" >"$dir/../keys"
-(cd "$dir/.." && ZR_CONSOLE=headless ZR_KEYS="$dir/../keys" ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 \
-  ZRSETTINGS="$dir/../settings" LC_ALL=C "$ks" "$dir/" >/dev/null 2>&1)
-"$stats" "$dir" --format csv >"$dir/../stats.csv" 2>"$dir/../stats.err" || fail "keepsake-stats: $(cat "$dir/../stats.err")"
-grep -q '^items,2' "$dir/../stats.csv" || fail "items: $(cat "$dir/../stats.csv")"
-grep -q '^total value,120' "$dir/../stats.csv" || fail "value: $(cat "$dir/../stats.csv")"
+console "RAVASE<Enter>Blue and white<F10><Esc>" "$ks" "$data/"
+"$stats" "$data" --format csv >"$dir/stats.csv" 2>"$dir/stats.err" || fail "keepsake-stats: $(cat "$dir/stats.err")"
+grep -q '^items,2' "$dir/stats.csv" || fail "items: $(cat "$dir/stats.csv")"
+grep -q '^total value,120' "$dir/stats.csv" || fail "value: $(cat "$dir/stats.csv")"
 # The data file holds every confirmed item; the tools say the catalogue was
 # not closed properly and count from it.
-grep -q 'not closed properly' "$dir/../stats.err" || fail "no note: $(cat "$dir/../stats.err")"
-"$find" "$dir" BLUE >"$dir/../found.csv" 2>"$dir/../found.err" || fail "keepsake-find: $(cat "$dir/../found.err")"
-grep -q '^VASE,Blue and white,' "$dir/../found.csv" || fail "found: $(cat "$dir/../found.csv")"
-grep -q '^items found: 1$' "$dir/../found.err" || fail "count: $(cat "$dir/../found.err")"
+grep -q 'not closed properly' "$dir/stats.err" || fail "no note: $(cat "$dir/stats.err")"
+"$find" "$data" BLUE >"$dir/found.csv" 2>"$dir/found.err" || fail "keepsake-find: $(cat "$dir/found.err")"
+grep -q '^VASE,Blue and white,' "$dir/found.csv" || fail "found: $(cat "$dir/found.csv")"
+grep -q '^items found: 1$' "$dir/found.err" || fail "count: $(cat "$dir/found.err")"
 
 # --- More matches than the list holds: counted all, the list says so.
 new_case capped_list
@@ -192,7 +152,7 @@ expect_snap end "│Penny 999 "
 # --- F1 in the statistics shows its help; F1 there opens the manual at the
 # chapter on totals and word search. The menu item's help leads there too.
 new_case help_and_manual
-"$sample" "$dir" >/dev/null 2>&1 || fail "keepsake-sample"
+"$sample" "$data" >/dev/null 2>&1 || fail "keepsake-sample"
 run "BS<F1><snapshot help><F1><snapshot manual><Esc><Esc><Esc>$quit"
 expect_snap help "Collection Statistics"
 expect_snap help "lists the items of a type or maker"
@@ -205,8 +165,4 @@ run "B<Up><Up><F1><snapshot item help><F1><snapshot item manual><Esc><Esc><Esc>$
 expect_snap "item help" "Also Alt-W."
 expect_snap "item manual" "Totals and Statistics"
 
-if [[ $failures -ne 0 ]]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "all collection cases passed"
+e2e_finish "all collection cases passed"

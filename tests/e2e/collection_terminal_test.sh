@@ -9,26 +9,13 @@
 set -euo pipefail
 
 ks=$1 sample=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/collection_tmux.XXXXXX")
-socket="zr-collection-e2e-$$"
-source "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.sh"
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir collection_tmux
+tmux_server collection
 
 mkdir -p "$work/settings"
 "$sample" "$work/data" >/dev/null 2>&1
-cat >"$work/run.sh" <<SCRIPT
-cd "$work/data"
-ZRSETTINGS="$work/settings" LC_ALL=C.UTF-8 "$ks" "$work/data/"
-echo "status=\$?" > "$work/status"
-echo SHELL-IS-BACK
-sleep 30
-SCRIPT
-tm new-session -d -s main -x 80 -y 25 "TERM=tmux-256color bash $work/run.sh"
-tm set -g escape-time 0 >/dev/null 2>&1 || true
+tmux_program -C "$work/data" "$work" ZRSETTINGS="$work/settings" LC_ALL=C.UTF-8 "$ks" "$work/data/"
 
 wait_until "the form" pane_has "Item Record"
 keys B
@@ -51,15 +38,6 @@ keys Enter
 wait_until "the list" pane_has "1 item "
 keys Enter
 wait_until "the item on the form" pane_has "Souvenir sheet: Café de Paris"
-keys M-x
-wait_until "the quit question" pane_has "Quit Database"
-keys y
-keys Enter
-wait_until "the shell again" pane_has "SHELL-IS-BACK"
-grep -q "status=0" "$work/status" || fail "exit status: $(cat "$work/status")"
+tmux_quit "$work"
 
-if [[ $failures -ne 0 ]]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "collection features in a terminal: passed"
+e2e_finish "collection features in a terminal: passed"

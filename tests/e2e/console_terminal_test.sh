@@ -17,16 +17,12 @@ set -euo pipefail
 zrkeys=$1
 frame=$2
 fatal=$3
-work=$(mktemp -d)
-socket="zr-console-e2e-$$"
-source "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.sh"
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir console_tmux
+tmux_server console
 
-# wait_until DESCRIPTION COMMAND...: polls COMMAND for up to 10 s.
+# The pane's modes: alternate screen, the three mouse modes, keypad, wrap,
+# cursor shown.
 modes() {
   tm display -p '#{alternate_on} #{mouse_any_flag} #{mouse_button_flag} #{mouse_sgr_flag} #{keypad_cursor_flag} #{wrap_flag} #{cursor_flag}'
 }
@@ -180,8 +176,4 @@ pane_lacks "Database I/O Fatal Error" || fail "fatal: fatal screen left in the p
 [[ -s "$work/data/ZRIOERR.OR" ]] || fail "fatal: no report file"
 [[ -s "$work/data/KEEPSK1.DAT" ]] || fail "fatal: data file not closed with its status record"
 
-if ((failures > 0)); then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "all terminal checks passed"
+e2e_finish "all terminal checks passed"

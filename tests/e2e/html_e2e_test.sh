@@ -10,15 +10,8 @@
 # usage: html_e2e_test.sh KEEPSAKE_HTML KEEPSAKE_CSV KEEPSAKE_SAMPLE SCREENSHOT
 set -u
 html=$1 csv=$2 sample=$3 screenshot=$4
-work=$(mktemp -d "${TMPDIR:-/tmp}/html_e2e.XXXXXX")
-[[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
-failures=0
-case_name=""
-fail() {
-  echo "FAIL [$case_name]: $*"
-  failures=$((failures + 1))
-}
-expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir html_e2e
 # Every page of a site through tidy: errors and warnings both fail.
 validate_site() {
   local n=0 page
@@ -55,7 +48,6 @@ site="$work/Web Katalog für Oma/site"
 read -r rows value cost < <("$csv" export "$work/sample" 2>/dev/null | csv_sums)
 expect_eq "rows in the export" "$rows" 31
 grep -q "<strong id=\"total-items\">$rows</strong>" "$site/index.html" || fail "items total"
-grouped() { perl -e '$_ = shift; 1 while s/^(-?\d+)(\d{3})/$1,$2/; print' "$1"; }
 grep -q "<strong id=\"total-value\">$(grouped "$value")</strong>" "$site/index.html" ||
   fail "value total ($value)"
 grep -q "<strong id=\"total-gain\">$(grouped $((value - cost)))</strong>" "$site/index.html" ||
@@ -212,8 +204,4 @@ HTML
   head -c 8 "$screenshot" | od -An -tx1 | grep -q '89 50 4e 47' || fail "screenshot is no PNG"
 fi
 
-if ((failures > 0)); then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "html e2e: all cases passed${skipped:+ (browser test skipped)}"
+e2e_finish "html e2e: all cases passed${skipped:+ (browser test skipped)}"

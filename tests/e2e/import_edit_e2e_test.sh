@@ -11,24 +11,17 @@
 # usage: import_edit_e2e_test.sh KEEPSAKE ZRDUMP KEEPSAKE_CSV
 set -u
 ks=$1 zrdump=$2 csv=$3
-work=$(mktemp -d "${TMPDIR:-/tmp}/import_edit_e2e.XXXXXX")
-[[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-dir="$work/Sammlung Müller/Kästen und Dosen, 1. Stock"
-mkdir -p "$dir"
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir import_edit_e2e
+# The catalogue (the helpers' data directory); the test's own files lie in
+# $work.
+data="$work/Sammlung Müller/Kästen und Dosen, 1. Stock"
+mkdir -p "$data"
 
-check_clean() {
-  "$zrdump" --check "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.K1" 173 "$dir/KEEPSK1.K2" 132 \
-    >"$work/check" 2>&1 || fail "$1: zrdump --check: $(head -5 "$work/check")"
-}
 # The catalogue's rows, one line each (memo line breaks written as \n).
-rows() { "$csv" export "$dir" 2>/dev/null | tail -n +2 | perl -pe 's/\n/\\n/g; s/\r\\n/\n/g'; }
+rows() { "$csv" export "$data" 2>/dev/null | tail -n +2 | perl -pe 's/\n/\\n/g; s/\r\\n/\n/g'; }
 # Pages in an index file (records of 36 x 40 + 329 bytes, less record 0).
-pages() { echo $(($(stat -c %s "$dir/$1") / 1769 - 1)); }
+pages() { echo $(($(stat -c %s "$data/$1") / 1769 - 1)); }
 
 # 3000 rows in the order the export gives them (by TYPE_OF_ITEM, then in
 # file order), with many equal keys in both indexes.
@@ -57,12 +50,13 @@ perl -e '
     }
   }' >"$work/input.csv"
 
-if ! "$csv" import "$dir" "$work/input.csv" >"$work/import.out" 2>&1; then
+if ! "$csv" import "$data" "$work/input.csv" >"$work/import.out" 2>&1; then
   echo "FAIL: import: $(cat "$work/import.out")"
   exit 1
 fi
-check_clean "after the import"
-"$csv" export "$dir" >"$work/export.csv" 2>/dev/null
+case_name="after the import"
+check_clean
+"$csv" export "$data" >"$work/export.csv" 2>/dev/null
 cmp -s "$work/export.csv" "$work/input.csv" || fail "the export differs from the input: $(diff "$work/input.csv" "$work/export.csv" | head -5)"
 # Pages about 30 items full: 3000 keys in about 100 pages (one by one, the
 # store's own adds would leave about 167).
@@ -88,12 +82,12 @@ for ((i = 1; i <= 45; ++i)); do
   script+="RACLOCK<Down>Added clock $i<Down>$maker<F10><Esc>"
   printf 'CLOCK,Added clock %d,%s,,,,0,,0,\n' "$i" "$maker" >>"$work/added"
 done
-script+="<Alt-X>y<Enter>"
-printf '%s' "$script" >"$work/keys"
-(cd "$dir" && ZR_CONSOLE=headless ZR_KEYS="$work/keys" ZR_CLOCK=virtual \
-  ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$work/settings" LC_ALL=C "$ks" "$dir/" \
-  >"$work/out" 2>"$work/err") || fail "keepsake: exit code $?: $(cat "$work/err")"
-check_clean "after the edits, deletes and adds"
+script+=$quit
+dir=$work
+console -C "$data" "$script" "$ks" "$data/"
+expect_rc 0 keepsake
+case_name="after the edits, deletes and adds"
+check_clean
 
 {
   head -n 20 "$work/model" | sed 's/^[^,]*,/ZZ EDITED,/'
@@ -106,8 +100,4 @@ cmp -s "$work/expected" "$work/got" ||
 # The edited items come last in TYPE_OF_ITEM order.
 [[ $(rows | tail -n 20 | grep -c '^ZZ EDITED,') -eq 20 ]] || fail "edited items not last"
 
-if ((failures > 0)); then
-  echo "$failures failures"
-  exit 1
-fi
-echo "import, edit, delete and add: all checks passed"
+e2e_finish "import, edit, delete and add: all checks passed"

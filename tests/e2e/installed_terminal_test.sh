@@ -9,14 +9,9 @@
 # usage: installed_terminal_test.sh BUILD_DIR VERSION
 set -uo pipefail
 build=$1 version=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/installed terminal.XXXXXX")
-socket="zr-installed-e2e-$$"
-source "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.sh"
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir "installed terminal"
+tmux_server installed
 pane_line() { tm capture-pane -p | grep -q -- "^$1\$"; }
 
 loader=/usr/share/bash-completion/bash_completion
@@ -56,8 +51,4 @@ wait_until "the directory completed" pane_has 'keepsake-csv export Meine\ Sammlu
   fail "the data directory was not completed"
 tm send-keys -t main C-u
 
-if ((failures > 0)); then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "installed programs in a terminal: all checks passed"
+e2e_finish "installed programs in a terminal: all checks passed"

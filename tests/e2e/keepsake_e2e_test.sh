@@ -8,75 +8,14 @@
 # usage: keepsake_e2e_test.sh KEEPSAKE ZRDUMP KEEPSAKE_CSV ZRC SOURCE_DIR
 set -u
 ks=$1 zrdump=$2 csv=$3 zrc=$4 src=$5
-work=$(mktemp -d "${TMPDIR:-/tmp}/keepsake_e2e.XXXXXX")
-[[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
-failures=0
-case_name=""
-dir=""
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir keepsake_e2e
 
-fail() {
-  echo "FAIL [$case_name]: $*"
-  failures=$((failures + 1))
-}
-new_case() {
-  case_name=$1
-  dir=$work/$1
-  mkdir -p "$dir"
-}
-# Seeds the catalogue with CSV rows from standard input (header added).
-seed() {
-  {
-    echo "TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,YEAR_PERIOD,NOTES,CONDITION,CURRENT_VALUE,DATE_PURCHASED,ORIGINAL_COST,MEMO"
-    cat
-  } >"$dir/seed.csv"
-  "$csv" import "$dir" "$dir/seed.csv" >"$dir/seed.out" 2>&1 || fail "seeding: $(cat "$dir/seed.out")"
-}
 # Runs keepsake in the case directory with the key script $1.
 run() {
-  printf '%s' "$1" >"$dir/keys"
-  rm -f "$dir/snap"
-  (cd "$dir" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
-    ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" LC_ALL=C \
-    "$ks" "$dir/" >"$dir/out" 2>"$dir/err")
-  local rc=$?
-  [[ $rc -eq 0 ]] || fail "exit code $rc: $(cat "$dir/err")"
+  console "$1" "$ks" "$dir/"
+  expect_rc 0
 }
-# The text rows of the snapshot labelled $1.
-snap() {
-  awk -v l="--- snapshot $1 " 'index($0, l) == 1 { on = 1; next } /^--- / { on = 0 } on' \
-    "$dir/snap" 2>/dev/null
-}
-# The text of row $2 of snapshot $1.
-snap_row() { snap "$1" | sed -n "${2}p"; }
-# Characters $1 to $1 + $2 - 1 of each line (characters, not bytes), without
-# trailing blanks.
-columns() { perl -CSD -ne 'chomp; my $t = substr($_, '"$1"' - 1, '"$2"') // ""; $t =~ s/ +$//; print "$t\n"'; }
-expect_snap() { snap "$1" | grep -qF -- "$2" || fail "snapshot '$1' lacks '$2'"; }
-reject_snap() { ! snap "$1" | grep -qF -- "$2" || fail "snapshot '$1' shows '$2'"; }
-# The form's TYPE_OF_ITEM value in snapshot $1 (row 5 of the screen).
-form_type() { snap_row "$1" 5 | columns 20 40; }
-form_description() { snap_row "$1" 6 | columns 20 40; }
-check_clean() {
-  "$zrdump" --check "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.K1" 173 "$dir/KEEPSK1.K2" 132 \
-    >"$dir/check" 2>&1 || fail "zrdump --check: $(cat "$dir/check")"
-}
-# The items as CSV rows, in TYPE_OF_ITEM order (header dropped).
-items() { "$csv" export "$dir" 2>/dev/null | tail -n +2 | tr -d '\r'; }
-# Records of the data file of a kind: "in use" or "memo record".
-records() { "$zrdump" --data "$dir/KEEPSK1.DAT" | grep -c "($1)"; }
-# The attribute (two hexadecimal digits) of column $3 of row $2 of snapshot $1.
-snap_attr() {
-  awk -v l="--- snapshot $1 " -v r="$2" -v c="$3" '
-    index($0, l) == 1 { on = 1; n = 0; next }
-    on && /^--- attributes/ { attrs = 1; next }
-    /^--- / { on = 0; attrs = 0 }
-    on && attrs && ++n == r { print substr($0, (c - 1) * 2 + 1, 2) }' "$dir/snap" 2>/dev/null
-}
-# The cursor position "column,row" of snapshot $1.
-snap_cursor() { grep -F -- "--- snapshot $1 " "$dir/snap" | sed -n 's/.* cursor=\([0-9]*,[0-9]*\) .*/\1/p'; }
-expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
-
-quit='<Alt-X>y<Enter>'
 
 # --- Start in an empty directory: three files, an empty form.
 new_case empty_start
@@ -271,13 +210,13 @@ expect_eq "next" "$(form_type next)" "COIN"
 # --- Procedure 13 four times: the same placement, no settings written.
 new_case placement
 run "<snapshot start>OMMMM<Esc><snapshot again>$quit"
-expect_eq "bottom bar" "$(snap_row start 25 | columns 1 7)" " Browse"
-expect_eq "bar again" "$(snap_row again 25 | columns 1 7)" " Browse"
+expect_eq "bottom bar" "$(snap_row start 25 | columns_trimmed 1 7)" " Browse"
+expect_eq "bar again" "$(snap_row again 25 | columns_trimmed 1 7)" " Browse"
 [[ ! -e $dir/settings/KEEPSAKE.SET ]] || fail "settings written"
 run "OM<Esc>$quit"
 [[ -e $dir/settings/KEEPSAKE.SET ]] || fail "changed placement not saved"
 run "<snapshot saved>$quit"
-expect_eq "left column" "$(snap_row saved 25 | columns 1 3)" "└──"
+expect_eq "left column" "$(snap_row saved 25 | columns_trimmed 1 3)" "└──"
 
 # --- Operator level 0 against items of level 1: Alt-X still leaves.
 new_case protected
@@ -374,7 +313,8 @@ expect_eq "chosen" "$(form_type chosen)" "ANTIQUE"
 new_case field_moves
 run "RA<snapshot type><Up><snapshot up><Down*8><snapshot cost><Down><snapshot memo><Ctrl-PgDn><snapshot round><Esc><Esc>$quit"
 expect_eq "Up on the first field" "$(snap_cursor up)" "$(snap_cursor type)"
-expect_eq "memo row" "$(snap_cursor memo | cut -d, -f2)" $(( $(snap_cursor cost | cut -d, -f2) + 2 ))
+expect_eq "memo row" "$(snap_cursor memo | cut -d' ' -f1 | cut -d, -f2)" \
+  $(( $(snap_cursor cost | cut -d' ' -f1 | cut -d, -f2) + 2 ))
 expect_eq "round to the first field" "$(snap_cursor round)" "$(snap_cursor type)"
 expect_eq "records in use" "$(records 'in use')" 0
 
@@ -404,18 +344,16 @@ stale_index
 run "RAantique<Enter>Tea caddy<Enter>CABINET<F10><snapshot error><wait 5s><F5>bronze<F10><Esc><snapshot saved>$quit"
 expect_snap error "Key Already Exists. Please Re-Edit(TYPE_OF_ITEM)"
 expect_eq "saved" "$(form_type saved)" "BRONZE"
-expect_eq "stored" "$("$csv" export "$dir" --by maker 2>/dev/null | tail -n +2 | tr -d '\r')" \
+expect_eq "stored" "$(items "$dir" --by maker)" \
   "BRONZE,Tea caddy,CABINET,,,,0,,0,"
 "$zrdump" --index "$dir/KEEPSK1.K1" | grep -q "BRONZE" || fail "BRONZE not in index 1"
-"$zrdump" --check "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.K2" 132 >"$dir/check" 2>&1 ||
-  fail "index 2: $(cat "$dir/check")"
+zrdump_check "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.K2" 132
 new_case key_error_abandoned
 stale_index
 run "RAantique<Enter>Tea caddy<F10><wait 5s><snapshot reedit><Esc><Esc><snapshot after>$quit"
 expect_eq "records in use" "$(records 'in use')" 0
 expect_eq "type shown" "$(form_type after)" ""
-"$zrdump" --check "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.K2" 132 >"$dir/check" 2>&1 ||
-  fail "index 2: $(cat "$dir/check")"
+zrdump_check "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.K2" 132
 
 # --- A record whose key is missing from index 1, reached through
 # SOURCE_MFR: the mismatch box and the first record.
@@ -436,8 +374,4 @@ new_case help_option
 grep -q '^usage: keepsake \[DATADIR\]' "$dir/out" || fail "--help: $(cat "$dir/out" "$dir/err")"
 [[ ! -e $dir/KEEPSK1.DAT ]] || fail "--help made a catalogue"
 
-if [[ $failures -ne 0 ]]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "all keepsake cases passed"
+e2e_finish "all keepsake cases passed"

@@ -40,59 +40,29 @@ export LC_ALL=C
 ks=$(realpath "$1") ksheet=$(realpath "$2") zrdump=$(realpath "$3") csv=$(realpath "$4")
 share=$5
 base=${6:-${TMPDIR:-/tmp}}
-work=$(mktemp -d "$base/keepsake stations ü.XXXXXX")
-[[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
-failures=0
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir "keepsake stations ü" "$base"
+case_suffix=" – Sammlung"
 # The private work directory of every program run here (the reports'
 # temporary indexes).
 espath="$work/work ü/"
 mkdir -p "$espath"
-case_name=""
-dir=""
-header="TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,YEAR_PERIOD,NOTES,CONDITION,CURRENT_VALUE,DATE_PURCHASED,ORIGINAL_COST,MEMO"
-quit='<Alt-X>y<Enter>'
 
-fail() {
-  echo "FAIL [$case_name]: $*"
-  failures=$((failures + 1))
-}
-new_case() {
-  case_name=$1
-  dir="$work/$1 – Sammlung"
-  mkdir -p "$dir"
-}
-seed() {
-  { echo "$header"; cat; } >"$dir/seed.csv"
-  "$csv" import "$dir" "$dir/seed.csv" >"$dir/seed.out" 2>&1 || fail "seeding: $(cat "$dir/seed.out")"
-}
-# Starts program $2 (with the arguments after it) as station $1 in the
-# background with the key script in $dir/keys.$1; its pid goes to pids[$1].
+# Starts program $3 (with the arguments after it) as station $1 in the
+# background with the key script $2, its files named FILE.$1 (its
+# snapshots in $dir/snap.$1); its pid goes to pids[$1].
 declare -A pids
 start() {
-  local name=$1
-  shift
-  (cd "$dir" && exec env ZR_CONSOLE=headless ZR_KEYS="$dir/keys.$name" ZR_SNAPSHOT="$dir/snap.$name" \
-    ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings.$name" ZRPATH="$share" \
-    ESPATH="$espath" LC_ALL=C "$@" >"$dir/out.$name" 2>"$dir/err.$name") &
-  pids[$name]=$!
+  local name=$1 keys=$2
+  shift 2
+  console -b -n "$name" "$keys" ZRPATH="$share" ESPATH="$espath" "$@"
+  pids[$name]=$console_pid
 }
 # Waits for station $1; its exit code goes to rc.
 finish() {
   wait "${pids[$1]}"
   rc=$?
 }
-snap() {
-  awk -v l="--- snapshot $2 " 'index($0, l) == 1 { on = 1; next } /^--- / { on = 0 } on' \
-    "$dir/snap.$1" 2>/dev/null
-}
-expect_snap() { snap "$1" "$2" | grep -qF -- "$3" || fail "snapshot $1/$2 lacks '$3'"; }
-expect_no_snap() { ! snap "$1" "$2" | grep -qF -- "$3" || fail "snapshot $1/$2 shows '$3'"; }
-expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
-check_clean() {
-  "$zrdump" --check "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.K1" 173 "$dir/KEEPSK1.K2" 132 \
-    >"$dir/check" 2>&1 || fail "zrdump --check: $(cat "$dir/check")"
-}
-items() { "$csv" export "$dir" 2>/dev/null | tail -n +2 | tr -d '\r'; }
 no_report_file() { [[ ! -e $dir/ZRIOERR.OR ]] || fail "ZRIOERR.OR: $(cat "$dir/ZRIOERR.OR")"; }
 
 # --- Four stations add 100 items each while a report prints.
@@ -117,6 +87,7 @@ memo_of() {
     memo_text+="${memo_text:+ }$word"
   done
 }
+station_keys=()
 for ((s = 1; s <= stations; s++)); do
   script=""
   for ((i = 1; i <= per_station; i++)); do
@@ -124,10 +95,10 @@ for ((s = 1; s <= stations; s++)); do
     memo_of "$s" "$i"
     script+="RA$type_text<Enter>Item $i from station $s typed in full<Enter>STATION $s<Down*7>$memo_text<F10><Esc>"
   done
-  printf '%s<snapshot end>%s' "$script" "$quit" >"$dir/keys.$s"
+  station_keys[s]="$script<snapshot end>$quit"
 done
 report_keys='<snapshot start><F5>PRN<F10><wait 1s><snapshot a><Enter><wait 1s><snapshot b><Enter><wait 1s><snapshot c><Enter>'
-for ((s = 1; s <= stations; s++)); do start "$s" "$ks" "$dir/" -SHARED; done
+for ((s = 1; s <= stations; s++)); do start "$s" "${station_keys[s]}" "$ks" "$dir/" -SHARED; done
 # The report runs again and again while any station is at work (ZRSHARED=1
 # in its environment instead of the switch), up to eight times, each one
 # reading the whole catalogue as it grows.
@@ -136,15 +107,10 @@ while :; do
   alive=0
   for ((s = 1; s <= stations; s++)); do kill -0 "${pids[$s]}" 2>/dev/null && alive=1; done
   ((alive)) || break
-  printf '%s' "$report_keys" >"$dir/keys.report"
   rm -f "$dir/printer.report"
-  rm -f "$dir/snap.report"
-  (cd "$dir" && ZRSHARED=1 ZR_CONSOLE=headless ZR_KEYS="$dir/keys.report" ZR_CLOCK=virtual \
-    ZR_SNAPSHOT="$dir/snap.report" ESPATH="$espath" \
-    ZR_DATE=2024-05-01T09:00:00 ZRPATH="$share" ZRPRN="$dir/printer.report" \
-    ZRLPT1="$dir/printer.report" LC_ALL=C \
-    "$ksheet" "$dir/" >"$dir/out.report" 2>"$dir/err.report")
-  report_rc=$?
+  console -n report "$report_keys" ZRSHARED=1 ZRPATH="$share" ESPATH="$espath" ZRPRN="$dir/printer.report" \
+    ZRLPT1="$dir/printer.report" "$ksheet" "$dir/"
+  report_rc=$rc
   reports=$((reports + 1))
   if [[ $report_rc -ne 0 ]] || ! grep -q "COIN" "$dir/printer.report" 2>/dev/null; then
     report_failures=$((report_failures + 1))
@@ -157,7 +123,7 @@ done
 for ((s = 1; s <= stations; s++)); do
   finish "$s"
   expect_eq "station $s exit code" "$rc" 0
-  expect_snap "$s" end "Item Record"
+  snap_file=$dir/snap.$s expect_snap end "Item Record"
 done
 no_report_file
 check_clean
@@ -200,16 +166,15 @@ CSV
 new_case same_item
 pair_seed
 mkfifo "$dir/p1"
-printf 'RE<sync p1><Down*4><F5>edited at station 1<F10><Esc>%s' "$quit" >"$dir/keys.1"
-start 1 "$ks" "$dir/" -SHARED
+start 1 "RE<sync p1><Down*4><F5>edited at station 1<F10><Esc>$quit" "$ks" "$dir/" -SHARED
 read -r _ <"$dir/p1"
-printf 'RE<snapshot edit><wait 5s>RD<snapshot delete><wait 5s><snapshot after><Esc>Bi<Enter>ZZZ<Enter><wait 5s><snapshot list><Esc>%s' "$quit" >"$dir/keys.2"
-start 2 "$ks" "$dir/" -SHARED
+start 2 "RE<snapshot edit><wait 5s>RD<snapshot delete><wait 5s><snapshot after><Esc>Bi<Enter>ZZZ<Enter><wait 5s><snapshot list><Esc>$quit" \
+  "$ks" "$dir/" -SHARED
 finish 2
 expect_eq "station 2 exit code" "$rc" 0
-expect_snap 2 edit "This item is in use at another station"
-expect_snap 2 delete "This item is in use at another station"
-expect_no_snap 2 delete "Confirm Deletion"
+snap_file=$dir/snap.2 expect_snap edit "This item is in use at another station"
+snap_file=$dir/snap.2 expect_snap delete "This item is in use at another station"
+snap_file=$dir/snap.2 reject_snap delete "Confirm Deletion"
 # In the List of Records (its rows are the last that name an item) the item
 # station 1 holds blinks (attribute bit 80h on its row), the other does not.
 blinks() {
@@ -221,7 +186,7 @@ blinks() {
     on && attrs { if (++row == found) { print (match($0, /^(..)*[89A-F]./) ? "yes" : "no"); exit } }
   ' "$dir/snap.2"
 }
-expect_snap 2 list "List of Records"
+snap_file=$dir/snap.2 expect_snap list "List of Records"
 expect_eq "COIN blinks in the list" "$(blinks COIN)" "yes"
 expect_eq "STAMP blinks in the list" "$(blinks STAMP)" "no"
 echo go >"$dir/p1"
@@ -236,18 +201,16 @@ STAMP,Penny black,,1840,,Used,0,01/02/2003,0,'
 new_case deleted_item
 pair_seed
 mkfifo "$dir/p1"
-printf '<sync p1>RE<snapshot gone><wait 5s><snapshot after>%s' "$quit" >"$dir/keys.1"
-start 1 "$ks" "$dir/" -SHARED
+start 1 "<sync p1>RE<snapshot gone><wait 5s><snapshot after>$quit" "$ks" "$dir/" -SHARED
 read -r _ <"$dir/p1"
-printf 'RDY<Esc>%s' "$quit" >"$dir/keys.2"
-start 2 "$ks" "$dir/" -SHARED
+start 2 "RDY<Esc>$quit" "$ks" "$dir/" -SHARED
 finish 2
 expect_eq "station 2 exit code" "$rc" 0
 echo go >"$dir/p1"
 finish 1
 expect_eq "station 1 exit code" "$rc" 0
-expect_snap 1 gone "This item was deleted at another station"
-expect_snap 1 after "01/02/2003"
+snap_file=$dir/snap.1 expect_snap gone "This item was deleted at another station"
+snap_file=$dir/snap.1 expect_snap after "01/02/2003"
 check_clean
 expect_eq "items" "$(items)" 'STAMP,Penny black,,1840,,Used,0,01/02/2003,0,'
 
@@ -256,18 +219,17 @@ expect_eq "items" "$(items)" 'STAMP,Penny black,,1840,,Used,0,01/02/2003,0,'
 new_case changed_item
 pair_seed
 mkfifo "$dir/p1"
-printf '<sync p1>RE<snapshot changed><wait 5s><snapshot now><Down*4><F5>edited at station 1<F10><Esc>%s' "$quit" >"$dir/keys.1"
-start 1 "$ks" "$dir/" -SHARED
+start 1 "<sync p1>RE<snapshot changed><wait 5s><snapshot now><Down*4><F5>edited at station 1<F10><Esc>$quit" \
+  "$ks" "$dir/" -SHARED
 read -r _ <"$dir/p1"
-printf 'RE<Down><F5>Changed at station 2<F10><Esc>%s' "$quit" >"$dir/keys.2"
-start 2 "$ks" "$dir/" -SHARED
+start 2 "RE<Down><F5>Changed at station 2<F10><Esc>$quit" "$ks" "$dir/" -SHARED
 finish 2
 expect_eq "station 2 exit code" "$rc" 0
 echo go >"$dir/p1"
 finish 1
 expect_eq "station 1 exit code" "$rc" 0
-expect_snap 1 changed "This item was changed at another station"
-expect_snap 1 now "Changed at station 2"
+snap_file=$dir/snap.1 expect_snap changed "This item was changed at another station"
+snap_file=$dir/snap.1 expect_snap now "Changed at station 2"
 check_clean
 expect_eq "items" "$(items)" 'COIN,Changed at station 2,ROYAL MINT,1872,edited at station 1,FINE,480,,300,A gold coin
 STAMP,Penny black,,1840,,Used,0,01/02/2003,0,'
@@ -276,25 +238,22 @@ STAMP,Penny black,,1840,,Used,0,01/02/2003,0,'
 new_case refused
 pair_seed
 mkfifo "$dir/p1"
-printf '<sync p1>%s' "$quit" >"$dir/keys.1"
-start 1 "$ks" "$dir/" -SHARED
+start 1 "<sync p1>$quit" "$ks" "$dir/" -SHARED
 read -r _ <"$dir/p1"
 cat "$dir"/KEEPSK1.DAT "$dir"/KEEPSK1.K1 "$dir"/KEEPSK1.K2 >"$dir/before"
-printf '<snapshot refused><wait 6s>' >"$dir/keys.2"
-start 2 "$ks" "$dir/"
+start 2 "<snapshot refused><wait 6s>" "$ks" "$dir/"
 finish 2
 expect_eq "plain keepsake exit code" "$rc" 0
-expect_snap 2 refused "The catalogue is in use"
-expect_snap 2 refused "Nothing is changed."
-printf '<snapshot refused><wait 6s>' >"$dir/keys.3"
-start 3 env ZRLPT1="$dir/printer" ZRPRN="$dir/printer" "$ksheet" "$dir/"
+snap_file=$dir/snap.2 expect_snap refused "The catalogue is in use"
+snap_file=$dir/snap.2 expect_snap refused "Nothing is changed."
+start 3 "<snapshot refused><wait 6s>" ZRLPT1="$dir/printer" ZRPRN="$dir/printer" "$ksheet" "$dir/"
 finish 3
 expect_eq "plain report exit code" "$rc" 0
-expect_snap 3 refused "The catalogue is in use"
+snap_file=$dir/snap.3 expect_snap refused "The catalogue is in use"
 [[ ! -s $dir/printer ]] || fail "the plain report printed beside a station"
 "$csv" export "$dir" >"$dir/export.out" 2>"$dir/export.err" && fail "the plain export ran beside a station"
 grep -q "in use" "$dir/export.err" || fail "export: $(cat "$dir/export.err")"
-{ echo "$header"; echo "CLOCK,Bracket clock,TOMPION,1700,,Fine,12000,,8000,"; } >"$dir/more.csv"
+{ echo "$csv_header"; echo "CLOCK,Bracket clock,TOMPION,1700,,Fine,12000,,8000,"; } >"$dir/more.csv"
 "$csv" import "$dir" "$dir/more.csv" >"$dir/import.out" 2>&1 && fail "import ran beside a station"
 grep -q "in use" "$dir/import.out" || fail "import: $(cat "$dir/import.out")"
 "$csv" import "$dir" "$dir/more.csv" -SHARED >"$dir/import2.out" 2>&1 && fail "import -SHARED ran beside a station"
@@ -320,30 +279,27 @@ STAMP,Penny black,,1840,,Used,0,01/02/2003,0,
 CLOCK,"Mantel clock in marble, with strike gong",ANSONIA,1890,,GOOD,250,,120,Eight day movement
 CSV
 mkfifo "$dir/p1"
-printf '<F5>PRN<F10><sync p1><wait 1s><Enter><wait 1s><Enter><wait 1s><Enter>' >"$dir/keys.r1"
-printf '<F5>PRN<F10><wait 1s><Enter><wait 1s><Enter><wait 1s><Enter>' >"$dir/keys.r2"
-start r1 env ZRPRN="$dir/printer.r1" "$ksheet" "$dir/"
+print_keys='<F5>PRN<F10><wait 1s><Enter><wait 1s><Enter><wait 1s><Enter>'
+start r1 "<F5>PRN<F10><sync p1><wait 1s><Enter><wait 1s><Enter><wait 1s><Enter>" \
+  ZRPRN="$dir/printer.r1" "$ksheet" "$dir/"
 read -r _ <"$dir/p1"
 held_index=$(ls "$espath")
-start r2 env ZRPRN="$dir/printer.r2" "$ksheet" "$dir/"
+start r2 "$print_keys" ZRPRN="$dir/printer.r2" "$ksheet" "$dir/"
 finish r2
 expect_eq "second report exit code" "$rc" 0
 grep -q "CLOCK" "$dir/printer.r2" 2>/dev/null || fail "the second report printed nothing: $(cat "$dir/err.r2")"
 expect_eq "the first report's temporary index, while it reads" "$(ls "$espath")" "$held_index"
 [[ -n $held_index ]] || fail "the held report has no temporary index in the work directory"
-"$csv" export "$dir" >"$dir/export.out" 2>"$dir/export.err" || fail "export beside a report: $(cat "$dir/export.err")"
-expect_eq "items exported beside a report" "$(tail -n +2 "$dir/export.out" | tr -d '\r' | cut -d, -f1 | sort | tr '\n' ' ')" "CLOCK COIN STAMP "
+expect_eq "items exported beside a report" "$(items | cut -d, -f1 | sort | tr '\n' ' ')" "CLOCK COIN STAMP "
 cat "$dir"/KEEPSK1.DAT "$dir"/KEEPSK1.K1 "$dir"/KEEPSK1.K2 >"$dir/before"
-printf '<snapshot refused><wait 6s>' >"$dir/keys.k"
-start k "$ks" "$dir/"
+start k "<snapshot refused><wait 6s>" "$ks" "$dir/"
 finish k
 expect_eq "keepsake beside a report: exit code" "$rc" 0
-expect_snap k refused "The catalogue is in use by another program."
-printf '<snapshot refused><wait 6s>' >"$dir/keys.s"
-start s "$ks" "$dir/" -SHARED
+snap_file=$dir/snap.k expect_snap refused "The catalogue is in use by another program."
+start s "<snapshot refused><wait 6s>" "$ks" "$dir/" -SHARED
 finish s
-expect_snap s refused "The catalogue is in use by another program."
-{ echo "$header"; echo "BOOK,Atlas,,1900,,Fine,10,,5,"; } >"$dir/more.csv"
+snap_file=$dir/snap.s expect_snap refused "The catalogue is in use by another program."
+{ echo "$csv_header"; echo "BOOK,Atlas,,1900,,Fine,10,,5,"; } >"$dir/more.csv"
 "$csv" import "$dir" "$dir/more.csv" >"$dir/import.out" 2>&1 && fail "import ran beside a report"
 grep -q "in use" "$dir/import.out" || fail "import: $(cat "$dir/import.out")"
 cat "$dir"/KEEPSK1.DAT "$dir"/KEEPSK1.K1 "$dir"/KEEPSK1.K2 | cmp -s - "$dir/before" ||
@@ -356,13 +312,11 @@ cmp -s "$dir/printer.r1" "$dir/printer.r2" || fail "the two reports printed diff
 expect_eq "temporary indexes left" "$(ls "$espath")" ""
 # And the reverse: keepsake has the catalogue to itself; a report and an
 # export are told who has it.
-printf '<sync p1>%s' "$quit" >"$dir/keys.k"
-start k "$ks" "$dir/"
+start k "<sync p1>$quit" "$ks" "$dir/"
 read -r _ <"$dir/p1"
-printf '<snapshot refused><wait 6s>' >"$dir/keys.r3"
-start r3 env ZRPRN="$dir/printer.r3" "$ksheet" "$dir/"
+start r3 "<snapshot refused><wait 6s>" ZRPRN="$dir/printer.r3" "$ksheet" "$dir/"
 finish r3
-expect_snap r3 refused "The catalogue is in use by keepsake (pid ${pids[k]})."
+snap_file=$dir/snap.r3 expect_snap refused "The catalogue is in use by keepsake (pid ${pids[k]})."
 [[ ! -s $dir/printer.r3 ]] || fail "a report printed beside keepsake"
 "$csv" export "$dir" >/dev/null 2>"$dir/export.err" && fail "export ran beside keepsake"
 grep -q "in use by keepsake (pid ${pids[k]})" "$dir/export.err" || fail "export: $(cat "$dir/export.err")"
@@ -375,14 +329,13 @@ expect_eq "keepsake exit code" "$rc" 0
 # held at the moment it makes the catalogue (its step log is a named pipe);
 # station 2 comes then, finds it setting up and waits; station 1 goes on.
 new_case made_together
-rmdir "$dir" && mkdir "$dir"
 mkfifo "$dir/steps.1" "$dir/steps.2"
-printf 'RAFIRST STATION ITEM<Enter>made by station 1<F10><Esc>%s' "$quit" >"$dir/keys.1"
-printf 'RASECOND STATION ITEM<Enter>made by station 2<F10><Esc>%s' "$quit" >"$dir/keys.2"
-start 1 env ZR_STEP_LOG="$dir/steps.1" "$ks" "$dir/" -SHARED
+start 1 "RAFIRST STATION ITEM<Enter>made by station 1<F10><Esc>$quit" \
+  ZR_STEP_LOG="$dir/steps.1" "$ks" "$dir/" -SHARED
 read -r step1 <"$dir/steps.1"
 expect_eq "station 1 held at" "$step1" "1 catalogue: making a new one"
-start 2 env ZR_STEP_LOG="$dir/steps.2" "$ks" "$dir/" -SHARED
+start 2 "RASECOND STATION ITEM<Enter>made by station 2<F10><Esc>$quit" \
+  ZR_STEP_LOG="$dir/steps.2" "$ks" "$dir/" -SHARED
 read -r step2 <"$dir/steps.2"
 expect_eq "station 2 held at" "$step2" "1 catalogue: waits for another station's set-up"
 echo go >"$dir/steps.1"
@@ -395,5 +348,4 @@ check_clean
 expect_eq "items of the stations made together" "$(items | cut -d, -f1,2 | sort)" 'FIRST STATION ITEM,made by station 1
 SECOND STATION ITEM,made by station 2'
 
-echo "$failures failure(s)"
-[[ $failures -eq 0 ]]
+e2e_finish "all stations cases passed"

@@ -9,25 +9,12 @@
 set -euo pipefail
 
 ks=$1 zrdump=$2 csv=$3
-work=$(mktemp -d "${TMPDIR:-/tmp}/keepsake_tmux.XXXXXX")
-socket="zr-keepsake-e2e-$$"
-source "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.sh"
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir keepsake_tmux
+tmux_server keepsake
 
 mkdir -p "$work/data" "$work/settings"
-cat >"$work/run.sh" <<SCRIPT
-cd "$work/data"
-ZRSETTINGS="$work/settings" LC_ALL=C.UTF-8 "$ks" "$work/data/"
-echo "status=\$?" > "$work/status"
-echo SHELL-IS-BACK
-sleep 30
-SCRIPT
-tm new-session -d -s main -x 80 -y 25 "TERM=tmux-256color bash $work/run.sh"
-tm set -g escape-time 0 >/dev/null 2>&1 || true
+tmux_program -C "$work/data" "$work" ZRSETTINGS="$work/settings" LC_ALL=C.UTF-8 "$ks" "$work/data/"
 
 wait_until "the form" pane_has "Item Record"
 wait_until "the menu bar" pane_has "Records"
@@ -58,20 +45,9 @@ keys Enter
 wait_until "the item found" pane_has "Swiss cylinder box"
 keys Escape
 wait_until "the bar again" pane_lacks "Find Item"
-keys M-x
-wait_until "the quit question" pane_has "Quit Database"
-keys y
-keys Enter
-wait_until "the shell again" pane_has "SHELL-IS-BACK"
-
-grep -q "status=0" "$work/status" || fail "exit status: $(cat "$work/status")"
-"$zrdump" --check "$work/data/KEEPSK1.DAT" "$work/data/KEEPSK1.K1" 173 \
-  "$work/data/KEEPSK1.K2" 132 >"$work/check" 2>&1 || fail "zrdump --check: $(cat "$work/check")"
-"$csv" export "$work/data" 2>/dev/null | tr -d '\r' | grep -q '^MUSIC BOX,Swiss cylinder box,REUGE,' ||
+tmux_quit "$work"
+check_clean "$work/data"
+items "$work/data" | grep -q '^MUSIC BOX,Swiss cylinder box,REUGE,' ||
   fail "item not stored: $("$csv" export "$work/data" 2>&1)"
 
-if [[ $failures -ne 0 ]]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "keepsake in a terminal: passed"
+e2e_finish "keepsake in a terminal: passed"

@@ -21,38 +21,16 @@
 set -u
 ks=$(realpath "$1") zrdump=$(realpath "$2") csv=$(realpath "$3") salvo=$(realpath "$4")
 closes=${5:-20}
-work=$(mktemp -d "${TMPDIR:-/tmp}/keepsake trust tmux ü.XXXXXX")
-socket="zr-trust-e2e-$$"
-source "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.sh"
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  mountpoint -q "$work/small fs" 2>/dev/null && umount -l "$work/small fs"
-  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
-}
-trap cleanup EXIT
-case_name=""
-gone() { ! kill -0 "$1" 2>/dev/null; }
-check_clean() {
-  "$zrdump" --check "$1/KEEPSK1.DAT" "$1/KEEPSK1.K1" 173 "$1/KEEPSK1.K2" 132 >"$1/check" 2>&1 ||
-    fail "zrdump --check: $(cat "$1/check")"
-}
-items() { "$csv" export "$1" 2>/dev/null | tail -n +2 | tr -d '\r'; }
-header="TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,YEAR_PERIOD,NOTES,CONDITION,CURRENT_VALUE,DATE_PURCHASED,ORIGINAL_COST,MEMO"
-# Starts keepsake on data directory $1 in a new tmux server; extra
-# environment in $2. Its pid goes to $1/pid, its exit status to $1/status.
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir "keepsake trust tmux ü"
+tmux_server trust
+e2e_on_exit 'mountpoint -q "$work/small fs" && umount -l "$work/small fs"'
+# Starts keepsake on the case's data directory in a new tmux server, with
+# the VAR=VALUE words given in its environment; its pid goes to
+# $data/pid, its exit status to $data/status.
 start() {
-  local data=$1 extra=${2:-}
   mkdir -p "$data/settings"
-  cat >"$data/run.sh" <<SCRIPT
-cd "$data"
-( echo \$BASHPID > "$data/pid"; $extra ZRSETTINGS="$data/settings" LC_ALL=C.UTF-8 exec "$ks" "$data/" )
-echo "status=\$?" > "$data/status"
-echo SHELL-IS-BACK
-sleep 30
-SCRIPT
-  rm -f "$data/status" "$data/pid"
-  tm new-session -d -s main -x 80 -y 25 "TERM=tmux-256color bash '$data/run.sh'"
-  tm set -g escape-time 0 >/dev/null 2>&1 || true
+  tmux_program "$data" "$@" ZRSETTINGS="$data/settings" LC_ALL=C.UTF-8 "$ks" "$data/"
   wait_until "the form" pane_has "Item Record" && wait_until "the menu bar" pane_has "Records"
 }
 # Adds an item of type $1 (description $2) through the Records menu and
@@ -68,15 +46,14 @@ add_item() {
   keys F10
 }
 saved_or_full() { pane_lacks "Esc - Abort" || pane_has "The disk is full"; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # --- The terminal closed right after a confirmed add, 20 times.
-case_name=closed_terminal
 closed_ok=0
 for ((n = 1; n <= closes; n++)); do
   failures_before=$failures
-  data="$work/closed $n"
-  mkdir -p "$data"
-  start "$data" || { fail "run $n: no form"; tm kill-server 2>/dev/null; continue; }
+  new_case closed_terminal "$work/closed $n"
+  start || { fail "run $n: no form"; tm kill-server 2>/dev/null; continue; }
   add_item "CLOSED $n" "Kept through a closed window" &&
     wait_until "the saved item" pane_lacks "Esc - Abort" || fail "run $n: not saved"
   keys Escape
@@ -92,8 +69,8 @@ for ((n = 1; n <= closes; n++)); do
   tm kill-server
   wait_until "keepsake to end" gone "$pid" || fail "run $n: still running"
   [[ ! -e $data/KEEPSK1.LCK ]] || fail "run $n: files not closed (lock file left: $(cat "$data/KEEPSK1.LCK"))"
-  check_clean "$data"
-  got=$(items "$data")
+  check_clean
+  got=$(items)
   [[ $got == "CLOSED $n,Kept through a closed window,"* && $(wc -l <<<"$got") -eq 1 ]] ||
     fail "run $n: items [$got]"
   [[ -z $(find "$data" -name 'ZRIOERR.OR') ]] || fail "run $n: an error report"
@@ -102,28 +79,19 @@ done
 echo "closed terminal: $closed_ok of $closes runs closed the files"
 
 # --- A second program on the same catalogue.
-case_name=second_program
-data="$work/shared catalogue"
-mkdir -p "$data"
-{ echo "$header"; echo "ANTIQUE,Oak chest,JOINER,1780,,GOOD,100,,50,chest memo"; } >"$data/seed.csv"
-"$csv" import "$data" "$data/seed.csv" >/dev/null 2>&1 || fail "seeding"
-start "$data"
+new_case second_program "$work/shared catalogue"
+seed <<<"ANTIQUE,Oak chest,JOINER,1780,,GOOD,100,,50,chest memo"
+start
 first_pid=$(cat "$data/pid")
 cp "$data/KEEPSK1.DAT" "$data/before.dat"
-printf '%s' "<snapshot box>RAINTRUDER<F10><Esc><Alt-X>y<Enter>" >"$data/second.keys"
-(cd "$data" && ZR_CONSOLE=headless ZR_KEYS="$data/second.keys" ZR_SNAPSHOT="$data/second.snap" \
-  ZR_CLOCK=virtual ZRSETTINGS="$data/settings" "$ks" "$data/" >"$data/second.out" 2>&1)
-second_rc=$?
-grep -qF "in use by keepsake (pid $first_pid)" "$data/second.snap" 2>/dev/null ||
-  grep -qF "in use by keepsake (pid $first_pid)" "$data/second.out" ||
-  fail "the second keepsake does not say who holds the catalogue (exit $second_rc)"
-printf '%s' "<snapshot box>" >"$data/salvo.keys"
-(cd "$data" && ZR_CONSOLE=headless ZR_KEYS="$data/salvo.keys" ZR_SNAPSHOT="$data/salvo.snap" \
-  ZR_CLOCK=virtual ZRSETTINGS="$data/settings" "$salvo" "$data/" >"$data/salvo.out" 2>&1)
-salvo_rc=$?
-[[ $salvo_rc -eq 1 ]] || fail "salvo exit code $salvo_rc"
-grep -qF "in use by keepsake (pid $first_pid)" "$data/salvo.snap" 2>/dev/null || fail "salvo does not say who holds it"
-{ echo "$header"; echo "COIN,Sovereign,ROYAL MINT,1872,,FINE,480,,300,"; } >"$data/more.csv"
+# The other programs on the headless console, with the first one's settings.
+console -n second "<snapshot box>RAINTRUDER<F10><Esc>$quit" ZRSETTINGS="$data/settings" "$ks" "$data/"
+grep -qF "in use by keepsake (pid $first_pid)" "$data/snap.second" "$data/out.second" "$data/err.second" \
+  2>/dev/null || fail "the second keepsake does not say who holds the catalogue (exit $rc)"
+console -n salvo "<snapshot box>" ZRSETTINGS="$data/settings" "$salvo" "$data/"
+[[ $rc -eq 1 ]] || fail "salvo exit code $rc"
+grep -qF "in use by keepsake (pid $first_pid)" "$data/snap.salvo" 2>/dev/null || fail "salvo does not say who holds it"
+{ echo "$csv_header"; echo "COIN,Sovereign,ROYAL MINT,1872,,FINE,480,,300,"; } >"$data/more.csv"
 "$csv" import "$data" "$data/more.csv" >"$data/import.out" 2>&1
 import_rc=$?
 [[ $import_rc -eq 1 ]] || fail "import exit code $import_rc"
@@ -137,22 +105,19 @@ add_item "FIRST PROGRAM" "Added while the others were refused" &&
   wait_until "the saved item" pane_lacks "Esc - Abort" || fail "not saved"
 keys Escape
 wait_until "the bar again" pane_lacks "Add Item"
-keys M-x
-wait_until "the quit question" pane_has "Quit Database"
-keys y
-keys Enter
-wait_until "the shell again" pane_has "SHELL-IS-BACK"
+tmux_quit "$data"
 tm kill-server
-check_clean "$data"
-got=$(items "$data" | cut -d, -f1 | tr '\n' ' ')
+check_clean
+got=$(items | cut -d, -f1 | tr '\n' ' ')
 [[ $got == "ANTIQUE FIRST PROGRAM " ]] || fail "items [$got]"
 
 # --- The disk runs full: adds until the box says so, Cancel, space freed,
-# Retry. $1 the data directory (seeded), $2 extra environment for keepsake,
-# $3 the command that frees space.
+# Retry, on the case's seeded catalogue. $1 the command that frees space,
+# the VAR=VALUE words after it extra environment for keepsake.
 full_disk_case() {
-  local data=$1 extra=$2 free_space=$3
-  start "$data" "$extra"
+  local free_space=$1
+  shift
+  start "$@"
   local confirmed=0 full=0 n
   for ((n = 1; n <= 80; n++)); do
     add_item "FULL $n" "Added until the disk was full" || { fail "add $n"; break; }
@@ -178,35 +143,26 @@ full_disk_case() {
   wait_until "saved after Retry" pane_lacks "Esc - Abort" || fail "not saved after Retry"
   keys Escape
   wait_until "the bar again" pane_lacks "Add Item"
-  keys M-x
-  wait_until "the quit question" pane_has "Quit Database"
-  keys y
-  keys Enter
-  wait_until "the shell again" pane_has "SHELL-IS-BACK"
+  tmux_quit "$data"
   tm kill-server
   [[ ! -e $data/KEEPSK1.LCK ]] || fail "lock file left"
-  check_clean "$data"
+  check_clean
   local got
-  got=$(items "$data" | grep -c '^FULL ')
+  got=$(items | grep -c '^FULL ')
   [[ $got -eq $((confirmed + 1)) ]] || fail "$got items of $((confirmed + 1)) confirmed"
-  items "$data" | grep -q "^FULL $full,Added until" || fail "the item saved after Retry is missing"
+  items | grep -q "^FULL $full,Added until" || fail "the item saved after Retry is missing"
   echo "$case_name: $confirmed items confirmed before the disk was full, then Cancel, Retry: $got stored"
 }
-seed_one() {
-  { echo "$header"; echo "ANTIQUE,Oak chest,JOINER,1780,,GOOD,100,,50,chest memo"; } >"$1/seed.csv"
-  "$csv" import "$1" "$1/seed.csv" >/dev/null 2>&1 || fail "seeding"
-}
+seed_one() { seed <<<"ANTIQUE,Oak chest,JOINER,1780,,GOOD,100,,50,chest memo"; }
 
 # Through the file layer's disk-room seam (no root, no small file system):
 # room for a few items. Each check before a change asks for room for a new
 # page on each level of a deep tree in an index file (more than an item with
 # a whole memo chain needs in the data file).
-case_name=full_disk
-data="$work/full disk"
-mkdir -p "$data"
-seed_one "$data"
+new_case full_disk "$work/full disk"
+seed_one
 echo $((5 * 1769 + 1300)) >"$data/room"
-full_disk_case "$data" "ZR_DISK_ROOM='$data/room'" "echo 100000000 >'$data/room'"
+full_disk_case "echo 100000000 >'$data/room'" ZR_DISK_ROOM="$data/room"
 
 # On a real small file system when the test may make one (root): a tmpfs
 # of 1 MiB, filled up to a few pages beyond what the first checks take;
@@ -214,28 +170,20 @@ full_disk_case "$data" "ZR_DISK_ROOM='$data/room'" "echo 100000000 >'$data/room'
 small_fs="$work/small fs"
 mkdir -p "$small_fs"
 if [[ $(id -u) -eq 0 ]] && mount -t tmpfs -o size=1m tmpfs "$small_fs" 2>/dev/null; then
-  case_name=full_tmpfs
-  data="$small_fs/data"
-  mkdir -p "$data"
-  seed_one "$data"
+  new_case full_tmpfs "$small_fs/data"
+  seed_one
   free_bytes=$(($(stat -f -c '%a * %S' "$small_fs")))
   head -c $((free_bytes - 48 * 1024)) /dev/zero >"$small_fs/filler"
-  full_disk_case "$data" "" "rm -f '$small_fs/filler'"
+  full_disk_case "rm -f '$small_fs/filler'"
   umount "$small_fs" || umount -l "$small_fs"
 else
   echo "full_tmpfs: skipped (no tmpfs can be made here)"
 fi
 
 # --- The data file cut short under the running program.
-case_name=shortened
-data="$work/shortened"
-mkdir -p "$data"
-{
-  echo "$header"
-  for ((n = 1; n <= 300; n++)); do echo "ITEM $n,Item number $n,MAKER,1900,,GOOD,$n,,1,"; done
-} >"$data/seed.csv"
-"$csv" import "$data" "$data/seed.csv" >/dev/null 2>&1 || fail "seeding"
-start "$data"
+new_case shortened "$work/shortened"
+for ((n = 1; n <= 300; n++)); do echo "ITEM $n,Item number $n,MAKER,1900,,GOOD,$n,,1,"; done | seed
+start
 truncate -s 255 "$data/KEEPSK1.DAT"
 keys B
 wait_until "the Browse menu" pane_has "Last Item"
@@ -248,8 +196,4 @@ grep -q "status=0" "$data/status" || fail "exit status: $(cat "$data/status")"
 grep -q "ERROR 100Disk read error" "$data/ZRIOERR.OR" 2>/dev/null || fail "no report of failure 100"
 tm kill-server
 
-if ((failures > 0)); then
-  echo "$failures failure(s); work directory: $work"
-  exit 1
-fi
-echo "keepsake trust in a terminal: passed"
+e2e_finish "keepsake trust in a terminal: passed"

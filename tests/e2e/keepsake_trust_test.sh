@@ -20,52 +20,14 @@
 # usage: keepsake_trust_test.sh KEEPSAKE ZRDUMP KEEPSAKE_CSV [CRASH_CASES]
 set -u
 ks=$(realpath "$1") zrdump=$(realpath "$2") csv=$(realpath "$3") crash_cases=${4:-30}
-work=$(mktemp -d "${TMPDIR:-/tmp}/keepsake trust ü.XXXXXX")
-[[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir "keepsake trust ü"
 seed_value=${ZR_TEST_SEED:-$$}
 RANDOM=$seed_value
-failures=0
-case_name=""
-dir=""
-
-fail() {
-  echo "FAIL [$case_name] (seed $seed_value): $*"
-  failures=$((failures + 1))
-}
-new_case() {
-  case_name=$1
-  dir="$work/$1 – Sammlung"
-  mkdir -p "$dir"
-}
-header="TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,YEAR_PERIOD,NOTES,CONDITION,CURRENT_VALUE,DATE_PURCHASED,ORIGINAL_COST,MEMO"
-# Seeds the catalogue with CSV rows from standard input (header added).
-seed() {
-  { echo "$header"; cat; } >"$dir/seed.csv"
-  "$csv" import "$dir" "$dir/seed.csv" >"$dir/seed.out" 2>&1 || fail "seeding: $(cat "$dir/seed.out")"
-}
-env_run() {
-  ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" ZR_CLOCK=virtual \
-    ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" LC_ALL=C "$@"
-}
+fail_note="seed $seed_value"
+case_suffix=" – Sammlung"
 # Runs keepsake in the case directory with the key script $1; sets rc.
-run() {
-  printf '%s' "$1" >"$dir/keys"
-  rm -f "$dir/snap"
-  (cd "$dir" && env_run "$ks" "$dir/" >"$dir/out" 2>"$dir/err")
-  rc=$?
-}
-snap() {
-  awk -v l="--- snapshot $1 " 'index($0, l) == 1 { on = 1; next } /^--- / { on = 0 } on' \
-    "$dir/snap" 2>/dev/null
-}
-expect_snap() { snap "$1" | grep -qF -- "$2" || fail "snapshot '$1' lacks '$2'"; }
-expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
-check_clean() {
-  "$zrdump" --check "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.K1" 173 "$dir/KEEPSK1.K2" 132 \
-    >"$dir/check" 2>&1 || fail "zrdump --check: $(cat "$dir/check")"
-}
-items() { "$csv" export "$dir" 2>/dev/null | tail -n +2 | tr -d '\r'; }
-quit='<Alt-X>y<Enter>'
+run() { console "$1" "$ks" "$dir/"; }
 
 # --- Every field full, edited and accepted: the records stay as they were.
 new_case full_width
@@ -89,7 +51,7 @@ for length in 20 200 254; do
   { printf '\xff\xff\xff\xff'; head -c 12 /dev/zero; printf '\xff\x00\x00\x00'; head -c 300 /dev/zero; } |
     head -c "$length" >"$dir/KEEPSK1.DAT"
   for f in K1 K2; do : >"$dir/KEEPSK1.$f"; done
-  { echo "$header"; echo "COIN,Sovereign,ROYAL MINT,1872,,FINE,480,,300,"; } >"$dir/one.csv"
+  { echo "$csv_header"; echo "COIN,Sovereign,ROYAL MINT,1872,,FINE,480,,300,"; } >"$dir/one.csv"
   # (From the case directory: a report file goes there, not into the caller's.)
   (cd "$dir" && "$csv" import "$dir" "$dir/one.csv" >"$dir/import.out" 2>&1)
   import_rc=$?
@@ -170,11 +132,7 @@ STAMP,Penny black,,1840,,Used,0,01/02/2003,0,
 CSV
 seeded_before=$(items)
 seed_dir=$dir
-seed_crash_case() {
-  cp "$seed_dir"/KEEPSK1.* "$dir/"
-  printf '%s' "$crash_script" >"$dir/keys"
-  rm -f "$dir/snap"
-}
+seed_crash_case() { cp "$seed_dir"/KEEPSK1.* "$dir/"; }
 # After the kill: the operations confirmed (their snapshots were written)
 # must all be there, the one in flight done or not, the earlier items as
 # they were; the next session offers the rebuild and adds one more item.
@@ -194,8 +152,7 @@ verify_after_kill() {
   expect_snap form "Item Record"
   # The offered rebuild also mends the data file's upkeep (a record a kill
   # left off the free chain between two writes), so the check is clean.
-  "$zrdump" --check "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.K1" 173 "$dir/KEEPSK1.K2" 132 >"$dir/check" 2>&1 ||
-    fail "zrdump --check after the rebuild: $(cat "$dir/check")"
+  check_clean
   [[ ! -e $dir/KEEPSK1.LCK ]] || fail "lock file left after a clean end"
   local all
   all=$(items)
@@ -211,10 +168,8 @@ for ((c = 1; c <= crash_cases; c++)); do
   new_case "crash_$c"
   seed_crash_case
   target=$((RANDOM % 20 + 1))
-  (cd "$dir" && exec env ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
-    ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" LC_ALL=C \
-    "$ks" "$dir/" >"$dir/out" 2>"$dir/err") &
-  pid=$!
+  console -b "$crash_script" "$ks" "$dir/"
+  pid=$console_pid
   # The kill comes once the target operation was confirmed, at whatever
   # the program is doing by then.
   for ((i = 0; i < 4000; i++)); do
@@ -234,15 +189,11 @@ for ((c = 1; c <= crash_cases / 3; c++)); do
   new_case "crash_byte_$c"
   seed_crash_case
   writes=$((RANDOM % 150 + 1))
-  (cd "$dir" && ZR_CRASH_AFTER_WRITES=$writes env_run "$ks" "$dir/" >"$dir/out" 2>"$dir/err")
-  killed=$?
+  console "$crash_script" ZR_CRASH_AFTER_WRITES=$writes "$ks" "$dir/"
+  killed=$rc
   [[ $killed -eq 137 ]] || { fail "not killed at write $writes (exit $killed)"; continue; }
   verify_after_kill
 done
 echo "crash test: cases $kill_cases, confirmed operations $confirmed_total, lost $lost"
 
-if ((failures > 0)); then
-  echo "$failures failure(s); work directory: $work"
-  exit 1
-fi
-echo "all keepsake trust tests passed"
+e2e_finish "all keepsake trust tests passed"

@@ -10,13 +10,8 @@
 set -u
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build-package}
-work=$(mktemp -d "${TMPDIR:-/tmp}/keepsake package.XXXXXX")
-[[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$top/tests/e2e/helpers.sh"
+e2e_workdir "keepsake package"
 
 deb=$(bash "$top/scripts/package.sh" "$build" 2>"$work/package.err" | tail -n 1)
 if [[ ! -f $deb ]]; then
@@ -107,8 +102,4 @@ left=$(cd "$root" && find usr -type f 2>/dev/null)
 [[ -z $left ]] || fail "files left after removal: $left"
 [[ -f $data/KEEPSK1.DAT ]] || fail "removing the package removed the catalogue"
 
-if ((failures > 0)); then
-  echo "package test: $failures failure(s)"
-  exit 1
-fi
-echo "package test: all checks passed"
+e2e_finish "package test: all checks passed"

@@ -8,53 +8,21 @@
 # usage: photos_e2e_test.sh KEEPSAKE KEEPSAKE_CSV KEEPSAKE_PHOTOS SHARE_DIR
 set -u
 ks=$1 csv=$2 photos=$3 share=$4
-work=$(mktemp -d "${TMPDIR:-/tmp}/photos_e2e.XXXXXX")
-[[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
-failures=0
-case_name=""
-dir=""
-
-fail() {
-  echo "FAIL [$case_name]: $*"
-  failures=$((failures + 1))
-}
-new_case() {
-  case_name=$1
-  dir="$work/$1 Sammlung ü"
-  mkdir -p "$dir"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir photos_e2e
+case_suffix=" Sammlung ü"
 run() {
-  printf '%s' "$1" >"$dir/keys"
-  rm -f "$dir/snap"
-  (cd "$dir" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
-    ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" LC_ALL=C \
-    "$ks" "$dir/" >"$dir/out" 2>"$dir/err")
-  local rc=$?
-  [[ $rc -eq 0 ]] || fail "exit code $rc: $(cat "$dir/err")"
+  console "$1" "$ks" "$dir/"
+  expect_rc 0
 }
-# The whole block of snapshot $1 (text, attributes, picture), without its
-# header line.
-snap_block() {
-  awk -v l="--- snapshot $1 " 'index($0, l) == 1 { on = 1; next } /^--- snapshot / { on = 0 } on' \
-    "$dir/snap" 2>/dev/null
-}
-snap() { snap_block "$1" | awk '/^--- / { exit } { print }'; }
-snap_image() { snap_block "$1" | sed -n 's/^--- image //p'; }
-expect_snap() { snap "$1" | grep -qF -- "$2" || fail "snapshot '$1' lacks '$2'"; }
-reject_snap() { ! snap "$1" | grep -qF -- "$2" || fail "snapshot '$1' shows '$2'"; }
-expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
-items() { "$csv" export "$dir" 2>/dev/null | tail -n +2 | tr -d '\r'; }
-quit='<Alt-X>y<Enter>'
 
 # --- keepsake-photos: words that find none, several, one.
 new_case link
-{
-  echo "TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,MEMO"
-  echo "CLOCK,Brass carriage clock,DROCOURT,Serviced 2019"
-  echo "CLOCK,Mantel clock,SMITHS,"
-  echo "COIN,Sovereign,ROYAL MINT,"
-} >"$dir/seed.csv"
-"$csv" import "$dir" "$dir/seed.csv" >/dev/null 2>&1 || fail "seeding"
+seed "TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,MEMO" <<'CSV'
+CLOCK,Brass carriage clock,DROCOURT,Serviced 2019
+CLOCK,Mantel clock,SMITHS,
+COIN,Sovereign,ROYAL MINT,
+CSV
 far="$work/Urlaub Fotos/été 2024 ♥"
 mkdir -p "$far"
 cp "$share/photos/clock.png" "$far/Die Uhr von vorne, ganz nah fotografiert.png"
@@ -90,12 +58,10 @@ type40=$(printf 'ANTIQUE%.0s' 1 2 3 4 5 6)
 type40=${type40:0:40}  # values that fill both fields
 desc40="Oak chest with iron hinges, dovetailed!!"
 {
-  echo "TYPE_OF_ITEM,DESCRIPTION,MEMO,PHOTOS"
   printf '%s,"%s","Photo: gone.jpg\nPhoto: bad.png",%s;%s\n' "$type40" "$desc40" \
     "$share/photos/clock.png" "$share/photos/chest.png"
   echo "ZEBRA,Last item,,"
-} >"$dir/seed.csv"
-"$csv" import "$dir" "$dir/seed.csv" >"$dir/seed.out" 2>&1 || fail "seeding: $(cat "$dir/seed.out")"
+} | seed "TYPE_OF_ITEM,DESCRIPTION,MEMO,PHOTOS"
 echo "not a picture" >"$dir/PHOTOS/bad.png"
 run "<snapshot form><Alt-H><snapshot p1><Right><snapshot p2><Right><snapshot p3><Right><snapshot p4><Right><snapshot end><Left><snapshot back><Home><snapshot home><Esc><snapshot after>$quit"
 expect_snap p1 "Photo 1 of 4  gone.jpg"
@@ -128,8 +94,4 @@ expect_snap menu "Photo 1 of 4  gone.jpg"
 reject_snap after "Photo 1 of 4"
 reject_snap after "Photos"
 
-if ((failures > 0)); then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "photos e2e: all cases passed"
+e2e_finish "photos e2e: all cases passed"

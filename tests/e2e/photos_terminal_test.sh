@@ -9,28 +9,16 @@
 set -euo pipefail
 
 ks=$1 sample=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/photos_tmux.XXXXXX")
-socket="zr-photos-e2e-$$"
-source "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.sh"
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir photos_tmux
+tmux_server photos
 # Block symbols (U+2580..U+259F) on the screen: the picture.
 pane_has_blocks() { tm capture-pane -p | grep -qP '[\x{2580}-\x{259F}]'; }
 
 "$sample" "$work/data" >/dev/null 2>&1
 mkdir -p "$work/settings"
-cat >"$work/run.sh" <<SCRIPT
-cd "$work/data"
-ZRSETTINGS="$work/settings" ZRIMAGES=symbols LC_ALL=C.UTF-8 "$ks" "$work/data/"
-echo "status=\$?" > "$work/status"
-echo SHELL-IS-BACK
-sleep 30
-SCRIPT
-tm new-session -d -s main -x 80 -y 25 "TERM=tmux-256color bash $work/run.sh"
-tm set -g escape-time 0 >/dev/null 2>&1 || true
+tmux_program -C "$work/data" "$work" ZRSETTINGS="$work/settings" ZRIMAGES=symbols LC_ALL=C.UTF-8 \
+  "$ks" "$work/data/"
 
 wait_until "the form" pane_has "Item Record" || fail "no form"
 wait_until "the first item" pane_has "Oak blanket chest" || fail "no first item"
@@ -41,14 +29,6 @@ keys Escape
 wait_until "the form again" pane_lacks "Photo 1 of 1" || fail "the view stayed"
 wait_until "the form's labels" pane_has "Type of Item" || fail "the form is not back"
 LC_ALL=C.UTF-8 pane_has_blocks && fail "picture left over the form: $(tm capture-pane -p)"
-keys M-x
-wait_until "the quit question" pane_has "Quit Database" || fail "no quit question"
-keys y Enter
-wait_until "the shell" pane_has "SHELL-IS-BACK" || fail "the program did not end"
-[[ "$(cat "$work/status" 2>/dev/null)" == "status=0" ]] || fail "exit status $(cat "$work/status")"
+tmux_quit "$work"
 
-if ((failures > 0)); then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "photos terminal: all cases passed"
+e2e_finish "photos terminal: all cases passed"

@@ -7,35 +7,23 @@
 set -u
 bin=$(cd "$1" && pwd) zrc=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 qx=$bin/qx helper=$bin/qx-launch startqx=$bin/startqx
-work=$(mktemp -d "${TMPDIR:-/tmp}/qx_e2e.XXXXXX")
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir qx_e2e
+# The shared blocks the cases made are freed at the end.
 blocks=()
-cleanup() {
-  for b in "${blocks[@]}"; do "$helper" free "$b" >/dev/null 2>&1; done
-  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-case_name=""
-dir=""
+free_blocks() { for b in "${blocks[@]}"; do "$helper" free "$b" >/dev/null 2>&1; done; }
+e2e_on_exit free_blocks
 
-fail() {
-  echo "FAIL [$case_name]: $*"
-  failures=$((failures + 1))
-}
-new_case() {
-  case_name=$1
-  dir=$work/$1
-  mkdir -p "$dir/settings" "$dir/data" "$dir/work"
+# A case: its folder holds the menu program's settings, the data directory
+# (data), the work directory (work) and a shared block of its own.
+case_data=data
+menu_case() {
+  new_case "$1"
+  mkdir -p "$dir/settings" "$dir/work"
   block=$(ESPATH="$dir/work" "$helper" new) || fail "qx-launch new"
   blocks+=("$block")
   make_menu
 }
-expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
-snap() {
-  awk -v l="--- snapshot $1 " 'index($0, l) == 1 { on = 1; next } /^--- / { on = 0 } on' \
-    "$dir/snap" 2>/dev/null
-}
-expect_snap() { snap "$1" | grep -qF -- "$2" || fail "snapshot '$1' lacks '$2'"; }
 
 # The test menu file: a pull-down with a program item (a script of the
 # case that records its arguments), a submenu, a batch item and Quit.
@@ -182,29 +170,19 @@ MENU
 
 # Runs qx in the case's data directory with the keys $1 and the arguments
 # after it; the exit code is left in rc.
-run_qx() {
-  printf '%s' "$1" >"$dir/keys"
-  shift
-  rm -f "$dir/snap"
-  (cd "$dir/data" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
-    ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" \
-    ESPATH="$dir/work" LC_ALL=C "$qx" "$@" >"$dir/out" 2>"$dir/err")
-  rc=$?
-}
+run_qx() { console -C "$dir/data" "$1" ESPATH="$dir/work" "$qx" "${@:2}"; }
 # The zero-separated words qx-launch prints for $1 (request: the directory
 # to run in, the program and its words; restart: the words), one a line.
 words() { ESPATH="$dir/work" "$helper" "$1" "$block" | tr '\0' '\n'; }
 
-quit='<Alt-X>y<Enter>'
-
 # Started without a block: the message and exit code 0.
-new_case no_block
+menu_case no_block
 run_qx "$quit" TEST
 expect_eq "exit code" "$rc" 0
 grep -qx "Please Start The Menu via STARTQX.BAT" "$dir/out" || fail "no message: $(cat "$dir/out")"
 
 # The menu file's menu drawn, the data path shown, quit with the question.
-new_case quit
+menu_case quit
 run_qx "<snapshot menu>$quit" TEST "$block"
 expect_eq "exit code" "$rc" 0
 expect_snap menu "Data Entry"
@@ -212,7 +190,7 @@ expect_snap menu "$dir/data"
 [[ ! -e $dir/work/SAVCHAIN. ]] || fail "a chain file was left by a quit"
 
 # A menu file that is nowhere: "No Menu Selected" and exit code 0.
-new_case no_menu
+menu_case no_menu
 rm -f "$dir/data/TEST.MEN"
 run_qx "<snapshot none><Enter>" "$dir/data/NOWHERE" "$block"
 expect_eq "exit code" "$rc" 0
@@ -221,7 +199,7 @@ expect_snap none "No Menu Selected"
 # A program item hands over with exit code 99: the request names the
 # program with the data path, the item's parameters and the block; the
 # restart arguments bring back menu and item; the chain file is written.
-new_case hand_over
+menu_case hand_over
 run_qx "<Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 99
 mapfile -t req < <(words request)
@@ -241,7 +219,7 @@ expect_eq "request emptied" "$(words request | sed -n 2p)" ""
 # The chain file and -AE restore the same menu and item: a hand-over from
 # the second item of the submenu, then a restart whose first Enter hands
 # the same item over again; the chain file is read and deleted.
-new_case restore
+menu_case restore
 run_qx "<Down><Enter><Down><Enter>" TEST "$block"
 expect_eq "first exit code" "$rc" 99
 mapfile -t restart < <(words restart)
@@ -259,7 +237,7 @@ run_qx "$quit" "${restart[@]}" "$block"
 # exit code 0 (without the exit steps that would delete it); the batch
 # changes to the menu's directory and holds the item's commands, nothing
 # else; the restart arguments wait in the block.
-new_case batch
+menu_case batch
 run_qx "<Down><Down><Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 0
 batch=$dir/work/_LOOP.BAT
@@ -304,7 +282,7 @@ starts() { cat "$dir/step" 2>/dev/null; }
 
 # The launcher runs the program item's request and starts qx again, which
 # comes back at the same item.
-new_case launcher
+menu_case launcher
 session "<Enter>" "<snapshot back>$quit" -- TEST
 expect_eq "launcher exit code" "$rc" 0
 [[ -f $dir/prog.args ]] || fail "the program was not run: $(cat "$dir/err")"
@@ -316,7 +294,7 @@ expect_eq "starts of qx" "$(starts)" 2
 
 # The launcher runs the loop batch in the menu's directory, removes it and
 # starts qx again at the batch item.
-new_case launcher_batch
+menu_case launcher_batch
 session "<Down><Down><Enter>" "<snapshot back><Enter>" -- TEST
 expect_eq "launcher exit code" "$rc" 0
 expect_eq "batch output" "$(cat "$dir/data/batch.out" 2>/dev/null)" "batch ran
@@ -328,7 +306,7 @@ expect_snap back "Batch"
 # An R item opens another menu file; a hand-over from it keeps the way
 # back in the chain file; after the restart, quitting the other file goes
 # back to the first one at the R item, without the quit question.
-new_case other_file
+menu_case other_file
 mv "$dir/data/OTHER.MEN.keep" "$dir/data/OTHER.MEN"
 run_qx "o<snapshot other><Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 99
@@ -350,7 +328,7 @@ expect_eq "way back dropped" "$(od -An -tu1 -j170 -N1 "$dir/work/SAVCHAIN." | tr
 sub_item() { printf '<Down><Enter><Down*%d><Enter>' "$1"; }
 
 # C asks for the parameters, starting with the item's.
-new_case ask_parameters
+menu_case ask_parameters
 run_qx "$(sub_item 2)<snapshot asked><Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 99
 expect_snap asked "Enter Command Line Parameters"
@@ -360,7 +338,7 @@ expect_eq "parameters" "${req[*]:2}" "-p"
 
 # Macros: the answer to the question and an environment value each stay
 # one word, whatever characters they hold; Esc at the question runs nothing.
-new_case macros
+menu_case macros
 (export QXTEST='a;b $(touch pwned)'; run_qx "$(sub_item 3)<snapshot question>Ann Lee<Enter>" TEST "$block"
  echo "$rc" >"$dir/rc")
 expect_eq "exit code" "$(cat "$dir/rc")" 99
@@ -374,7 +352,7 @@ expect_eq "exit code after Esc" "$rc" 0
 
 # D runs the item's command through the command interpreter; a batch file
 # of kind E goes through it too, its name in front of its parameters.
-new_case command
+menu_case command
 run_qx "$(sub_item 4)" TEST "$block"
 expect_eq "exit code" "$rc" 99
 mapfile -t req < <(words request)
@@ -389,7 +367,7 @@ expect_snap cmd "Enter DOS Command"
 
 # C with a mask opens the file picker in the current directory; the chosen
 # file is the program.
-new_case picker
+menu_case picker
 run_qx "$(sub_item 6)<snapshot picker><Enter><Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 99
 expect_snap picker "TEST.MEN"
@@ -398,7 +376,7 @@ mapfile -t req < <(words request)
 expect_eq "program" "${req[1]:-}" "$dir/data/TEST.MEN"
 
 # Alt-S: the data path question; the new path is handed to the programs.
-new_case data_path
+menu_case data_path
 mkdir -p "$dir/other"
 run_qx "<Alt-S><snapshot path><Ctrl-End>$dir/other<Enter><Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 99
@@ -415,7 +393,7 @@ passwd() { ZRSETTINGS="$dir/settings" "$bin/qx-passwd" "$@"; }
 # The master password set with qx-passwd: CHIEF logs on with Alt-L (typed
 # in lower case) and the level-9 item can be chosen; the password is never
 # on the screen.
-new_case logon
+menu_case logon
 printf 'boss\n' | passwd master >"$dir/passwd.out" 2>&1 || fail "qx-passwd: $(cat "$dir/passwd.out")"
 grep -qi boss "$dir/passwd.out" && fail "qx-passwd printed the password"
 grep -qai boss "$dir/settings/QX.SET" && fail "the password is stored in the clear"
@@ -429,7 +407,7 @@ snap typing | grep -F "Password :" | grep -qi "bo" && fail "typed password shown
 # A wrong password is refused with the short tone and asked again; Esc
 # leaves the dialog logged off, so the level-9 item cannot be chosen and
 # Enter hands over the first item with level 0.
-new_case refused
+menu_case refused
 printf 'boss\n' | passwd master >/dev/null 2>&1
 run_qx "<Alt-L>CHIEF<Enter>wrong<Enter><snapshot again><Esc>e<Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 99
@@ -439,7 +417,7 @@ mapfile -t restart < <(words restart)
 expect_eq "item" "$(printf '%s' "${restart[2]:-}" | tr '\250' ' ')" "Data Entry"
 
 # No master password set: the master logon is refused whatever is typed.
-new_case no_master
+menu_case no_master
 run_qx "<Alt-L>CHIEF<Enter><Enter><Esc><Alt-L>CHIEF<Enter>boss<Enter><Esc><Enter>" TEST "$block"
 expect_eq "exit code" "$rc" 99
 expect_eq "level" "$(chain_level)" 0
@@ -454,7 +432,7 @@ session_rc() { rc=$(cat "$dir/rc" 2>/dev/null || echo none); }
 # No answer can change the command it is put in, outside quotes, in single
 # quotes or in double quotes: a whole working period hands each over to the
 # shell, which writes exactly the answer and runs nothing else.
-new_case injection
+menu_case injection
 answers=('$(touch PWNED1)' '`touch PWNED2`' 'a;touch PWNED3' 'a|touch PWNED4' "O'Brien"
   'say "hi"' 'back\slash\' "x' ; touch PWNED8 ; '" '"; touch PWNED9; "' '$HOME * ?')
 keys=()
@@ -476,7 +454,7 @@ pwned=$(find "$work" -name 'PWNED*')
 # Line breaks from the environment: a command for the launcher that would
 # hold one is refused with a message and nothing runs; in the loop batch the
 # value stays inside its quotes and the commands print it whole.
-new_case line_breaks
+menu_case line_breaks
 evil=$'two\ntouch PWNED5'
 (export QXEVIL="$evil"; run_qx "$(pick 8)<snapshot refused><Enter>$quit" TEST "$block"
  echo "$rc" >"$dir/rc")
@@ -492,7 +470,7 @@ expect_eq "batch output" "$(cat "$dir/inj.out" 2>/dev/null)" "[$evil]
 # group, the launcher too (kill -INT 0 from the command, in a session of its
 # own): the command ends, the launcher does not, and the menu comes back at
 # the same item.
-new_case interrupt
+menu_case interrupt
 if command -v setsid >/dev/null; then
   SESSION_RUNNER="setsid -w" session "$(pick 3)" "<snapshot back>$quit" -- TEST
   expect_eq "launcher exit code" "$rc" 0
@@ -503,7 +481,7 @@ fi
 
 # The program of an item with a working directory runs in it; the menu comes
 # back in its own directory.
-new_case working_directory
+menu_case working_directory
 session "$(pick 4)" "<snapshot back>$quit" -- TEST
 expect_eq "program's directory" "$(cat "$dir/prog.cwd" 2>/dev/null)" "$dir/work dir"
 expect_snap back "$dir/data"
@@ -511,7 +489,7 @@ expect_snap back "$dir/data"
 # A W item of a menu file opened by an R item with a directory: the batch
 # runs there, the menu comes back in the other file and returns to the first
 # one; no work file is left anywhere.
-new_case r_then_w
+menu_case r_then_w
 mv "$dir/data/OTHER.MEN.keep" "$dir/data/OTHER.MEN"
 session "$(pick 7)<Down><Enter>" "<snapshot other><Alt-X><snapshot first>$quit" -- TEST
 expect_eq "launcher exit code" "$rc" 0
@@ -525,7 +503,7 @@ left=$(find "$dir" -name '_*LOOP.BAT' -o -name 'SAVCHAIN.*' -o -name 'QXDIR.*')
 # A chain file of an earlier period that would log CHIEF on (level 9): the
 # launcher removes it when the period begins, and qx itself ignores one that
 # carries another logon than the block's.
-new_case stale_chain
+menu_case stale_chain
 plant_chain() {
   { head -c 160 /dev/zero; printf '\005CHIEF   \011\000'; } >"$dir/work/SAVCHAIN."
   chmod 600 "$dir/work/SAVCHAIN."
@@ -551,7 +529,7 @@ expect_eq "victim" "$(cat "$dir/victim")" "keep"
 
 # An installation nobody may write to, no ESPATH: the work files go to the
 # runtime directory and every program item works.
-new_case read_only
+menu_case read_only
 mkdir -p "$dir/inst/bin" "$dir/inst/share" "$dir/run"
 cp "$qx" "$helper" "$startqx" "$dir/inst/bin/"
 cp -r "$bin/../share/keepsake" "$dir/inst/share/"
@@ -567,7 +545,7 @@ grep -q "cannot be written" "$dir/snap" 2>/dev/null && fail "a work file could n
 
 # Typed parameters with quotes: a lone apostrophe is a character, a pair of
 # double quotes groups words.
-new_case quoted_parameters
+menu_case quoted_parameters
 session "$(sub_item 2)<Ctrl-End>O'Brien \"my file\" -x<Enter>" -- TEST
 expect_eq "launcher exit code" "$rc" 0
 expect_eq "parameters" "$(cat "$dir/prog.args" 2>/dev/null)" "O'Brien
@@ -576,7 +554,7 @@ my file
 
 # A data path with UTF-8 (è is the bytes C3 A8, A8 being the macro marker)
 # reaches the program byte for byte.
-new_case utf8_data_path
+menu_case utf8_data_path
 mkdir -p "$dir/crème brûlée"
 cp "$dir/data/TEST.MEN" "$dir/crème brûlée/"
 session "<Enter>" -- "$dir/crème brûlée/TEST"
@@ -584,25 +562,25 @@ expect_eq "data path" "$(sed -n 1p "$dir/prog.args" 2>/dev/null)" "$dir/crème b
 
 # Switches given to startqx hold for every start of qx: -LCD reaches the
 # program after the first hand-over as well.
-new_case lcd_kept
+menu_case lcd_kept
 session "<Enter>" "<Enter>" -- TEST -LCD
 expect_eq "starts of qx" "$(starts)" 3
 expect_eq "programs told -LCD" "$(grep -c '^-LCD$' "$dir/prog.all" 2>/dev/null)" 2
 
 # What the launcher cannot run is said on the screen when the menu returns.
-new_case launcher_message
+menu_case launcher_message
 session "$(pick 6)" "<snapshot message><Enter>$quit" -- TEST
 expect_eq "launcher exit code" "$rc" 0
 expect_snap message "was not found"
 
 # A batch file that is not executable runs through the shell.
-new_case batch_file
+menu_case batch_file
 session "$(sub_item 5)" -- TEST
 expect_eq "batch file output" "$(cat "$dir/bat.out" 2>/dev/null)" "bat x"
 
 # The Choose macro: the box carries the macro's title; Esc leaves it and the
 # item runs nothing; a choice is one word of the program's parameters.
-new_case choose_macro
+menu_case choose_macro
 run_qx "$(pick 5)<snapshot box><Esc>$quit" TEST "$block"
 expect_eq "exit code after Esc" "$rc" 0
 expect_snap box "Pick a colour"
@@ -614,7 +592,7 @@ expect_eq "choice" "${req[*]:2}" "green"
 # Files that hold a password are mode 0600 however they were made: QX.SET
 # made by qx (a new screen-save delay), and one made readable by others,
 # rewritten by Update Master.
-new_case settings_mode
+menu_case settings_mode
 (umask 022; run_qx "<Alt-V><Ctrl-End>60<Enter>$quit" TEST "$block")
 expect_eq "QX.SET made by qx" "$(stat -c %a "$dir/settings/QX.SET" 2>/dev/null)" 600
 printf 'boss\n' | passwd master >/dev/null 2>&1
@@ -631,7 +609,7 @@ expect_eq "password file" "$(stat -c %a "$dir/settings/KEEPSAKE.PWD" 2>/dev/null
 # The README's way: startqx DATADIR (and startqx in the data directory)
 # opens the delivered menu on the sample catalogue there; its first item
 # runs the data-entry program on it.
-new_case readme
+menu_case readme
 if [[ -x $bin/keepsake-sample ]]; then
   "$bin/keepsake-sample" "$dir/sample" >/dev/null 2>&1 || fail "keepsake-sample"
   mkdir -p "$dir/fake"
@@ -650,8 +628,4 @@ if [[ -x $bin/keepsake-sample ]]; then
   [[ ! -e $dir/KEEPSK1.DAT ]] || fail "a catalogue made outside the data directory"
 fi
 
-if [[ $failures -ne 0 ]]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "all qx cases passed"
+e2e_finish "all qx cases passed"

@@ -9,14 +9,9 @@
 set -euo pipefail
 
 bin=$(cd "$1" && pwd) zrc=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/qx_tmux.XXXXXX")
-socket="zr-qx-e2e-$$"
-source "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.sh"
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir qx_tmux
+tmux_server qx
 
 mkdir -p "$work/data" "$work/settings" "$work/run"
 cat >"$work/menu.txt" <<MENU
@@ -38,15 +33,8 @@ menu 1 pull-down
 end
 MENU
 "$zrc" "$work/menu.txt" -o "$work/data/TERM.MEN" >/dev/null
-cat >"$work/run.sh" <<SCRIPT
-cd "$work/data"
-XDG_RUNTIME_DIR="$work/run" ZRSETTINGS="$work/settings" LC_ALL=C.UTF-8 "$bin/startqx" TERM
-echo "status=\$?" >"$work/status"
-echo SHELL-IS-BACK
-sleep 30
-SCRIPT
-tm new-session -d -s main -x 80 -y 25 "TERM=tmux-256color bash $work/run.sh"
-tm set -g escape-time 0 >/dev/null 2>&1 || true
+tmux_program -C "$work/data" "$work" XDG_RUNTIME_DIR="$work/run" ZRSETTINGS="$work/settings" \
+  LC_ALL=C.UTF-8 "$bin/startqx" TERM
 
 wait_until "the menu" pane_has "Long Command"
 keys Enter
@@ -55,15 +43,7 @@ keys C-c
 wait_until "the menu again" pane_has "Long Command"
 [[ ! -e $work/finished ]] || fail "the command was not stopped"
 [[ ! -e $work/status ]] || fail "the launcher ended: $(cat "$work/status")"
-keys M-x
-wait_until "the quit question" pane_has "Quit Program"
-keys y Enter
-wait_until "the shell" pane_has "SHELL-IS-BACK"
-grep -qx "status=0" "$work/status" || fail "launcher $(cat "$work/status")"
+tmux_quit "$work" "Quit Program"
 [[ -z $(ls -A "$work/run/keepsake") ]] || fail "work files left: $(ls -A "$work/run/keepsake")"
 
-if [[ $failures -ne 0 ]]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "qx terminal test passed"
+e2e_finish "qx terminal test passed"

@@ -11,47 +11,16 @@
 set -u
 export LC_ALL=C
 ksheet=$1 kcolumn=$2 csv=$3 share=$4
-work=$(mktemp -d "${TMPDIR:-/tmp}/reports_e2e.XXXXXX")
-[[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
-failures=0
-case_name=""
-dir=""
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir reports_e2e
 
-fail() {
-  echo "FAIL [$case_name]: $*"
-  failures=$((failures + 1))
-}
-new_case() {
-  case_name=$1
-  dir=$work/$1
-  mkdir -p "$dir"
-}
-seed() {
-  {
-    echo "TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,YEAR_PERIOD,NOTES,CONDITION,CURRENT_VALUE,DATE_PURCHASED,ORIGINAL_COST,MEMO"
-    cat
-  } >"$dir/seed.csv"
-  "$csv" import "$dir" "$dir/seed.csv" >"$dir/seed.out" 2>&1 || fail "seeding: $(cat "$dir/seed.out")"
-}
 # Runs program $1 in the case directory with the key script $2; the
-# printers write to $dir/printer.
+# printers write to $dir/printer (PRN and LPT1 set other destinations,
+# RUN_PATH the search path).
 run() {
-  printf '%s' "$2" >"$dir/keys"
-  rm -f "$dir/snap"
-  (cd "$dir" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
-    ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRPATH="$share" LC_ALL=C ESPATH="$espath" \
-    ZRPRN="${PRN-$dir/printer}" ZRLPT1="${LPT1-$dir/printer}" ZRLPT2="$dir/printer" \
-    PATH="${RUN_PATH-$PATH}" "$1" "$dir/" >"$dir/out" 2>"$dir/err")
-  rc=$?
+  console "$2" ZRPATH="$share" ESPATH="$espath" ZRPRN="${PRN-$dir/printer}" ZRLPT1="${LPT1-$dir/printer}" \
+    ZRLPT2="$dir/printer" PATH="${RUN_PATH-$PATH}" "$1" "$dir/"
 }
-expect_rc() { [[ $rc -eq $1 ]] || fail "exit code $rc, expected $1: $(cat "$dir/err")"; }
-snap() {
-  awk -v l="--- snapshot $1 " 'index($0, l) == 1 { on = 1; next } /^--- / { on = 0 } on' \
-    "$dir/snap" 2>/dev/null
-}
-snap_row() { snap "$1" | sed -n "${2}p" | sed 's/ *$//'; }
-expect_snap() { snap "$1" | grep -qF -- "$2" || fail "snapshot '$1' lacks '$2'"; }
-expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
 # Line $1 of the printer file (CR LF removed).
 printed() { tr -d '\r' <"$dir/printer" | sed -n "${1}p"; }
 printed_lines() { tr -d '\r' <"$dir/printer" | wc -l; }
@@ -64,7 +33,7 @@ no_temp_index() {
   [[ -z $(find "$espath" -name 'TEMP1*' ! -type l) ]] || fail "temporary index left behind: $(ls "$espath")"
 }
 
-items='COIN,Sovereign,ROYAL MINT,1872,,FINE,480,05011990,300,A gold coin of the old kind
+catalogue_rows='COIN,Sovereign,ROYAL MINT,1872,,FINE,480,05011990,300,A gold coin of the old kind
 ANTIQUE,Oak chest,JOINER,1780,,GOOD,100,,50,
 1STAMP,Penny Black,POST,1840,,,5,,1,'
 # The double rule: on the screen and to a printer as UTF-8, to a printer
@@ -74,40 +43,40 @@ printer_rule=$(printf '\xcd%.0s' $(seq 77))
 
 # --- The record sheet on the screen: 24-line pages, a pause after each.
 new_case sheet_screen
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 run "$ksheet" "<F10><wait 1s><snapshot header><Enter><wait 1s><snapshot p1><Enter><wait 1s><snapshot p2><Enter><wait 1s><snapshot end><Enter>"
 expect_rc 0
-expect_eq "title" "$(snap_row header 1)" "                            THE KEEPSAKERY DATABASE"
-expect_eq "date" "$(snap_row header 2)" "                              Printed: 05/01/2024"
-expect_eq "rule" "$(snap_row header 3)" "$rule"
-expect_eq "pause" "$(snap_row header 25)" "                           Press Any Key to Continue"
-expect_eq "first type" "$(snap_row p1 2)" " Type of Item    ANTIQUE"
-expect_eq "second type" "$(snap_row p1 20)" " Type of Item    COIN"
-expect_eq "value" "$(snap_row p1 9)" " Current Value          100"
-expect_eq "footer" "$(snap_row p1 24)" "                                   Page    1"
-expect_eq "memo" "$(snap_row p2 8)" " Memo            A gold coin of the old kind"
-expect_eq "date purchased" "$(snap_row p2 5)" " Date Purchased  05/01/1990"
-expect_eq "footer 2" "$(snap_row p2 24)" "                                   Page    2"
+expect_eq "title" "$(snap_trimmed header 1)" "                            THE KEEPSAKERY DATABASE"
+expect_eq "date" "$(snap_trimmed header 2)" "                              Printed: 05/01/2024"
+expect_eq "rule" "$(snap_trimmed header 3)" "$rule"
+expect_eq "pause" "$(snap_trimmed header 25)" "                           Press Any Key to Continue"
+expect_eq "first type" "$(snap_trimmed p1 2)" " Type of Item    ANTIQUE"
+expect_eq "second type" "$(snap_trimmed p1 20)" " Type of Item    COIN"
+expect_eq "value" "$(snap_trimmed p1 9)" " Current Value          100"
+expect_eq "footer" "$(snap_trimmed p1 24)" "                                   Page    1"
+expect_eq "memo" "$(snap_trimmed p2 8)" " Memo            A gold coin of the old kind"
+expect_eq "date purchased" "$(snap_trimmed p2 5)" " Date Purchased  05/01/1990"
+expect_eq "footer 2" "$(snap_trimmed p2 24)" "                                   Page    2"
 expect_snap end "No More Data - Press any key to continue"
-! snap p1 p2 | grep -q "Penny" || fail "the type beginning with a digit was printed"
+! { snap p1; snap p2; } | grep -q "Penny" || fail "the type beginning with a digit was printed"
 no_temp_index
 
 # --- The column report on the screen: headings, three lines an item.
 new_case column_screen
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 run "$kcolumn" "<F10><wait 1s><snapshot header><Enter><wait 1s><snapshot p1><Enter><wait 1s><Enter>"
 expect_rc 0
-expect_eq "title" "$(snap_row header 1)" "                        THE KEEPSAKERY DATABASE REPORT"
-expect_eq "heading" "$(snap_row p1 1)" "TYPE OF ITEM"
-expect_eq "rule" "$(snap_row p1 3)" "$rule"
-expect_eq "item" "$(snap_row p1 4)" "ANTIQUE"
-expect_eq "values" "$(snap_row p1 8)" "Sovereign                                 FINE              480        300"
-expect_eq "footer" "$(snap_row p1 24)" "                                   Page    1"
+expect_eq "title" "$(snap_trimmed header 1)" "                        THE KEEPSAKERY DATABASE REPORT"
+expect_eq "heading" "$(snap_trimmed p1 1)" "TYPE OF ITEM"
+expect_eq "rule" "$(snap_trimmed p1 3)" "$rule"
+expect_eq "item" "$(snap_trimmed p1 4)" "ANTIQUE"
+expect_eq "values" "$(snap_trimmed p1 8)" "Sovereign                                 FINE              480        300"
+expect_eq "footer" "$(snap_trimmed p1 24)" "                                   Page    1"
 no_temp_index
 
 # --- The column report to PRN with page length 24: exact lines.
 new_case column_printer
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 run "$kcolumn" "<F5>PRN<Enter><F5>24<F10><wait 1s><snapshot ask><Enter><wait 1s><snapshot end><Enter>"
 expect_rc 0
 expect_snap ask "The printer is online and ready - Continue (Y/N)?"
@@ -130,7 +99,7 @@ no_temp_index
 # --- The record sheet to LPT1 at 60 lines (typed over the default CON):
 # a sheet block every 18 lines.
 new_case sheet_printer
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 run "$ksheet" "LPT1<Enter><F10><wait 1s><Enter><wait 1s><Enter>"
 expect_rc 0
 expect_eq "lines" "$(printed_lines)" 120
@@ -143,7 +112,7 @@ expect_eq "footer" "$(printed 120)" "                                   Page    
 # a regular printer file kept at 0600 stays 0600; a link planted under the
 # temporary index's name is never written through.
 new_case destinations
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 mkfifo "$dir/pipe"
 cat "$dir/pipe" >"$dir/from_pipe" &
 reader=$!
@@ -197,7 +166,7 @@ expect_eq "title" "$(printed 1)" "                        THE KEEPSAKERY DATABAS
 
 # --- Page lengths 5 and 101 are refused, 6 is taken.
 new_case page_length
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 run "$kcolumn" "<F5>PRN<Enter><F5>5<Enter><wait 1s><snapshot five><Enter><F5>101<F10><wait 1s><snapshot hundred><Enter><F5>6<F10><wait 1s><Enter><wait 1s><Enter>"
 expect_rc 0
 expect_snap five "Please enter a Page Length of between 6 and 100 Lines."
@@ -206,7 +175,7 @@ expect_eq "footer on line 6" "$(printed 12)" "                                  
 
 # --- A device outside the list opens the Choose box.
 new_case choose_device
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 run "$kcolumn" "<F5>LPT3<Enter><wait 1s><snapshot choose><Down*2><Enter><wait 1s><snapshot chosen><F10><wait 1s><Enter><wait 1s><snapshot end><Enter>"
 expect_rc 0
 expect_snap choose "Choose"
@@ -217,7 +186,7 @@ expect_eq "footer" "$(printed 120)" "                                   Page    
 
 # --- Esc in the options window: nothing printed, no temporary index.
 new_case options_esc
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 run "$ksheet" "<Esc>"
 expect_rc 0
 [[ ! -e $dir/printer ]] || fail "something was printed"
@@ -225,7 +194,7 @@ no_temp_index
 
 # --- N to the printer question: nothing printed.
 new_case printer_no
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 run "$kcolumn" "<F5>PRN<F10><wait 1s>N<Enter>"
 expect_rc 0
 [[ ! -e $dir/printer ]] || fail "something was printed"
@@ -234,7 +203,7 @@ no_temp_index
 # --- A printer without a destination (PRN through lp, and no lp):
 # Retry/Ignore/Abort; R asks again, A prints nothing.
 new_case printer_offline
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 PRN="" LPT1="" RUN_PATH=/nonexistent run "$kcolumn" \
   "<F5>PRN<F10><wait 1s><snapshot offline>R<Enter><wait 1s><snapshot again>A<Enter>"
 expect_rc 0
@@ -246,7 +215,7 @@ no_temp_index
 # --- A printer that prints to a file is ready, whatever the first printer
 # port is: no offline question for LPT2 while LPT1 has no destination.
 new_case lpt2_file
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 LPT1="" RUN_PATH=/nonexistent run "$kcolumn" "<F5>LPT2<F10><wait 1s><snapshot ready><Enter><wait 1s><Enter>"
 expect_rc 0
 expect_snap ready "The printer is online and ready - Continue (Y/N)?"
@@ -286,7 +255,7 @@ unset ZRPRNCODE
 
 # --- F1 shows the help of the field; Up goes back to the device.
 new_case help
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 run "$kcolumn" "<F1><wait 1s><snapshot device><Esc><Down><F1><wait 1s><snapshot length><Esc><Up><F5>PRN<F10><wait 1s><Enter><wait 1s><Enter>"
 expect_rc 0
 expect_snap device "PRN   prints on the standard printer"
@@ -296,7 +265,7 @@ expect_eq "footer" "$(printed 120)" "                                   Page    
 
 # --- A key while the temporary index is built abandons the report.
 new_case build_abort
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 run "$kcolumn" "<F5>PRN<F10>x"
 expect_rc 0
 [[ ! -e $dir/printer ]] || fail "something was printed"
@@ -304,12 +273,9 @@ no_temp_index
 
 # --- A device that cannot be opened: the error box, then the closing steps.
 new_case device_fails
-seed <<<"$items"
-(cd "$dir" && printf '%s' "<F5>PRN<F10><wait 1s><snapshot offline>I<Enter><snapshot box><wait 5s>" >keys && \
-  ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" ZR_CLOCK=virtual \
-  ZR_DATE=2024-05-01T09:00:00 ZRPATH="$share" ZRLPT1="$dir/lpt1" ZRPRN="$dir/missing/prn" ESPATH="$espath" \
-  "$kcolumn" "$dir/" >"$dir/out" 2>"$dir/err")
-rc=$?
+seed <<<"$catalogue_rows"
+console "<F5>PRN<F10><wait 1s><snapshot offline>I<Enter><snapshot box><wait 5s>" \
+  ZRPATH="$share" ESPATH="$espath" ZRLPT1="$dir/lpt1" ZRPRN="$dir/missing/prn" "$kcolumn" "$dir/"
 expect_rc 0
 expect_snap offline "Printer is Offline, Out Of Paper, or Disconnected - Retry/Ignore/Abort"
 expect_snap box "Cannot Access Report Output Device, Process Terminated"
@@ -319,20 +285,17 @@ no_temp_index
 # message, then the closing steps. The program is copied where no support
 # directory lies beside it.
 new_case no_options_window
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 mkdir -p "$dir/bin" "$dir/empty"
 cp "$ksheet" "$dir/bin/ksheet"
-(cd "$dir" && printf '%s' "<snapshot message><Enter>" >keys && ZR_CONSOLE=headless \
-  ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 \
-  ZRPATH="$dir/empty" ESPATH="$espath" PATH=/nonexistent "$dir/bin/ksheet" "$dir/" >"$dir/out" 2>"$dir/err")
-rc=$?
+console "<snapshot message><Enter>" ZRPATH="$dir/empty" ESPATH="$espath" PATH=/nonexistent "$dir/bin/ksheet" "$dir/"
 expect_rc 0
 expect_snap message "Cannot open Filter Window BASIC.DSW"
 no_temp_index
 
 # --- Abort part-way: Esc while printing, then Esc to the question.
 new_case abort
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 run "$kcolumn" "<F5>PRN<F10><wait 1s><Enter><Esc><Esc>"
 expect_rc 0
 expect_eq "first line" "$(printed 1)" "                        THE KEEPSAKERY DATABASE REPORT"
@@ -349,15 +312,8 @@ expect_snap box "* ERROR - Cannot Open or Create All Files Needed By The System 
 
 # --- An invalid data path: the invalid-path box.
 new_case bad_path
-(cd "$dir" && printf '%s' "<snapshot box><wait 5s>" >keys && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" \
-  ZR_SNAPSHOT="$dir/snap" ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRPATH="$share" \
-  "$kcolumn" "$dir/missing/" >"$dir/out" 2>"$dir/err")
-rc=$?
+console "<snapshot box><wait 5s>" ZRPATH="$share" "$kcolumn" "$dir/missing/"
 expect_rc 0
 expect_snap box "*** You have supplied an invalid path - Program Aborted ***"
 
-if [[ $failures -gt 0 ]]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "all report cases passed"
+e2e_finish "all report cases passed"

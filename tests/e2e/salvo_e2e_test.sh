@@ -9,60 +9,17 @@
 # usage: salvo_e2e_test.sh SALVO KEEPSAKE ZRDUMP KEEPSAKE_CSV
 set -u
 salvo=$1 ks=$2 zrdump=$3 csv=$4
-work=$(mktemp -d "${TMPDIR:-/tmp}/salvo_e2e.XXXXXX")
-[[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
-failures=0
-case_name=""
-dir=""
-rc=0
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir salvo_e2e
 
-fail() {
-  echo "FAIL [$case_name]: $*"
-  failures=$((failures + 1))
-}
-new_case() {
-  case_name=$1
-  dir=$work/$1
-  mkdir -p "$dir"
-}
-# Seeds the catalogue with CSV rows from standard input (header added).
-seed() {
-  {
-    echo "TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,YEAR_PERIOD,NOTES,CONDITION,CURRENT_VALUE,DATE_PURCHASED,ORIGINAL_COST,MEMO"
-    cat
-  } >"$dir/seed.csv"
-  "$csv" import "$dir" "$dir/seed.csv" >"$dir/seed.out" 2>&1 || fail "seeding: $(cat "$dir/seed.out")"
-}
-env_run() {
-  (cd "$dir" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
-    ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" LC_ALL=C "$@" \
-    >"$dir/out" 2>"$dir/err")
-}
 # Deletes the first item in TYPE_OF_ITEM order through the data-entry program.
 delete_first() {
-  printf '%s' 'RDY<Esc><Alt-X>y<Enter>' >"$dir/keys"
-  env_run "$ks" "$dir/" || fail "keepsake delete: $(cat "$dir/err")"
+  console "RDY<Esc>$quit" "$ks" "$dir/"
+  expect_rc 0 "keepsake delete"
 }
 # Runs salvo in the case directory with the key script $1; rc holds its
 # exit code.
-run() {
-  printf '%s' "$1" >"$dir/keys"
-  rm -f "$dir/snap"
-  env_run "$salvo" "$dir/"
-  rc=$?
-}
-snap() {
-  awk -v l="--- snapshot $1 " 'index($0, l) == 1 { on = 1; next } /^--- / { on = 0 } on' \
-    "$dir/snap" 2>/dev/null
-}
-expect_snap() { snap "$1" | grep -qF -- "$2" || fail "snapshot '$1' lacks '$2'"; }
-expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
-check_clean() {
-  "$zrdump" --check "$dir/KEEPSK1.DAT" "$dir/${1:-KEEPSK1.K1}" 173 "$dir/${2:-KEEPSK1.K2}" 132 \
-    >"$dir/check" 2>&1 || fail "zrdump --check: $(cat "$dir/check")"
-}
-items() { "$csv" export "$dir" 2>/dev/null | tail -n +2 | tr -d '\r'; }
-records() { "$zrdump" --data "$dir/KEEPSK1.DAT" | grep -c "($1[,)]"; }
+run() { console "$1" "$salvo" "$dir/"; }
 no_work_files() {
   local left
   left=$(cd "$dir" && ls -d SALVO.* 2>/dev/null)
@@ -168,7 +125,7 @@ expect_snap box "Cannot Replace KEEPSK1.DAT - Work Files Kept In The Data Path"
 grep -q "Process Completed" "$dir/snap" && fail "a failure said Process Completed"
 unchanged KEEPSK1.K1
 [[ -f $dir/SALVO.A-B ]] || fail "work file SALVO.A-B not kept"
-check_clean SALVO.A-A SALVO.A-B
+check_clean "$dir" SALVO.A-A SALVO.A-B
 
 # --- The work data file cannot be created: the box, the old files kept.
 new_case no_work_file
@@ -194,9 +151,8 @@ no_work_files
 
 # --- A data path that is no directory: the invalid-path box, nothing made.
 new_case bad_path
-printf '%s' "<snapshot box><wait 5s>" >"$dir/keys"
-env_run "$salvo" "$dir/missing/"
-expect_eq "exit code" "$?" 1
+console "<snapshot box><wait 5s>" "$salvo" "$dir/missing/"
+expect_eq "exit code" "$rc" 1
 expect_snap box "*** You have supplied an invalid path - Program Aborted ***"
 [[ ! -e $dir/missing ]] || fail "data path created"
 [[ -z $(ls "$dir" | grep -v -e '^keys$' -e '^snap$' -e '^out$' -e '^err$') ]] || fail "files made"
@@ -207,8 +163,4 @@ new_case help
 grep -qF "usage: salvo" "$dir/out" || fail "--help usage"
 [[ -z $(ls "$dir" | grep -v '^out$') ]] || fail "--help left files"
 
-if [[ $failures -ne 0 ]]; then
-  echo "$failures failure(s); work directory kept by KEEP_WORK=1"
-  exit 1
-fi
-echo "all salvo cases passed"
+e2e_finish "all salvo cases passed"

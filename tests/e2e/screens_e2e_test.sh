@@ -9,52 +9,13 @@
 # usage: screens_e2e_test.sh KEEPSAKE KEEPSAKE_CSV
 set -u
 ks=$1 csv=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/screens_e2e.XXXXXX")
-[[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
-failures=0
-case_name=""
-dir=""
-
-fail() {
-  echo "FAIL [$case_name]: $*"
-  failures=$((failures + 1))
-}
-new_case() {
-  case_name=$1
-  dir=${2:-$work/$1}
-  mkdir -p "$dir"
-}
-seed() {
-  {
-    echo "TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,YEAR_PERIOD,NOTES,CONDITION,CURRENT_VALUE,DATE_PURCHASED,ORIGINAL_COST,MEMO"
-    cat
-  } >"$dir/seed.csv"
-  "$csv" import "$dir" "$dir/seed.csv" >"$dir/seed.out" 2>&1 || fail "seeding: $(cat "$dir/seed.out")"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir screens_e2e
 run() {
-  printf '%s' "$1" >"$dir/keys"
-  rm -f "$dir/snap"
-  (cd "$dir" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
-    ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" LC_ALL=C \
-    "$ks" "$dir/" >"$dir/out" 2>"$dir/err")
-  local rc=$?
-  [[ $rc -eq 0 ]] || fail "exit code $rc: $(cat "$dir/err")"
+  console "$1" "$ks" "$dir/"
+  expect_rc 0
 }
-snap() {
-  awk -v l="--- snapshot $1 " 'index($0, l) == 1 { on = 1; next } /^--- / { on = 0 } on' \
-    "$dir/snap" 2>/dev/null
-}
-snap_row() { snap "$1" | sed -n "${2}p"; }
-# The length of each line in characters.
-chars() { perl -CSD -ne 'chomp; print length($_), "\n"'; }
-# Characters $1 to $1 + $2 - 1 of each line (characters, not bytes).
-columns() { perl -CSD -ne 'chomp; print substr($_, '"$1"' - 1, '"$2"') // "", "\n"'; }
-snap_cursor() { grep -F -- "--- snapshot $1 " "$dir/snap" | sed -n 's/.* cursor=\([0-9]*,[0-9]*\) \(.*\)$/\1 \2/p'; }
-expect_snap() { snap "$1" | grep -qF -- "$2" || fail "snapshot '$1' lacks '$2'"; }
-reject_snap() { ! snap "$1" | grep -qF -- "$2" || fail "snapshot '$1' shows '$2'"; }
-expect_eq() { [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"; }
-quit='<Alt-X>y<Enter>'
-items='ANTIQUE,Oak chest,JOINER,1780,,GOOD,100,,50,
+catalogue_rows='ANTIQUE,Oak chest,JOINER,1780,,GOOD,100,,50,
 COIN,Sovereign,ROYAL MINT,1872,,FINE,480,,300,
 STAMP,Penny Black,POST,1840,,,5,,1,
 WATCH,Pocket watch,OMEGA,1920,,,5,,1,'
@@ -75,7 +36,7 @@ expect_snap memo "9:00:05 am"
 # --- No pull-down frame during an edit: Add, Copy and Edit chosen from the
 # Records pull-down, in the default placement and with the bar on top.
 new_case no_trace
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 run "RA<snapshot add><Esc>RC<snapshot copy><Esc>RE<snapshot edit><Esc><snapshot after>OM<Esc>OM<Esc>RA<snapshot top><Esc><Esc>$quit"
 for shot in add copy edit top; do
   reject_snap "$shot" "Records ─"
@@ -89,7 +50,7 @@ expect_eq "date row during the edit on top" "$(snap_row top 2 | columns 1 30)" "
 # bottom row, arrows pointing up), and next to the menu in the others.
 new_case placements
 run "R<snapshot records><Esc>B<snapshot browse><Esc>OM<snapshot left><Esc>OM<snapshot top><Esc>OM<snapshot right><Esc>$quit"
-expect_eq "the bar" "$(snap_row records 25 | sed 's/ *$//')" " Browse↑ Records↑ Options↑ Quit"
+expect_eq "the bar" "$(snap_trimmed records 25)" " Browse↑ Records↑ Options↑ Quit"
 # Records: its frame from row 18 to row 23, the shadow on 24, under "Records".
 expect_eq "Records frame top" "$(snap_row records 18 | columns 9 15)" "┌── Records ──┐"
 expect_eq "Records frame bottom" "$(snap_row records 23 | columns 9 15)" "└─────────────┘"
@@ -99,7 +60,7 @@ expect_snap browse "│ Find Item      │"
 expect_eq "Options right of the left column" "$(snap_row left 19 | columns 12 17)" "┌─── Options ───┐"
 expect_eq "the left column" "$(snap_row left 23 | columns 1 11)" "│ Options►│"
 # The bar on top: the pull-down under it, the arrows down.
-expect_eq "top bar" "$(snap_row top 1 | sed 's/ *$//')" " Browse↓ Records↓ Options↓ Quit"
+expect_eq "top bar" "$(snap_trimmed top 1)" " Browse↓ Records↓ Options↓ Quit"
 expect_eq "Options under the top bar" "$(snap_row top 2 | columns 18 17)" "┌─── Options ───┐"
 # The column at the right: Options opens to its left, arrows pointing left.
 expect_snap right "Options◄"
@@ -112,15 +73,15 @@ while [[ $(printf '%s\n' "$long/KEEPSAKE" | chars) -lt 120 ]]; do long="$long/x"
 long="$long/the last"
 new_case long_path "$long"
 run "<snapshot path>$quit"
-path_row=$(snap_row path 22 | sed 's/ *$//')
+path_row=$(snap_trimmed path 22)
 [[ $path_row == *"/the last/KEEPSAKE" ]] || fail "the path row does not end with the program's name: '$path_row'"
 [[ $path_row == *"..."* ]] || fail "the path is not shortened: '$path_row'"
 [[ $(printf '%s\n' "$path_row" | chars) -le 80 ]] || fail "the path row is longer than the screen"
-expect_eq "row below the path" "$(snap_row path 23 | sed 's/ *$//')" ""
+expect_eq "row below the path" "$(snap_trimmed path 23)" ""
 
 # --- The List of Records searches in lower case: "co" finds COIN.
 new_case search_lower
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 run "BI<Enter><Enter><snapshot list>co<snapshot co>wat<snapshot cowat><Backspace*3><Backspace>s<snapshot s><Esc><Esc>$quit"
 expect_eq "middle row at the start" "$(snap_row list 16 | columns 20 7)" "ANTIQUE"
 expect_eq "middle row after co" "$(snap_row co 16 | columns 20 4)" "COIN"
@@ -130,15 +91,11 @@ expect_snap co "└─co─"
 # --- Alt-V with an answer out of range says why; N at the delete question
 # keeps the record.
 new_case small_questions
-seed <<<"$items"
+seed <<<"$catalogue_rows"
 run "<Alt-V>700<Enter><snapshot refused><Enter><Esc>RD<snapshot ask>n<snapshot kept><Esc>$quit"
 expect_snap refused "Please enter 0 (no screen save) or a delay of 5 to 600 seconds."
 expect_snap ask "Confirm Deletion of This Record"
 reject_snap kept "Confirm Deletion of This Record"
-[[ $("$csv" export "$dir" 2>/dev/null | tail -n +2 | wc -l) -eq 4 ]] || fail "a record was deleted"
+[[ $(items | wc -l) -eq 4 ]] || fail "a record was deleted"
 
-if [[ $failures -gt 0 ]]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "all screen cases passed"
+e2e_finish "all screen cases passed"

@@ -18,16 +18,10 @@ set -euo pipefail
 
 ks=$1
 gnu_screen=${2:-}
-work=$(mktemp -d "${TMPDIR:-/tmp}/screens_tmux.XXXXXX")
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir screens_tmux
+tmux_server screens
 data="$work/Catalogue de Zoë/the collection"
-socket="zr-screens-e2e-$$"
-source "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.sh"
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-case_name=""
 # "x,y visible" of the pane's cursor (from 0).
 cursor() { tm display -p -t main '#{cursor_x},#{cursor_y} #{cursor_flag}'; }
 # Waits until the wall clock has moved on by two seconds (two ticks of the
@@ -76,14 +70,6 @@ SCRIPT
   wait_until "the form" pane_has "Item Record"
   wait_until "the menu bar" pane_has "Records"
 }
-quit() {
-  keys M-x
-  wait_until "the quit question" pane_has "Quit Database" || fail "no quit question"
-  keys y
-  keys Enter
-  wait_until "the shell again" pane_has "SHELL-IS-BACK" || fail "the program did not end"
-  grep -q "status=0" "$work/status" || fail "exit status: $(cat "$work/status" 2>/dev/null)"
-}
 
 # --- The cursor in the field and in the memo box after two clock ticks.
 case_name=cursor
@@ -112,7 +98,7 @@ keys Escape
 wait_until "the edit given up" pane_lacks "Esc - Abort"
 keys Escape
 wait_until "the bar again" pane_lacks "Add Item"
-quit
+tmux_quit "$work"
 
 # --- Suspend and resume.
 case_name=suspend
@@ -143,7 +129,7 @@ wait_until "the too-small notice" pane_has "Please make the terminal at least 80
 tm resize-window -t main -x 80 -y 25
 wait_until "the form again" pane_has "Item Record" || fail "the form not drawn again after the resize"
 pane_has "Browse" || fail "the menu bar not drawn again after the resize"
-quit
+tmux_quit "$work"
 
 # --- Esc inside GNU screen.
 if [[ -n $gnu_screen ]]; then
@@ -157,8 +143,4 @@ if [[ -n $gnu_screen ]]; then
   grep -q "status=0" "$work/status" || fail "exit status: $(cat "$work/status" 2>/dev/null)"
 fi
 
-if [[ $failures -ne 0 ]]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "screens in a terminal: passed"
+e2e_finish "screens in a terminal: passed"

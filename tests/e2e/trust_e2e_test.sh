@@ -11,64 +11,33 @@
 # usage: trust_e2e_test.sh SALVO KEEPSAKE ZRDUMP KEEPSAKE_CSV
 set -u
 salvo=$1 ks=$2 zrdump=$3 csv=$4
-top=$(mktemp -d "${TMPDIR:-/tmp}/trust_e2e.XXXXXX")
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
+e2e_workdir trust_e2e
+top=$work
 work="$top/Sammlung für Großvater/long path with spaces"
 mkdir -p "$work"
-[[ -n ${KEEP_WORK:-} ]] || trap 'chmod -R u+rwX "$top" 2>/dev/null; rm -rf "$top"' EXIT
-failures=0
-case_name=""
-dir=""
-rc=0
 
-fail() {
-  echo "FAIL [$case_name]: $*"
-  failures=$((failures + 1))
-}
-new_case() {
-  case_name=$1
-  dir=$work/$1
-  rm -rf "$dir"
-  mkdir -p "$dir"
-}
-header="TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,YEAR_PERIOD,NOTES,CONDITION,CURRENT_VALUE,DATE_PURCHASED,ORIGINAL_COST,MEMO"
 # A memo of 1189 characters: five memo records.
 long_memo=$(printf 'Provenance line %04d of the oak chest, bought at the estate sale. ' $(seq 1 18) | cut -c1-1189)
 # Values that fill their fields: 40 characters of type, maker and notes.
-seed_rows() {
-  echo "$header"
-  echo "ANTIQUE,Oak blanket chest with iron strapwork,JOINERS GUILD OF THE NORTHERN SHIRES XX,c. 1780,Bought at the estate sale in the spring,GOOD,1250,04/12/2019,900,\"$long_memo\""
-  echo "BOOK,Atlas of the world,PRINTER,1900,,FAIR,10,,5,"
-  echo "CLOCK,Wall clock,SMITH,1850,,GOOD,300,,70,\"clock memo line one
-line two\""
-  echo "COIN,Silver crown,MINT,1887,,FINE,45,,12,coin memo"
-  echo "DOLL,Rag doll,MAKER,1920,,POOR,5,,1,"
-  echo "AAA,Deleted again to leave a free record,GONE,1999,,POOR,1,,1,gone memo"
-  echo "ZZLAST,The last item,LAST MAKER,2001,,GOOD,1,,1,"
+catalogue() {
+  seed <<CSV
+ANTIQUE,Oak blanket chest with iron strapwork,JOINERS GUILD OF THE NORTHERN SHIRES XX,c. 1780,Bought at the estate sale in the spring,GOOD,1250,04/12/2019,900,"$long_memo"
+BOOK,Atlas of the world,PRINTER,1900,,FAIR,10,,5,
+CLOCK,Wall clock,SMITH,1850,,GOOD,300,,70,"clock memo line one
+line two"
+COIN,Silver crown,MINT,1887,,FINE,45,,12,coin memo
+DOLL,Rag doll,MAKER,1920,,POOR,5,,1,
+AAA,Deleted again to leave a free record,GONE,1999,,POOR,1,,1,gone memo
+ZZLAST,The last item,LAST MAKER,2001,,GOOD,1,,1,
+CSV
 }
-seed() {
-  seed_rows >"$dir/seed.csv"
-  "$csv" import "$dir" "$dir/seed.csv" >"$dir/seed.out" 2>&1 || fail "seeding: $(cat "$dir/seed.out")"
-}
-env_run() {
-  (cd "$dir" && ZR_CONSOLE=headless ZR_KEYS="$dir/keys" ZR_SNAPSHOT="$dir/snap" \
-    ZR_CLOCK=virtual ZR_DATE=2024-05-01T09:00:00 ZRSETTINGS="$dir/settings" \
-    ESPATH="$dir/work" LC_ALL=C "$@" >"$dir/out" 2>"$dir/err")
-}
+# The programs on the headless console keep their work files in $dir/work.
 delete_item() {  # deletes the first item in TYPE_OF_ITEM order
-  printf '%s' 'RDY<Esc><Alt-X>y<Enter>' >"$dir/keys"
-  env_run "$ks" "$dir/" || fail "keepsake delete: $(cat "$dir/err")"
+  console "RDY<Esc>$quit" ESPATH="$dir/work" "$ks" "$dir/"
+  expect_rc 0 "keepsake delete"
 }
-salvo_run() {
-  printf '%s' "$1" >"$dir/keys"
-  rm -f "$dir/snap"
-  env_run "$salvo" "$dir/"
-  rc=$?
-}
-check_clean() {
-  "$zrdump" --check "$dir/KEEPSK1.DAT" "$dir/KEEPSK1.K1" 173 "$dir/KEEPSK1.K2" 132 \
-    >"$dir/check" 2>&1 || fail "zrdump --check: $(head -5 "$dir/check")"
-}
-export_items() { "$csv" export "$dir" 2>"$dir/export.err" | tr -d '\r'; }
+salvo_run() { console "$1" ESPATH="$dir/work" "$salvo" "$dir/"; }
 patch() {  # FILE OFFSET BYTES (printf escapes)
   printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
 }
@@ -103,9 +72,9 @@ damage() {
 for what in stale_head truncated record_size memo_status garbage_chain flipped_page; do
   for answer in N Y; do
     new_case "damaged_${what}_$answer"
-    seed
+    catalogue
     delete_item  # AAA and its memo record: two deleted records on the free chain
-    export_items >"$dir/items.before"
+    export_csv >"$dir/items.before"
     [[ $(wc -l <"$dir/items.before") -ge 5 ]] || fail "seeded items: $(cat "$dir/export.err")"
     damage "$what"
     if [[ $answer == N ]]; then keys="N<F10><wait 1s><snapshot end><Enter>"; else keys="<F10><wait 1s><snapshot end><Enter>"; fi
@@ -114,11 +83,11 @@ for what in stale_head truncated record_size memo_status garbage_chain flipped_p
     grep -q "Process Completed" "$dir/snap" || fail "salvo $answer did not complete"
     check_clean
     # An add overwrites nothing.
-    printf '%s\nZZZNEW,Added after the recovery,NEW MAKER,2024,,GOOD,1,,1,new memo\n' "$header" \
+    printf '%s\nZZZNEW,Added after the recovery,NEW MAKER,2024,,GOOD,1,,1,new memo\n' "$csv_header" \
       >"$dir/add.csv"
     "$csv" import "$dir" "$dir/add.csv" >"$dir/add.out" 2>&1 || fail "add: $(cat "$dir/add.out")"
     check_clean
-    export_items >"$dir/items.after"
+    export_csv >"$dir/items.after"
     expected=$(cat "$dir/items.before")
     [[ $what == truncated ]] && expected=$(grep -v '^ZZLAST,' "$dir/items.before")
     expected=$(printf '%s\nZZZNEW,Added after the recovery,NEW MAKER,2024,,GOOD,1,,1,new memo' "$expected")
@@ -130,7 +99,7 @@ done
 # --- A replacement that a killed import had decided: the data-entry
 # program finishes it before it opens the files, and says so.
 new_case finish_replacement
-seed
+catalogue
 mkdir "$dir/new"
 cp "$dir/seed.csv" "$dir/new.csv"
 printf 'NEWEST,Put in place by the next program,MAKER,2024,,GOOD,1,,1,\n' >>"$dir/new.csv"
@@ -142,8 +111,7 @@ printf 'ZRREPL 1\n.KEEPSK1.DAT.import\tKEEPSK1.DAT\n.KEEPSK1.K1.import\tKEEPSK1.
 "$zrdump" --check "$dir/KEEPSK1.DAT" >"$dir/check" 2>&1 && fail "zrdump: a pending replacement is no fault"
 grep -qF "ZRREPL.JNL: an interrupted replacement of the files is pending" "$dir/check" ||
   fail "zrdump: $(cat "$dir/check")"
-printf '%s' '<snapshot box><Enter><Esc><Alt-X>y<Enter>' >"$dir/keys"
-env_run "$ks" "$dir/"
+console "<snapshot box><Enter><Esc>$quit" ESPATH="$dir/work" "$ks" "$dir/"
 grep -qF "An Interrupted Replacement Of The Files Was Finished" "$dir/snap" ||
   fail "the data-entry program did not say so"
 [[ ! -e $dir/ZRREPL.JNL && ! -e $dir/.KEEPSK1.K1.import ]] || fail "the replacement was not finished"
@@ -155,10 +123,10 @@ check_clean
 # --- A catalogue kept at 0600 stays 0600 after import and recovery (and
 # owned by its owner when root runs them).
 new_case mode
-seed
+catalogue
 chmod 0600 "$dir"/KEEPSK1.*
 owner=$(stat -c %u:%g "$dir/KEEPSK1.DAT")
-printf '%s\nEXTRA,One more,MAKER,1999,,GOOD,1,,1,\n' "$header" >"$dir/more.csv"
+printf '%s\nEXTRA,One more,MAKER,1999,,GOOD,1,,1,\n' "$csv_header" >"$dir/more.csv"
 "$csv" import "$dir" "$dir/more.csv" >"$dir/more.out" 2>&1 || fail "import: $(cat "$dir/more.out")"
 salvo_run "<F10><wait 1s><Enter>"
 for f in KEEPSK1.DAT KEEPSK1.K1 KEEPSK1.K2; do
@@ -169,7 +137,7 @@ done
 # --- A link planted under every work file's name: its target is never
 # written, and the file the program makes is never a link.
 new_case links
-seed
+catalogue
 echo "precious" >"$top/victim"
 for name in .KEEPSK1.DAT.import .KEEPSK1.K1.import .KEEPSK1.K2.import \
   .KEEPSK1.K1.import.sort .KEEPSK1.K2.import.sort ZRREPL.JN_ SALVO.A-_ SALVO.A-A SALVO.A-B \
@@ -178,7 +146,7 @@ for name in .KEEPSK1.DAT.import .KEEPSK1.K1.import .KEEPSK1.K2.import \
   case $name in
     SALVO.*) salvo_run "<Enter><F10><wait 1s><Enter>" ;;
     .out.csv.partial) "$csv" export "$dir" "$dir/out.csv" >/dev/null 2>&1 ;;
-    *) printf '%s\nLINKED,Through a link?,MAKER,1999,,GOOD,1,,1,\n' "$header" >"$dir/l.csv"
+    *) printf '%s\nLINKED,Through a link?,MAKER,1999,,GOOD,1,,1,\n' "$csv_header" >"$dir/l.csv"
        "$csv" import "$dir" "$dir/l.csv" >"$dir/l.out" 2>&1 ;;
   esac
   [[ $(cat "$top/victim") == precious ]] || fail "$name: the link's target was written"
@@ -192,10 +160,10 @@ check_clean
 # --- Work files left by a killed import or recovery are removed and
 # reported by the next run.
 new_case leftovers
-seed
+catalogue
 head -c 100000 /dev/zero >"$dir/.KEEPSK1.DAT.import"
 head -c 100000 /dev/zero >"$dir/.KEEPSK1.K1.import.sort"
-printf '%s\nMORE,One more,MAKER,1999,,GOOD,1,,1,\n' "$header" >"$dir/more.csv"
+printf '%s\nMORE,One more,MAKER,1999,,GOOD,1,,1,\n' "$csv_header" >"$dir/more.csv"
 "$csv" import "$dir" "$dir/more.csv" >"$dir/more.out" 2>&1 || fail "import: $(cat "$dir/more.out")"
 grep -q "KEEPSK1.DAT.import: removed, left by an import that was stopped" "$dir/more.out" ||
   fail "import did not report its leftover: $(cat "$dir/more.out")"
@@ -209,8 +177,8 @@ check_clean
 # --- Export and zrdump by a user who may only read the catalogue (files
 # 0444 in a directory 0555), as someone other than root.
 new_case read_only
-seed
-export_items >"$dir/items.before"
+catalogue
+export_csv >"$dir/items.before"
 chmod 0444 "$dir"/KEEPSK1.*
 chmod 0555 "$dir"
 as_reader=()
@@ -252,7 +220,7 @@ grep -qF "KEEPSK1.DAT: cannot be read (Is a directory)" "$dir/check" || fail "zr
 # --- Export to a device, a named pipe and /dev/stdout: each is written
 # into and stays what it was, and every item arrives.
 new_case outputs
-seed
+catalogue
 "$csv" export "$dir" "$dir/plain.csv" 2>/dev/null || fail "plain export"
 before=$(stat -c '%F %t:%T %a' /dev/null)
 "$csv" export "$dir" /dev/null 2>"$dir/err" || fail "export to /dev/null: $(cat "$dir/err")"
@@ -278,7 +246,7 @@ cmp -s "$dir/target.csv" "$dir/plain.csv" || fail "the link's target was not wri
 
 # --- Import refusals: FILE:LINE: reason, nothing written.
 new_case refusals
-seed
+catalogue
 cp -p "$dir/KEEPSK1.DAT" "$dir/data.before"
 printf 'Name,Price,Year\nLamp,10,1990\n' >"$dir/unknown.csv"
 printf '\xff\xfeT\x00Y\x00P\x00E\x00\n\x00' >"$dir/utf16.csv"
@@ -301,7 +269,7 @@ grep -qF '\x1B]0;owned\x07\x1B[2J: unknown column, ignored' "$dir/escape.out" ||
 
 # --- Typographic characters: made plain and counted, or refused by --strict.
 new_case lookalikes
-printf '%s\n' "$header" >"$dir/typo.csv"
+printf '%s\n' "$csv_header" >"$dir/typo.csv"
 printf 'BOOK,Grandfather’s “best” atlas – 2nd ed…,PRINTER,1900,,FAIR,10,,5,It’s fine\n' >>"$dir/typo.csv"
 "$csv" import --strict "$dir" "$dir/typo.csv" >"$dir/strict.out" 2>&1
 [[ $? -eq 1 ]] || fail "--strict: exit code"
@@ -311,18 +279,18 @@ grep -qF "typo.csv:2: DESCRIPTION: character U+2019 has no code page 437 form" "
 "$csv" import "$dir" "$dir/typo.csv" >"$dir/plain.out" 2>&1 || fail "import: $(cat "$dir/plain.out")"
 grep -qF "typographic characters stored as plain look-alikes: 6" "$dir/plain.out" ||
   fail "count: $(cat "$dir/plain.out")"
-[[ "$(export_items)" == *"BOOK,\"Grandfather's \"\"best\"\" atlas - 2nd ed...\",PRINTER,1900,,FAIR,10,,5,It's fine"* ]] ||
-  fail "stored: $(export_items)"
+[[ "$(export_csv)" == *"BOOK,\"Grandfather's \"\"best\"\" atlas - 2nd ed...\",PRINTER,1900,,FAIR,10,,5,It's fine"* ]] ||
+  fail "stored: $(export_csv)"
 
 # --- A store failure in keepsake-csv import: one line on stderr, exit 1, no
 # key prompt, the report in the data directory (never the current one),
 # a link planted under its name replaced, never written through.
 new_case store_failure
-seed
+catalogue
 patch "$dir/KEEPSK1.K1" 16 '\x10\x00\x00\x00'   # an index of another page size
 ln -s "$top/victim" "$dir/ZRIOERR.OR"
 mkdir "$dir/elsewhere"
-printf '%s\nMORE,x,MAKER,1999,,GOOD,1,,1,\n' "$header" >"$dir/more.csv"
+printf '%s\nMORE,x,MAKER,1999,,GOOD,1,,1,\n' "$csv_header" >"$dir/more.csv"
 (cd "$dir/elsewhere" && "$csv" import "$dir" "$dir/more.csv" </dev/null >"$dir/fail.out" 2>&1)
 [[ $? -eq 1 ]] || fail "exit code"
 grep -q "Press Any Key" "$dir/fail.out" && fail "a key prompt: $(cat "$dir/fail.out")"
@@ -337,10 +305,10 @@ grep -qF "the record store failed: ERROR 1004 Index File created with different 
 # report that cannot be written whole is not written, the earlier one stays
 # as it was, never an empty file; nothing is left of the import.
 new_case full_disk
-seed
+catalogue
 cp -p "$dir"/KEEPSK1.* "$top/" 2>/dev/null
 echo "an earlier report" >"$dir/ZRIOERR.OR"
-{ echo "$header"; for i in $(seq 1 300); do echo "T$i,desc $i,M,1999,,GOOD,1,,1,memo $i"; done; } >"$dir/big.csv"
+{ echo "$csv_header"; for i in $(seq 1 300); do echo "T$i,desc $i,M,1999,,GOOD,1,,1,memo $i"; done; } >"$dir/big.csv"
 echo $(( $(cat "$dir"/KEEPSK1.* | wc -c) + 100 )) >"$dir/room"
 (cd "$dir" && ZR_DISK_ROOM="$dir/room" "$csv" import "$dir" "$dir/big.csv" >"$dir/full.out" 2>&1)
 [[ $? -eq 1 ]] || fail "exit code"
@@ -349,8 +317,4 @@ grep -qF "the record store failed: ERROR 101 Disk write error" "$dir/full.out" |
 [[ -z $(cd "$dir" && ls -A | grep -e '\.import' -e 'ZRIOERR.O_') ]] || fail "work files left"
 for f in KEEPSK1.DAT KEEPSK1.K1 KEEPSK1.K2; do cmp -s "$dir/$f" "$top/$f" || fail "$f changed"; done
 
-if [[ $failures -ne 0 ]]; then
-  echo "$failures failure(s); work directory kept by KEEP_WORK=1"
-  exit 1
-fi
-echo "all trust cases passed"
+e2e_finish "all trust cases passed"
