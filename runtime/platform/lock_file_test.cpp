@@ -100,7 +100,7 @@ TEST_F(LockFileTest, TheSetUpOfOneHolderWaitsForAnother) {
   EXPECT_EQ(station.Acquire(path_, LockMode::kShared), 0);
 }
 
-TEST_F(LockFileTest, AReaderWhoMayOnlyReadTheDirectoryStillLocks) {
+TEST_F(LockFileTest, AReaderWhoMayOnlyReadTheLockFileStillLocks) {
   { LockFile maker; ASSERT_EQ(maker.Acquire(path_, LockMode::kRead), 0); }
   ASSERT_EQ(::chmod(path_.c_str(), 0400), 0);
   if (::access(path_.c_str(), W_OK) == 0) GTEST_SKIP() << "running as root";
