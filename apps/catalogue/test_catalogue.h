@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "runtime/platform/clock.h"
+#include "runtime/platform/suite_test_support.h"
 #include "runtime/store/failure_ui.h"
 #include "runtime/store/store.h"
 
@@ -37,17 +36,7 @@ inline std::vector<uint8_t> FileBytes(const std::string& path) {
 class CatalogueTest : public ::testing::Test {
  protected:
   CatalogueTest() : clock_(platform::LocalTime{2024, 3, 5, 9, 0, 0, 0, 2}), store_(clock_, ui_) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string leaf = std::string("zr_keepsake_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : leaf) {
-      if (c == '/') c = '_';
-    }
-    // The process number keeps apart the same test run from two checkouts
-    // at the same time.
-    leaf += "_" + std::to_string(::getpid());
-    dir_ = std::filesystem::temp_directory_path() / leaf;
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = platform::testing::MakeTestDirectory("zr_keepsake_");
     store_.set_report_path(Path("ZRIOERR.OR"));
   }
   ~CatalogueTest() override {

@@ -1,7 +1,6 @@
 // keepsake-stats and keepsake-find as a user runs them, on the sample
 // catalogue, against figures computed here from keepsake-csv's export.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,16 +14,15 @@
 #include "apps/catalogue/catalogue_lock.h"
 #include "apps/catalogue/csv/csv_reader.h"
 #include "runtime/platform/process.h"
+#include "runtime/platform/suite_test_support.h"
 
 namespace zr::collection {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Program(const char* name) {
-  const char* build = std::getenv("ZR_BUILD_DIR");
-  return build ? std::string(build) + "/bin/" + name : std::string();
-}
+using platform::testing::BuiltProgram;
+using Result = platform::testing::ProgramRun;
 
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
   catalogue::csv::StringSource source(text);
@@ -49,38 +47,23 @@ std::string Plain(std::string text) {
 class CollectionProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Program("keepsake-stats").empty() || !fs::exists(Program("keepsake-stats"))) {
+    if (!platform::testing::IsBuilt("keepsake-stats")) {
       GTEST_SKIP() << "ZR_BUILD_DIR does not point at the built programs";
     }
-    // The process number in the name: another checkout's run of the same
-    // test at the same time gets a directory of its own.
-    dir_ = fs::temp_directory_path() /
-           ("zr_collection_cli_" + std::to_string(getpid()) + "_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    dir_ = platform::testing::MakeTestDirectory("zr_collection_cli_");
     // A data directory whose path has spaces and UTF-8 in it.
     data_ = (dir_ / "my collection" / "Sammlung M\xC3\xBCller").string();
     fs::create_directories(dir_ / "my collection");
-    ASSERT_EQ(Run({Program("keepsake-sample"), data_}).status.code, 0);
-    const Result exported = Run({Program("keepsake-csv"), "export", data_});
+    ASSERT_EQ(Run({BuiltProgram("keepsake-sample"), data_}).status.code, 0);
+    const Result exported = Run({BuiltProgram("keepsake-csv"), "export", data_});
     ASSERT_EQ(exported.status.code, 0);
     export_ = ParseCsv(exported.out);
     ASSERT_GT(export_.size(), 20u);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  struct Result {
-    platform::ChildProcess::Status status;
-    std::string out;
-  };
-  Result Run(const std::vector<std::string>& args) {
-    platform::ChildProcess child;
-    std::string error;
-    EXPECT_TRUE(child.Start(args, {{"LC_ALL", "C"}}, &error)) << error;
-    Result r;
-    r.out = child.ReadAll();
-    r.status = child.Wait();
-    return r;
+  static Result Run(const std::vector<std::string>& args) {
+    return platform::testing::RunProgram(args, {{"LC_ALL", "C"}});
   }
   int Column(const std::string& name) const {
     const auto& header = export_[0];
@@ -110,7 +93,7 @@ TEST_F(CollectionProgramTest, StatisticsEqualTheExportsFigures) {
     if (row[date].size() == 10) by_decade[row[date].substr(6, 3) + "0"] += 1;
   }
 
-  const Result summary = Run({Program("keepsake-stats"), data_, "--format", "csv"});
+  const Result summary = Run({BuiltProgram("keepsake-stats"), data_, "--format", "csv"});
   ASSERT_EQ(summary.status.code, 0);
   std::map<std::string, std::string> figures;
   for (const auto& row : ParseCsv(summary.out)) figures[row[0]] = row.size() > 1 ? row[1] : "";
@@ -120,7 +103,7 @@ TEST_F(CollectionProgramTest, StatisticsEqualTheExportsFigures) {
   EXPECT_EQ(figures["gain"], std::to_string(total_value - total_cost));
   EXPECT_EQ(figures["items without value"], std::to_string(without_value));
 
-  const Result types = Run({Program("keepsake-stats"), data_, "--by=type", "--format=csv"});
+  const Result types = Run({BuiltProgram("keepsake-stats"), data_, "--by=type", "--format=csv"});
   ASSERT_EQ(types.status.code, 0);
   const auto rows = ParseCsv(types.out);
   ASSERT_EQ(rows.size(), by_type.size() + 1);
@@ -136,20 +119,21 @@ TEST_F(CollectionProgramTest, StatisticsEqualTheExportsFigures) {
     previous = Number(rows[i][2]);
   }
 
-  const Result decades = Run({Program("keepsake-stats"), data_, "--by", "decade", "--format", "csv"});
+  const Result decades =
+      Run({BuiltProgram("keepsake-stats"), data_, "--by", "decade", "--format", "csv"});
   std::map<std::string, long long> shown;
   for (const auto& row : ParseCsv(decades.out)) {
     if (row[0] != "DECADE") shown[row[0]] = Number(row[1]);
   }
   EXPECT_EQ(shown, by_decade);
 
-  const Result json = Run({Program("keepsake-stats"), data_, "--format", "json"});
+  const Result json = Run({BuiltProgram("keepsake-stats"), data_, "--format", "json"});
   ASSERT_EQ(json.status.code, 0);
   EXPECT_NE(json.out.find("\"items\": " + std::to_string(items) + ","), std::string::npos);
   EXPECT_NE(json.out.find("\"value\": " + std::to_string(total_value) + ","), std::string::npos);
   EXPECT_NE(json.out.find("\"by_type\": ["), std::string::npos);
 
-  const Result text = Run({Program("keepsake-stats"), data_});
+  const Result text = Run({BuiltProgram("keepsake-stats"), data_});
   EXPECT_NE(text.out.find("items:                " + std::to_string(items) + "\n"),
             std::string::npos)
       << text.out;
@@ -182,7 +166,7 @@ TEST_F(CollectionProgramTest, FindListsExactlyTheItemsHoldingEveryWord) {
       }
       if (all) expected.insert(export_[i]);
     }
-    std::vector<std::string> args = {Program("keepsake-find"), data_};
+    std::vector<std::string> args = {BuiltProgram("keepsake-find"), data_};
     args.insert(args.end(), c.words.begin(), c.words.end());
     const Result r = Run(args);
     ASSERT_EQ(r.status.code, 0);
@@ -199,8 +183,8 @@ TEST_F(CollectionProgramTest, FindListsExactlyTheItemsHoldingEveryWord) {
 }
 
 TEST_F(CollectionProgramTest, ExitCodes) {
-  const std::string stats = Program("keepsake-stats");
-  const std::string find = Program("keepsake-find");
+  const std::string stats = BuiltProgram("keepsake-stats");
+  const std::string find = BuiltProgram("keepsake-find");
   const std::string missing = (dir_ / "no catalogue").string();
   struct Case {
     std::vector<std::string> args;
@@ -234,38 +218,38 @@ TEST_F(CollectionProgramTest, ReadersAreRefusedBesideAProgramThatChangesTheCatal
     catalogue::CatalogueLock writer("keepsake");
     ASSERT_EQ(writer.Take(data_, platform::LockMode::kExclusive),
               catalogue::CatalogueLock::Outcome::kTaken);
-    const Result find = Run({Program("keepsake-find"), data_, "oak"});
+    const Result find = Run({BuiltProgram("keepsake-find"), data_, "oak"});
     EXPECT_EQ(find.status.code, 1);
     EXPECT_TRUE(find.out.empty()) << "no header row either";
-    const Result stats = Run({Program("keepsake-stats"), data_});
+    const Result stats = Run({BuiltProgram("keepsake-stats"), data_});
     EXPECT_EQ(stats.status.code, 1);
     EXPECT_TRUE(stats.out.empty());
-    const Result html = Run({Program("keepsake-html"), data_, (dir_ / "site").string()});
+    const Result html = Run({BuiltProgram("keepsake-html"), data_, (dir_ / "site").string()});
     EXPECT_EQ(html.status.code, 1);
     EXPECT_FALSE(fs::exists(dir_ / "site" / "index.html"));
-    EXPECT_EQ(Run({Program("keepsake-photos"), "list", data_, "--find", "oak"}).status.code, 1);
+    EXPECT_EQ(Run({BuiltProgram("keepsake-photos"), "list", data_, "--find", "oak"}).status.code, 1);
     writer.Release();
   }
-  EXPECT_EQ(Run({Program("keepsake-stats"), data_}).status.code, 0) << "free again";
+  EXPECT_EQ(Run({BuiltProgram("keepsake-stats"), data_}).status.code, 0) << "free again";
 }
 
 TEST_F(CollectionProgramTest, ReadersReadBesideAReaderAndPhotosAreAddedOnlyAlone) {
   catalogue::CatalogueLock reader("ksheet");
   ASSERT_EQ(reader.TakeToRead(data_, false), catalogue::CatalogueLock::Outcome::kTaken);
-  EXPECT_EQ(Run({Program("keepsake-stats"), data_}).status.code, 0);
-  EXPECT_EQ(Run({Program("keepsake-find"), data_, "oak"}).status.code, 0);
-  EXPECT_EQ(Run({Program("keepsake-html"), data_, (dir_ / "site").string()}).status.code, 0);
+  EXPECT_EQ(Run({BuiltProgram("keepsake-stats"), data_}).status.code, 0);
+  EXPECT_EQ(Run({BuiltProgram("keepsake-find"), data_, "oak"}).status.code, 0);
+  EXPECT_EQ(Run({BuiltProgram("keepsake-html"), data_, (dir_ / "site").string()}).status.code, 0);
   EXPECT_TRUE(fs::exists(dir_ / "site" / "index.html"));
   // Adding a photo changes an item's memo: never beside a reader.
   { std::ofstream((dir_ / "front.jpg").string()) << "jpeg"; }
-  const std::string data_before = Run({Program("keepsake-csv"), "export", data_}).out;
-  const Result add = Run({Program("keepsake-photos"), "add", data_, "--find", "oak",
+  const std::string data_before = Run({BuiltProgram("keepsake-csv"), "export", data_}).out;
+  const Result add = Run({BuiltProgram("keepsake-photos"), "add", data_, "--find", "oak",
                           (dir_ / "front.jpg").string()});
   EXPECT_EQ(add.status.code, 1);
   EXPECT_FALSE(fs::exists(fs::path(data_) / "PHOTOS" / "front.jpg"));
-  EXPECT_EQ(Run({Program("keepsake-csv"), "export", data_}).out, data_before) << "nothing changed";
+  EXPECT_EQ(Run({BuiltProgram("keepsake-csv"), "export", data_}).out, data_before) << "nothing changed";
   reader.Release();
-  EXPECT_EQ(Run({Program("keepsake-photos"), "add", data_, "--find", "oak",
+  EXPECT_EQ(Run({BuiltProgram("keepsake-photos"), "add", data_, "--find", "oak",
                  (dir_ / "front.jpg").string()})
                 .status.code,
             0)

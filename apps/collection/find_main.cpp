@@ -27,7 +27,8 @@ namespace {
 
 using namespace zr;
 
-constexpr const char* kUsage =
+constexpr platform::ProgramUsage kUsage{
+    "keepsake-find",
     "usage: keepsake-find DATADIR [--] WORD...\n"
     "       keepsake-find --version | --help\n"
     "Writes the items of the catalogue in DATADIR that hold every WORD, in any\n"
@@ -36,17 +37,12 @@ constexpr const char* kUsage =
     "count (cafe finds Café); a word also matches inside a longer one.\n"
     "The number of items found goes to the standard error. Nothing is written\n"
     "to the catalogue. Exit codes: 0 done (also when nothing matched),\n"
-    "1 failed, 2 wrong arguments.\n";
-
-int Usage(const std::string& problem) {
-  return platform::UsageError("keepsake-find", problem, std::cerr);
-}
+    "1 failed, 2 wrong arguments.\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto code = platform::AnswerStandardOptions("keepsake-find", kUsage, {argv + 1, argv + argc},
-                                                  std::cout)) {
+  if (auto code = kUsage.Answer({argv + 1, argv + argc}, std::cout)) {
     return *code;
   }
   std::string dir;
@@ -60,7 +56,7 @@ int main(int argc, char** argv) {
         options_end = true;
         continue;
       }
-      if (arg.size() > 1 && arg[0] == '-') return Usage("unknown option " + arg);
+      if (arg.size() > 1 && arg[0] == '-') return kUsage.Error("unknown option " + arg);
     }
     if (dir.empty()) {
       dir = arg;
@@ -68,13 +64,15 @@ int main(int argc, char** argv) {
     }
     std::string cp437;
     std::string reason;
-    if (!encoder.Encode(arg, &cp437, &reason)) return Usage("word \"" + arg + "\": " + reason);
+    if (!encoder.Encode(arg, &cp437, &reason)) {
+      return kUsage.Error("word \"" + arg + "\": " + reason);
+    }
     words += cp437;
     words += ' ';
   }
-  if (dir.empty()) return Usage("DATADIR is missing");
+  if (dir.empty()) return kUsage.Error("DATADIR is missing");
   const collection::WordQuery query(words);
-  if (query.empty()) return Usage("give at least one WORD");
+  if (query.empty()) return kUsage.Error("give at least one WORD");
 
   platform::SignalWatch signals(0);
   collection::ReadOnlyCatalogue catalogue("keepsake-find");

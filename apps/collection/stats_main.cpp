@@ -21,7 +21,8 @@ namespace {
 
 using namespace zr;
 
-constexpr const char* kUsage =
+constexpr platform::ProgramUsage kUsage{
+    "keepsake-stats",
     "usage: keepsake-stats DATADIR [--by type|maker|decade] [--format text|csv|json]\n"
     "       keepsake-stats --version | --help\n"
     "Reads the catalogue in DATADIR once and writes its totals to the standard\n"
@@ -32,11 +33,7 @@ constexpr const char* kUsage =
     "  --by decade   purchases by decade: items, cost, value\n"
     "  --format      text (default), csv (UTF-8) or json (with every table)\n"
     "Nothing is written to the catalogue. Exit codes: 0 done, 1 failed,\n"
-    "2 wrong arguments.\n";
-
-int Usage(const std::string& problem) {
-  return platform::UsageError("keepsake-stats", problem, std::cerr);
-}
+    "2 wrong arguments.\n"};
 
 // The value of an option given as "--name value" or "--name=value".
 bool OptionValue(int argc, char** argv, int* i, const std::string& name, std::string* value) {
@@ -53,8 +50,7 @@ bool OptionValue(int argc, char** argv, int* i, const std::string& name, std::st
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto code = platform::AnswerStandardOptions("keepsake-stats", kUsage, {argv + 1, argv + argc},
-                                                  std::cout)) {
+  if (auto code = kUsage.Answer({argv + 1, argv + argc}, std::cout)) {
     return *code;
   }
   std::string dir;
@@ -64,7 +60,9 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     std::string value;
     if (arg == "--by" || arg.rfind("--by=", 0) == 0) {
-      if (!OptionValue(argc, argv, &i, "--by", &value)) return Usage("--by needs type, maker or decade");
+      if (!OptionValue(argc, argv, &i, "--by", &value)) {
+        return kUsage.Error("--by needs type, maker or decade");
+      }
       if (value == "type") {
         table = collection::StatsTable::kType;
       } else if (value == "maker") {
@@ -72,10 +70,12 @@ int main(int argc, char** argv) {
       } else if (value == "decade") {
         table = collection::StatsTable::kDecade;
       } else {
-        return Usage("--by " + value + ": use type, maker or decade");
+        return kUsage.Error("--by " + value + ": use type, maker or decade");
       }
     } else if (arg == "--format" || arg.rfind("--format=", 0) == 0) {
-      if (!OptionValue(argc, argv, &i, "--format", &value)) return Usage("--format needs text, csv or json");
+      if (!OptionValue(argc, argv, &i, "--format", &value)) {
+        return kUsage.Error("--format needs text, csv or json");
+      }
       if (value == "text") {
         format = collection::StatsFormat::kText;
       } else if (value == "csv") {
@@ -83,17 +83,17 @@ int main(int argc, char** argv) {
       } else if (value == "json") {
         format = collection::StatsFormat::kJson;
       } else {
-        return Usage("--format " + value + ": use text, csv or json");
+        return kUsage.Error("--format " + value + ": use text, csv or json");
       }
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return Usage("unknown option " + arg);
+      return kUsage.Error("unknown option " + arg);
     } else if (dir.empty()) {
       dir = arg;
     } else {
-      return Usage("one DATADIR only");
+      return kUsage.Error("one DATADIR only");
     }
   }
-  if (dir.empty()) return Usage("DATADIR is missing");
+  if (dir.empty()) return kUsage.Error("DATADIR is missing");
 
   platform::SignalWatch signals(0);
   collection::ReadOnlyCatalogue catalogue("keepsake-stats");

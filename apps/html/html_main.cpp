@@ -24,7 +24,8 @@ namespace {
 
 using namespace zr;
 
-constexpr const char* kUsage =
+constexpr platform::ProgramUsage kUsage{
+    "keepsake-html",
     "usage: keepsake-html DATADIR OUTDIR [--title TEXT] [--jobs N]\n"
     "Writes the catalogue in DATADIR as a web site in OUTDIR (made when\n"
     "missing; an existing one must be empty or hold such a site): index.html\n"
@@ -32,12 +33,7 @@ constexpr const char* kUsage =
     "sorted and filtered in the browser), one page per item with its photos,\n"
     "and the photos. Open OUTDIR/index.html in a browser; print it for an\n"
     "inventory on paper. --jobs N writes the pages N at a time (default: as\n"
-    "many as there are processors, at most 8).\n";
-
-int Usage(const std::string& problem) {
-  return platform::UsageError("keepsake-html", problem.empty() ? "wrong arguments" : problem,
-                              std::cerr);
-}
+    "many as there are processors, at most 8).\n"};
 
 // Messages on the standard error; on a terminal a progress line too.
 class ConsoleSiteObserver final : public html::SiteObserver {
@@ -75,8 +71,7 @@ class ConsoleSiteObserver final : public html::SiteObserver {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto code = platform::AnswerStandardOptions("keepsake-html", kUsage, {argv + 1, argv + argc},
-                                                  std::cout)) {
+  if (auto code = kUsage.Answer({argv + 1, argv + argc}, std::cout)) {
     return *code;
   }
   std::vector<std::string> positional;
@@ -89,14 +84,14 @@ int main(int argc, char** argv) {
     } else if (arg == "--") {
       operands_only = true;
     } else if (arg == "--title") {
-      if (i + 1 >= argc) return Usage("--title needs a text");
+      if (i + 1 >= argc) return kUsage.Error("--title needs a text");
       options.title = argv[++i];
     } else if (arg.rfind("--title=", 0) == 0) {
       options.title = arg.substr(8);
     } else if (arg == "--jobs" || arg.rfind("--jobs=", 0) == 0) {
       std::string value;
       if (arg == "--jobs") {
-        if (i + 1 >= argc) return Usage("--jobs needs a number");
+        if (i + 1 >= argc) return kUsage.Error("--jobs needs a number");
         value = argv[++i];
       } else {
         value = arg.substr(7);
@@ -104,16 +99,16 @@ int main(int argc, char** argv) {
       if (value.empty() || value.size() > 3 ||
           value.find_first_not_of("0123456789") != std::string::npos || std::stoi(value) < 1 ||
           std::stoi(value) > 64) {
-        return Usage("--jobs needs a number from 1 to 64");
+        return kUsage.Error("--jobs needs a number from 1 to 64");
       }
       options.threads = std::stoi(value);
     } else if (arg.rfind("--", 0) == 0) {
-      return Usage("unknown option " + arg);
+      return kUsage.Error("unknown option " + arg);
     } else {
       positional.push_back(arg);
     }
   }
-  if (positional.size() != 2) return Usage("DATADIR and OUTDIR are needed");
+  if (positional.size() != 2) return kUsage.Error("DATADIR and OUTDIR are needed");
   platform::SignalWatch signals(0);
   platform::ExitSteps exit_steps;
   platform::SystemClock clock;

@@ -35,7 +35,8 @@ namespace {
 
 using namespace zr;
 
-constexpr const char* kUsage =
+constexpr platform::ProgramUsage kUsage{
+    "keepsake-photos",
     "usage: keepsake-photos add DATADIR --find WORDS FILE...\n"
     "       keepsake-photos list DATADIR --find WORDS\n"
     "Links photos to the one item that WORDS find (every word in one of its\n"
@@ -43,12 +44,7 @@ constexpr const char* kUsage =
     "separated by spaces). add copies each FILE into DATADIR/PHOTOS under a\n"
     "short unique name and names it in the item's memo (\"Photo: NAME\");\n"
     "list prints the item's photos. Nothing changes when WORDS find no item\n"
-    "or several.\n";
-
-int Usage(const std::string& problem) {
-  return platform::UsageError("keepsake-photos", problem.empty() ? "wrong arguments" : problem,
-                              std::cerr);
-}
+    "or several.\n"};
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "keepsake-photos: %s\n", message.c_str());
@@ -70,7 +66,7 @@ std::string Describe(const catalogue::ItemRecord& r) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (auto code = platform::AnswerStandardOptions("keepsake-photos", kUsage, args, std::cout)) {
+  if (auto code = kUsage.Answer(args, std::cout)) {
     return *code;
   }
   for (size_t i = 0; i < args.size(); ++i) {
@@ -79,17 +75,17 @@ int main(int argc, char** argv) {
       break;
     }
     if (platform::IsLongOption(args[i]) && !(i == 2 && args[i] == "--find")) {
-      return Usage("unknown option " + args[i]);
+      return kUsage.Error("unknown option " + args[i]);
     }
   }
-  if (args.size() < 4) return Usage("");
+  if (args.size() < 4) return kUsage.Error("wrong arguments");
   const std::string command = args[0];
   const std::string dir = args[1];
-  if (command != "add" && command != "list") return Usage("unknown command " + command);
-  if (args[2] != "--find") return Usage("--find WORDS must follow DATADIR");
+  if (command != "add" && command != "list") return kUsage.Error("unknown command " + command);
+  if (args[2] != "--find") return kUsage.Error("--find WORDS must follow DATADIR");
   const std::vector<std::string> files(args.begin() + 4, args.end());
-  if (command == "add" && files.empty()) return Usage("add needs at least one FILE");
-  if (command == "list" && !files.empty()) return Usage("list takes no FILE");
+  if (command == "add" && files.empty()) return kUsage.Error("add needs at least one FILE");
+  if (command == "list" && !files.empty()) return kUsage.Error("list takes no FILE");
   // The words as the catalogue holds its texts (code page 437), matched as
   // the word search does: letter case and accents ignored.
   std::string words;
@@ -98,7 +94,7 @@ int main(int argc, char** argv) {
     return Fail("\"" + args[3] + "\": " + reason);
   }
   const collection::WordQuery query(words);
-  if (query.empty()) return Usage("WORDS is empty");
+  if (query.empty()) return kUsage.Error("WORDS is empty");
 
   const catalogue::CataloguePaths paths = catalogue::CataloguePaths::In(dir);
   if (!platform::IsRegularFile(paths.data)) {

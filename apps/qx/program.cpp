@@ -383,12 +383,7 @@ void QxProgram::MainLoop() {
     const uint8_t k = WaitForKey();
     const bool extended = layers_.keyboard.extended() != 0;
     const bool mouse = layers_.keyboard.mouse();
-    const menus::MenuItem* item = menu_.item();
-    const bool leaving = (k == key::kEsc && !extended) ||
-                         (extended && (k == key::kAltL || k == key::kAltX));
-    if (item != nullptr && OperatorLevel() < item->head.level && !leaving) {
-      ShowError(kProtectedText);
-    }
+    if (menu_.Refuses(k, extended, OperatorLevel())) ShowError(menus::kProtectedText);
     HandleKey(k, extended, mouse);
     if (end_ != End::kRunning) break;
     if (quit_ && !returns_.empty()) ReturnToEarlierFile();
@@ -872,9 +867,7 @@ int RunQx(int argc, char** argv) {
   // Written once the terminal is given back: its exit step is installed
   // before the console is taken, so it runs after the console's.
   std::string farewell;
-  program::FrameOptions options;
-  options.name = "qx";
-  options.traits.usage = std::string(kUsage);
+  program::FrameOptions options = program::FrameOptions::For("qx", kUsage);
   // Started by the launcher only; the check is the menu program's own (a
   // line on the standard output before the terminal is taken).
   options.traits.requires_menu = true;

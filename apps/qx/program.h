@@ -69,8 +69,6 @@ namespace zr::qx {
 inline constexpr std::string_view kProgramName = "QX";
 inline constexpr std::string_view kStartViaLauncherText = "Please Start The Menu via STARTQX.BAT";
 inline constexpr std::string_view kNoMenuText = "No Menu Selected";
-inline constexpr std::string_view kProtectedText =
-    "All Items Are Protected - You MUST Log On, (Alt-L), OR Quit, (Alt-X)";
 inline constexpr std::string_view kQuitQuestion = "Quit Program [Y/N]";
 inline constexpr std::string_view kPathNotFoundText = "PATH NOT FOUND";
 inline constexpr std::string_view kPathNotFoundError = "DOS Error No. 3 - PATH NOT FOUND";

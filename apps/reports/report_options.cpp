@@ -77,17 +77,7 @@ bool OptionsForm::Validate(int f) {
 
 bool OptionsForm::Run(ReportOptions* options) {
   screen::Screen& screen = context_.screen;
-  const int width = static_cast<int>(kOptionsHint.size());
-  screen::Window* hint = screen.WinCreate({.column = screen.columns() - width + 1,
-                                           .row = screen.rows(),
-                                           .width = width,
-                                           .height = 1,
-                                           .fill_attribute = kOptionsHintAttribute,
-                                           .border_attribute = kOptionsHintAttribute});
-  if (hint != nullptr) {
-    screen.WinWrite(kOptionsHint, kOptionsHintAttribute, 1, 1, hint);
-    screen.WinSetOpen(hint, true);
-  }
+  screen::WindowHandle hint = fields::ShowFormKeysHint(screen);
   device_ = screen::StrPad(options->device, 4, true);
   length_ = screen::IntToStr(options->page_length, 3);
   Show(1);
@@ -119,7 +109,7 @@ bool OptionsForm::Run(ReportOptions* options) {
       f = f < 2 ? f + 1 : 1;
     }
   }
-  screen.WinDispose(hint);
+  hint.reset();
   if (accepted) {
     options->device = screen::StrNoSpaces(device_);
     options->page_length = screen::StrToInt(screen::StrTrimLeft(length_));

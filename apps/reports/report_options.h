@@ -35,8 +35,6 @@ inline constexpr std::string_view kPageLengthPicture = "3#";
 inline constexpr int kOptionsValueColumn = 18;
 inline constexpr int kDefaultPageLength = 60;
 inline constexpr int kScreenPageLength = 24;
-inline constexpr std::string_view kOptionsHint = "Esc - Abort, F10 - Accept, F1 - Help";
-inline constexpr uint8_t kOptionsHintAttribute = 79;
 inline constexpr std::string_view kPageLengthError =
     "Please enter a Page Length of between 6 and 100 Lines.";
 inline constexpr std::string_view kPrinterReadyQuestion =

@@ -260,7 +260,7 @@ int ReportRun::Run() {
   const bool opened = OpenFiles();
   box.reset();
   if (!opened) {
-    ErrorBox(kCannotOpenText);
+    ErrorBox(catalogue::kCannotOpenTitle);
     ClearScreen();
     return 0;
   }
@@ -331,9 +331,8 @@ int ReportRun::Run() {
 }
 
 void RunReportProgram(int argc, char** argv, LayoutKind kind) {
-  program::FrameOptions options;
-  options.name = kind == LayoutKind::kRecordSheet ? "ksheet" : "kcolumn";
-  options.traits.usage = Usage(kind);
+  program::FrameOptions options = program::FrameOptions::For(
+      kind == LayoutKind::kRecordSheet ? "ksheet" : "kcolumn", Usage(kind));
   options.layers.choose = true;
   program::ProgramFrame frame(foundation::StartupInput::FromProcess(argc, argv), std::move(options));
   frame.Start();

@@ -36,8 +36,6 @@
 
 namespace zr::reports {
 
-inline constexpr std::string_view kCannotOpenText =
-    "* ERROR - Cannot Open or Create All Files Needed By The System *";
 inline constexpr std::string_view kErrorTitle = "ERROR";
 inline constexpr std::string_view kOptionsFileName = "BASIC.DSW";
 inline constexpr std::string_view kOptionsHelpFileName = "BASIC.DSH";

@@ -36,9 +36,7 @@ constexpr std::string_view kUsage =
 }  // namespace
 
 int RunSalvo(int argc, char** argv) {
-  program::FrameOptions options;
-  options.name = "salvo";
-  options.traits.usage = std::string(kUsage);
+  program::FrameOptions options = program::FrameOptions::For("salvo", kUsage);
   options.record_size_tolerance = true;
   // What the run reports besides its screen goes to the standard error once
   // the terminal is given back.

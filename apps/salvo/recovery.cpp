@@ -136,7 +136,7 @@ int Recovery::Run() {
   }
   if (!Prepare()) {
     layers_.context.keyboard.Beep(1);
-    fields::MessageBox(layers_.context, kCannotOpenTitle, kCannotOpenText, 4);
+    fields::MessageBox(layers_.context, catalogue::kCannotOpenTitle, catalogue::kCannotOpenText, 4);
     main_.Close();
     ClearScreen();
     return kFailedExitCode;

@@ -63,10 +63,6 @@ inline constexpr std::string_view kReplacementFinishedText =
     "An Interrupted Replacement Of The Files Was Finished";
 // Another program has the catalogue open: nothing was done.
 inline constexpr int kInUseExitCode = kFailedExitCode;
-inline constexpr std::string_view kCannotOpenTitle =
-    "* ERROR - Cannot Open or Create All Files Needed By The System *";
-inline constexpr std::string_view kCannotOpenText =
-    "* Check if Any Files Are Missing and That The Disk Is not Full *";
 inline constexpr std::string_view kCannotCreateText = "Cannot Create Temporary File ";
 inline constexpr std::string_view kContinueOrAbortText = "Press F10 to Continue or ESC to Abort";
 inline constexpr std::string_view kOnlyCompletedText =

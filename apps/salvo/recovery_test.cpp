@@ -12,6 +12,7 @@
 
 #include "apps/catalogue/item_record.h"
 #include "apps/catalogue/keys.h"
+#include "apps/catalogue/test_catalogue.h"
 #include "runtime/fields/dialog_test_rig.h"
 #include "runtime/screen/screen_saver.h"
 #include "runtime/store/failure_ui.h"
@@ -23,21 +24,8 @@ namespace {
 
 using catalogue::Field;
 using catalogue::ItemRecord;
-
-class NoFailureUi final : public store::FailureUi {
- public:
-  void ShowRow(int, std::string_view text) override { rows.emplace_back(text); }
-  void ClearRow(int) override {}
-  int ReadKey() override { return 13; }
-  void EndProgram(int exit_code) override { exit_codes.push_back(exit_code); }
-  std::vector<std::string> rows;
-  std::vector<int> exit_codes;
-};
-
-std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using catalogue::testing::FileBytes;
+using catalogue::testing::RecordingFailureUi;
 
 // One record of a seeded data file, in record-number order.
 struct Seed {
@@ -64,14 +52,7 @@ struct IndexEntryRead {
 class RecoveryTest : public ::testing::Test {
  protected:
   RecoveryTest() : rig_(""), store_(rig_.clock, failure_ui_), saver_(rig_.screen, rig_.keyboard) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string leaf = std::string("zr_salvo_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : leaf) {
-      if (c == '/') c = '_';
-    }
-    dir_ = std::filesystem::temp_directory_path() / leaf;
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = platform::testing::MakeTestDirectory("zr_salvo_");
     store_.set_report_path(Path("ZRIOERR.OR"));
     store_.switches().record_size_tolerance = true;
   }
@@ -194,7 +175,7 @@ class RecoveryTest : public ::testing::Test {
   }
 
   fields::testing::Rig rig_;
-  NoFailureUi failure_ui_;
+  RecordingFailureUi failure_ui_;
   store::Store store_;
   screen::ScreenSaver saver_;
   std::filesystem::path dir_;

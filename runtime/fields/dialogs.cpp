@@ -232,6 +232,20 @@ bool ValidateYesNo(std::string_view answer) {
   return !answer.empty() && (answer[0] == 'Y' || answer[0] == 'N');
 }
 
+screen::WindowHandle ShowFormKeysHint(screen::Screen& screen) {
+  const int width = static_cast<int>(kFormKeysHint.size());
+  screen::WindowHandle hint = screen.WinMake({.column = screen.columns() - width + 1,
+                                              .row = screen.rows(),
+                                              .width = width,
+                                              .height = 1,
+                                              .fill_attribute = kFormKeysHintAttribute,
+                                              .border_attribute = kFormKeysHintAttribute});
+  if (!hint) return hint;
+  screen.WinWrite(kFormKeysHint, kFormKeysHintAttribute, 1, 1, hint.get());
+  screen.WinSetOpen(hint.get(), true);
+  return hint;
+}
+
 bool AskQuit(const FieldContext& context) {
   const std::string answer =
       Prompt(context, 'C', kQuitQuestion, "Y", "U", "",

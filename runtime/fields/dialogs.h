@@ -1,6 +1,6 @@
 // The small dialogs every program talks to the user through: the message
-// box, the error message, the prompt (with the quit question), the context
-// help box, and the line writer for output devices that lets the user retry
+// box, the error message, the prompt (with the quit question), the keys hint
+// of a form, the context help box, and the line writer for output devices that lets the user retry
 // or abort when the device fails.
 //
 // All are built from windows and read keys through the keyboard layer, with
@@ -60,6 +60,14 @@ std::string Prompt(const FieldContext& context, char type, std::string_view prom
                    std::string_view default_value, std::string_view picture,
                    std::string_view error_text, const PromptValidator& validator,
                    const PromptHelp& help);
+
+// The keys of a form the user edits field by field, shown on the bottom row
+// while it is edited, its last character in the last column, in a window
+// without a frame. The hint is open and on top; the handle is empty when it
+// cannot be made.
+inline constexpr std::string_view kFormKeysHint = "Esc - Abort, F10 - Accept, F1 - Help";
+inline constexpr uint8_t kFormKeysHintAttribute = 0x4F;  // bright white on red
+screen::WindowHandle ShowFormKeysHint(screen::Screen& screen);
 
 inline constexpr std::string_view kQuitQuestion = "Quit Database (Y/N)?";
 // The data-entry program's quit question: true when the answer is "Y" and

@@ -46,6 +46,22 @@ TEST(MessageBox, StandsTwoRowsBelowTheCursorOrBelowRow1NearTheBottom) {
   }
 }
 
+TEST(FormKeysHint, StandsAtTheRightOfTheBottomRowUntilItsHandleGoes) {
+  Rig rig("");
+  const int columns = rig.screen.columns();
+  const int rows = rig.screen.rows();
+  const int width = static_cast<int>(kFormKeysHint.size());
+  const std::string before = rig.console.TextAt(1, rows, columns);
+  {
+    screen::WindowHandle hint = ShowFormKeysHint(rig.screen);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(rig.console.TextAt(columns - width + 1, rows, width), kFormKeysHint);
+    EXPECT_EQ(rig.console.AttributeAt(columns - width + 1, rows), kFormKeysHintAttribute);
+    EXPECT_EQ(rig.console.AttributeAt(columns, rows), kFormKeysHintAttribute);
+  }
+  EXPECT_EQ(rig.console.TextAt(1, rows, columns), before);
+}
+
 TEST(MessageBox, WaitsTheSecondsOrSwallowsAKeyPressedInTime) {
   {
     Rig rig("");

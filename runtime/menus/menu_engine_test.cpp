@@ -208,6 +208,29 @@ TEST_F(MenuSessionTest, ProtectedItemsAreSkippedAndTitlesAndHotLettersChosen) {
   EXPECT_EQ(Index(session_.item()), 2);
 }
 
+TEST_F(MenuSessionTest, AProtectedItemRefusesEveryKeyButTheOnesThatLeaveIt) {
+  MenuRecord* menu = AddMenu(2, false, 5, 3, {{"Alpha", 'P', "", 5}});
+  session_.set().current_menu = menu;
+  session_.set().current_item = menu->first;
+  struct Case {
+    uint8_t key;
+    bool extended;
+    int level;
+    bool refused;
+  };
+  const Case cases[] = {
+      {key::kEnter, false, 4, true},  {'A', false, 0, true},       {key::kEnter, false, 5, false},
+      {key::kEsc, false, 0, false},   {key::kEsc, true, 0, true},  {key::kAltL, true, 0, false},
+      {key::kAltX, true, 0, false},   {key::kAltX, false, 0, true}, {key::kAltA, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(session_.Refuses(c.key, c.extended, c.level), c.refused)
+        << "key " << int{c.key} << (c.extended ? " extended" : "") << " level " << c.level;
+  }
+  session_.set().current_item = nullptr;
+  EXPECT_FALSE(session_.Refuses(key::kEnter, false, 0)) << "no item, nothing to refuse";
+}
+
 // A bar numbered above its pull-down, so that drawing in number order alone
 // would leave the bar over the current pull-down.
 TEST_F(MenuSessionTest, RepaintFollowsTheLevelAndEraseAllKeepsThePlace) {

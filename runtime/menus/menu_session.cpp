@@ -44,6 +44,14 @@ void MenuSession::SkipProtected(int operator_level) {
   }
 }
 
+bool MenuSession::Refuses(uint8_t k, bool extended, int operator_level) const {
+  namespace key = screen::key;
+  const MenuItem* current = item();
+  const bool leaving = (k == key::kEsc && !extended) ||
+                       (extended && (k == key::kAltL || k == key::kAltX));
+  return current != nullptr && operator_level < current->head.level && !leaving;
+}
+
 bool MenuSession::MoveKey(uint8_t key) { return engine_.MenuMoveKey(set_, key); }
 
 bool MenuSession::HotLetter(uint8_t key) {

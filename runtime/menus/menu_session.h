@@ -12,6 +12,11 @@
 
 namespace zr::menus {
 
+// What a program shows when a key would carry out an item above the
+// operator's level.
+inline constexpr std::string_view kProtectedText =
+    "All Items Are Protected - You MUST Log On, (Alt-L), OR Quit, (Alt-X)";
+
 class MenuSession {
  public:
   // engine must outlive the session.
@@ -47,6 +52,11 @@ class MenuSession {
   // When the operator's level is below the current item's, moves on to the
   // next available item of its menu: right in a bar, down in a pull-down.
   void SkipProtected(int operator_level);
+  // True when the current item is above operator_level (SkipProtected found
+  // no other) and key is not one that leaves it: Esc, Alt-L (log on) or
+  // Alt-X (quit). The program then shows kProtectedText before it handles
+  // the key.
+  bool Refuses(uint8_t key, bool extended, int operator_level) const;
   // Home, End and the arrow keys (MenuEngine::MenuMoveKey).
   bool MoveKey(uint8_t key);
   // The hot letter of the current menu: true when exactly one item has it;

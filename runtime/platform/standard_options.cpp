@@ -1,5 +1,7 @@
 #include "runtime/platform/standard_options.h"
 
+#include <iostream>
+
 #include "runtime/platform/version.h"
 
 namespace zr::platform {
@@ -43,6 +45,10 @@ int UsageError(std::string_view program_name, std::string_view problem, std::ost
   line += " --help shows the usage)\n";
   err << line << std::flush;
   return kUsageErrorExitCode;
+}
+
+int ProgramUsage::Error(std::string_view problem) const {
+  return UsageError(program_name, problem, std::cerr);
 }
 
 bool IsLongOption(std::string_view arg) { return arg.size() > 2 && arg.substr(0, 2) == "--"; }

@@ -34,6 +34,24 @@ std::optional<int> AnswerStandardOptions(std::string_view program_name, std::str
 // and returns kUsageErrorExitCode.
 int UsageError(std::string_view program_name, std::string_view problem, std::ostream& err);
 
+// A command-line program's name and usage text, written once for both
+// answers:
+//
+//   constexpr platform::ProgramUsage kUsage{"keepsake-find", "usage: ..."};
+//   if (auto code = kUsage.Answer({argv + 1, argv + argc}, std::cout)) return *code;
+//   if (bad) return kUsage.Error("unknown option " + arg);
+struct ProgramUsage {
+  std::string_view program_name;
+  std::string_view text;
+
+  // AnswerStandardOptions with this program's name and text.
+  std::optional<int> Answer(const std::vector<std::string>& args, std::ostream& out) const {
+    return AnswerStandardOptions(program_name, text, args, out);
+  }
+  // UsageError for this program, on the standard error.
+  int Error(std::string_view problem) const;
+};
+
 // Whether arg looks like a long option ("--x...", not "--" alone).
 bool IsLongOption(std::string_view arg);
 

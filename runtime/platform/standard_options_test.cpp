@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <iostream>
 #include <sstream>
 
 #include "runtime/platform/version.h"
@@ -52,6 +53,20 @@ TEST(StandardOptionsTest, AUsageErrorIsOneLineWithTheOutsideTextEscaped) {
   std::ostringstream err;
   EXPECT_EQ(UsageError("zrc", "unknown option --x\ny\x1b", err), 2);
   EXPECT_EQ(err.str(), "zrc: unknown option --x\\x0ay\\x1b (zrc --help shows the usage)\n");
+}
+
+TEST(StandardOptionsTest, AProgramUsageAnswersAndRefusesUnderItsOwnName) {
+  constexpr ProgramUsage kUsage{"tool", "usage: tool FILE\n"};
+  std::ostringstream out;
+  EXPECT_EQ(kUsage.Answer({"FILE", "--help"}, out), 0);
+  EXPECT_EQ(out.str(), "usage: tool FILE\n");
+  EXPECT_EQ(kUsage.Answer({"FILE"}, out), std::nullopt);
+  std::ostringstream err;
+  std::streambuf* const cerr = std::cerr.rdbuf(err.rdbuf());
+  const int code = kUsage.Error("unknown option --x");
+  std::cerr.rdbuf(cerr);
+  EXPECT_EQ(code, kUsageErrorExitCode);
+  EXPECT_EQ(err.str(), "tool: unknown option --x (tool --help shows the usage)\n");
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/editor.h"
@@ -68,6 +69,15 @@ struct UpperLayers {
 
 // What differs between the programs.
 struct FrameOptions {
+  // The options of the program name whose --help prints usage; everything
+  // else as below, for the program to set.
+  static FrameOptions For(std::string_view name, std::string_view usage) {
+    FrameOptions options;
+    options.name = name;
+    options.traits.usage = usage;
+    return options;
+  }
+
   // The program's name in the message when no console can be had.
   std::string name;
   foundation::ProgramTraits traits;

@@ -13,9 +13,8 @@
 #include <type_traits>
 #include <vector>
 
-#include <unistd.h>
-
 #include "runtime/platform/clock.h"
+#include "runtime/platform/suite_test_support.h"
 #include "runtime/store/failure_ui.h"
 #include "runtime/store/store.h"
 
@@ -83,17 +82,7 @@ class StoreTest : public ::testing::Test {
  protected:
   StoreTest()
       : clock_(platform::LocalTime{2024, 3, 5, 9, 7, 3, 0, 2}), store_(clock_, ui_) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string leaf = std::string("zr_store_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : leaf) {
-      if (c == '/') c = '_';
-    }
-    // The process number keeps apart the same test run from two checkouts
-    // at the same time.
-    leaf += "_" + std::to_string(::getpid());
-    dir_ = std::filesystem::temp_directory_path() / leaf;
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = platform::testing::MakeTestDirectory("zr_store_");
     store_.set_report_path(Path("ZRIOERR.OR"));
   }
   ~StoreTest() override {

@@ -13,16 +13,15 @@
 #include <vector>
 
 #include "runtime/platform/process.h"
+#include "runtime/platform/suite_test_support.h"
 
 namespace zr::catalogue::csv {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Program(const char* name) {
-  const char* build = std::getenv("ZR_BUILD_DIR");
-  return build ? std::string(build) + "/bin/" + name : std::string();
-}
+using platform::testing::BuiltProgram;
+using Result = platform::testing::ProgramRun;
 
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
@@ -37,36 +36,23 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
 class CsvProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Program("keepsake-csv").empty() || !fs::exists(Program("keepsake-csv"))) {
+    if (!platform::testing::IsBuilt("keepsake-csv")) {
       GTEST_SKIP() << "ZR_BUILD_DIR does not point at the built programs";
     }
-    dir_ = fs::temp_directory_path() /
-           ("zr_keepsake_cli_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    dir_ = platform::testing::MakeTestDirectory("zr_keepsake_cli_");
     fs::create_directories(dir_ / "cat");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  struct Result {
-    platform::ChildProcess::Status status;
-    std::string out;
-  };
-  Result Run(const std::vector<std::string>& args) {
-    platform::ChildProcess child;
-    std::string error;
-    EXPECT_TRUE(child.Start(args, {}, &error)) << error;
-    Result r;
-    r.out = child.ReadAll();
-    r.status = child.Wait();
-    return r;
+  static Result Run(const std::vector<std::string>& args) {
+    return platform::testing::RunProgram(args);
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   // The record store's own check of a catalogue (skipped when the checker
   // is not built): both indexes against the data file, key fields at their
   // offsets in the item record.
   void ExpectClean(const std::string& dir) {
-    const std::string zrdump = Program("zrdump");
+    const std::string zrdump = BuiltProgram("zrdump");
     if (!fs::exists(zrdump)) return;
     const Result r = Run({zrdump, "--check", dir + "/KEEPSK1.DAT", dir + "/KEEPSK1.K1", "173",
                           dir + "/KEEPSK1.K2", "132"});
@@ -77,8 +63,8 @@ class CsvProgramTest : public ::testing::Test {
 };
 
 TEST_F(CsvProgramTest, SampleExportAndReimportRoundTripThroughThePrograms) {
-  const std::string csv = Program("keepsake-csv");
-  const Result sample = Run({Program("keepsake-sample"), Path("sample")});
+  const std::string csv = BuiltProgram("keepsake-csv");
+  const Result sample = Run({BuiltProgram("keepsake-sample"), Path("sample")});
   ASSERT_TRUE(sample.status.exited && sample.status.code == 0);
   const Result out = Run({csv, "export", Path("sample")});
   ASSERT_EQ(out.status.code, 0);
@@ -108,12 +94,12 @@ TEST_F(CsvProgramTest, SampleExportAndReimportRoundTripThroughThePrograms) {
   const Result by_maker = Run({csv, "export", Path("cat"), "--by", "maker"});
   EXPECT_EQ(by_maker.status.code, 0);
   EXPECT_EQ(by_maker.out.substr(by_maker.out.find("\r\n") + 2, 14), "COIN,Thaler,AU");
-  EXPECT_EQ(Run({Program("keepsake-sample"), Path("sample")}).status.code, 1)
+  EXPECT_EQ(Run({BuiltProgram("keepsake-sample"), Path("sample")}).status.code, 1)
       << "an existing catalogue is left alone";
 }
 
 TEST_F(CsvProgramTest, ExitCodesTellFailureFromSuccess) {
-  const std::string csv = Program("keepsake-csv");
+  const std::string csv = BuiltProgram("keepsake-csv");
   std::ofstream(Path("bad.csv")) << "TYPE_OF_ITEM,CURRENT_VALUE\nok,1\nbad,1.5\n";
   struct Case {
     std::vector<std::string> args;
@@ -140,7 +126,7 @@ TEST_F(CsvProgramTest, ExitCodesTellFailureFromSuccess) {
 }
 
 TEST_F(CsvProgramTest, SigintPartWayLeavesTheDirectoryAsItWas) {
-  const std::string csv = Program("keepsake-csv");
+  const std::string csv = BuiltProgram("keepsake-csv");
   {
     std::ofstream seed(Path("seed.csv"));
     seed << "TYPE_OF_ITEM\nSEED\n";

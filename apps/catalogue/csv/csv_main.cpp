@@ -28,7 +28,8 @@ namespace {
 
 using namespace zr;
 
-constexpr const char* kUsage =
+constexpr platform::ProgramUsage kUsage{
+    "keepsake-csv",
     "usage: keepsake-csv export DATADIR [FILE] [--by type|maker] [-SHARED]\n"
     "       keepsake-csv import DATADIR FILE [--skip-bad] [--dry-run] [--strict]\n"
     "Export writes every item as CSV (UTF-8) to FILE or the standard output,\n"
@@ -41,11 +42,7 @@ constexpr const char* kUsage =
     "replaced; a regular FILE is replaced only once the export is complete.\n"
     "-SHARED (or ZRSHARED=1 in the environment) lets export read a catalogue\n"
     "that stations started with -SHARED are changing; import always needs the\n"
-    "catalogue to itself.\n";
-
-int Usage(const std::string& problem) {
-  return platform::UsageError("keepsake-csv", problem, std::cerr);
-}
+    "catalogue to itself.\n"};
 
 struct Arguments {
   std::string command;
@@ -104,9 +101,11 @@ bool Parse(int argc, char** argv, Arguments* a, std::string* problem) {
 
 int RunExport(store::Store& store, const Arguments& a,
               catalogue::csv::ConsoleImportObserver& observer) {
-  if (a.positional.empty() || a.positional.size() > 2) return Usage("export needs DATADIR [FILE]");
+  if (a.positional.empty() || a.positional.size() > 2) {
+    return kUsage.Error("export needs DATADIR [FILE]");
+  }
   if (a.skip_bad || a.dry_run || a.strict) {
-    return Usage("--skip-bad, --dry-run and --strict belong to import");
+    return kUsage.Error("--skip-bad, --dry-run and --strict belong to import");
   }
   if (a.shared || foundation::SharedModeAsked({}, platform::Environment::FromProcess())) {
     store.switches().shared_mode = true;
@@ -154,7 +153,7 @@ int RunExport(store::Store& store, const Arguments& a,
 
 int RunImport(store::Store& store, const Arguments& a,
               catalogue::csv::ConsoleImportObserver& observer) {
-  if (a.positional.size() != 2) return Usage("import needs DATADIR FILE");
+  if (a.positional.size() != 2) return kUsage.Error("import needs DATADIR FILE");
   catalogue::csv::ImportOptions options;
   options.skip_bad = a.skip_bad;
   options.dry_run = a.dry_run;
@@ -179,20 +178,19 @@ int RunImport(store::Store& store, const Arguments& a,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto code = platform::AnswerStandardOptions("keepsake-csv", kUsage, {argv + 1, argv + argc},
-                                                  std::cout)) {
+  if (auto code = kUsage.Answer({argv + 1, argv + argc}, std::cout)) {
     return *code;
   }
   Arguments args;
   std::string problem;
-  if (!Parse(argc, argv, &args, &problem)) return Usage(problem);
+  if (!Parse(argc, argv, &args, &problem)) return kUsage.Error(problem);
   if (args.help) {
-    std::fputs(kUsage, stdout);
+    std::fwrite(kUsage.text.data(), 1, kUsage.text.size(), stdout);
     return 0;
   }
   if (args.command != "import" && args.command != "export") {
-    return Usage(args.command.empty() ? "a command is needed: export or import"
-                                      : "unknown command " + args.command);
+    return kUsage.Error(args.command.empty() ? "a command is needed: export or import"
+                                             : "unknown command " + args.command);
   }
   // A signal is only noted; the import looks at it between rows, removes its
   // copies and ends by the signal. No safety time: removing the copies must

@@ -27,6 +27,8 @@ using catalogue::CataloguePaths;
 using catalogue::MemoChains;
 using catalogue::MemoText;
 using catalogue::ShowNoticeBox;
+using catalogue::kCannotOpenText;
+using catalogue::kCannotOpenTitle;
 using catalogue::kClosingText;
 using catalogue::kInitializingText;
 using catalogue::kKeyCount;
@@ -392,12 +394,7 @@ void Program::MainLoop() {
     menu_.Highlight();
     const uint8_t k = WaitForKey();
     const bool extended = layers_.keyboard.extended() != 0;
-    const menus::MenuItem* item = menu_.item();
-    const bool leaving = (k == key::kEsc && !extended) ||
-                         (extended && (k == key::kAltL || k == key::kAltX));
-    if (item != nullptr && level < item->head.level && !leaving) {
-      fields::ErrorMessage(context, kProtectedText);
-    }
+    if (menu_.Refuses(k, extended, level)) fields::ErrorMessage(context, menus::kProtectedText);
     HandleKey(k, extended);
   }
 
@@ -630,9 +627,7 @@ constexpr std::string_view kUsage =
 }  // namespace
 
 int RunKeepsake(int argc, char** argv) {
-  program::FrameOptions options;
-  options.name = "keepsake";
-  options.traits.usage = std::string(kUsage);
+  program::FrameOptions options = program::FrameOptions::For("keepsake", kUsage);
   options.layers = program::UpperLayers{.menu_engine = true, .choose = true, .browser = true,
                                         .manual = true};
   options.durable_changes = true;

@@ -55,12 +55,6 @@ namespace zr::keepsake {
 
 inline constexpr std::string_view kProgramName = "KEEPSAKE";
 inline constexpr std::string_view kMenuFileName = "CUSMENU.DMU";
-inline constexpr std::string_view kCannotOpenTitle =
-    "* ERROR - Cannot Open or Create All Files Needed By The System *";
-inline constexpr std::string_view kCannotOpenText =
-    "* Check if Any Files Are Missing and That The Disk Is not Full *";
-inline constexpr std::string_view kProtectedText =
-    "All Items Are Protected - You MUST Log On, (Alt-L), OR Quit, (Alt-X)";
 // The procedure number of the photo view.
 inline constexpr int kPhotosProcedure = 16;
 inline constexpr std::string_view kNotClosedQuestion =

@@ -174,17 +174,7 @@ bool RecordForm::MakeRoom() {
 uint8_t RecordForm::EditRecord(int first) {
   screen::Screen& screen = context_.screen;
   fields::EditorState& editor = context_.editor();
-  const int line_width = static_cast<int>(kEditBottomLine.size());
-  screen::Window* bottom = screen.WinCreate({.column = screen.columns() - 35,
-                                             .row = screen.rows(),
-                                             .width = line_width,
-                                             .height = 1,
-                                             .fill_attribute = kEditBottomLineAttribute,
-                                             .border_attribute = kEditBottomLineAttribute});
-  if (bottom != nullptr) {
-    screen.WinWrite(kEditBottomLine, kEditBottomLineAttribute, 1, 1, bottom);
-    screen.WinSetOpen(bottom, true);
-  }
+  screen::WindowHandle bottom = fields::ShowFormKeysHint(screen);
   auto saved_idle = editor.idle_hook;
   if (idle_display_) {
     editor.idle_hook = [this](int, int, const screen::Window*) { idle_display_(); };
@@ -240,7 +230,7 @@ uint8_t RecordForm::EditRecord(int first) {
     if (forward) going_back = false;
   }
 
-  screen.WinDispose(bottom);
+  bottom.reset();
   editor.idle_hook = saved_idle;
   editor.last_key = last_key;
   return last_key;

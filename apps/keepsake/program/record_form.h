@@ -35,8 +35,6 @@
 
 namespace zr::keepsake {
 
-inline constexpr std::string_view kEditBottomLine = "Esc - Abort, F10 - Accept, F1 - Help";
-inline constexpr uint8_t kEditBottomLineAttribute = 0x4F;
 inline constexpr std::string_view kNoEditableFieldText =
     "No fields may be edited due to Security or Skip conditions";
 // The character of the memo's scroll indicator column.
