@@ -30,18 +30,18 @@ std::function<bool()> EscTypedCheck(screen::Keyboard& keyboard) {
   };
 }
 
-screen::Window* LogonDialogs::OpenWindow(std::string_view title) {
+screen::WindowHandle LogonDialogs::OpenWindow(std::string_view title) {
   screen::Screen& screen = env_.context.screen;
-  screen::Window* window = screen.WinCreate({.column = kWindowColumn,
-                                             .row = kWindowRow,
-                                             .width = kWindowWidth,
-                                             .height = 1,
-                                             .fill_attribute = kLogonAttribute,
-                                             .border_attribute = kLogonAttribute,
-                                             .border = screen::kSingleFrame,
-                                             .title_position = 1,
-                                             .title = title});
-  if (window != nullptr) screen.WinSetOpen(window, true);
+  screen::WindowHandle window = screen.WinMake({.column = kWindowColumn,
+                                                .row = kWindowRow,
+                                                .width = kWindowWidth,
+                                                .height = 1,
+                                                .fill_attribute = kLogonAttribute,
+                                                .border_attribute = kLogonAttribute,
+                                                .border = screen::kSingleFrame,
+                                                .title_position = 1,
+                                                .title = title});
+  if (window) screen.WinSetOpen(window.get(), true);
   return window;
 }
 
@@ -64,7 +64,8 @@ bool LogonDialogs::Logon() {
   screen::Screen& screen = env_.context.screen;
   screen::Keyboard& keyboard = env_.context.keyboard;
   env_.block.set_security_level(0);
-  screen::Window* window = OpenWindow(kLogonTitle);
+  screen::WindowHandle held = OpenWindow(kLogonTitle);
+  screen::Window* window = held.get();
   if (window == nullptr) return false;
   bool opened = false;
   const std::vector<PasswordRecord> records = ReadPasswordFile(&opened);
@@ -93,13 +94,14 @@ bool LogonDialogs::Logon() {
       if (result.ok && LeftWithEnterOrF10(last)) break;
     }
   }
-  screen.WinDispose(window);
+  held.reset();
   return logged_on;
 }
 
 std::string LogonDialogs::ChangePassword(const std::string& old_scrambled, uint8_t key_value) {
   screen::Screen& screen = env_.context.screen;
-  screen::Window* window = OpenWindow(kChangeTitle);
+  screen::WindowHandle held = OpenWindow(kChangeTitle);
+  screen::Window* window = held.get();
   if (window == nullptr) return std::string();
   std::string password;
   bool escaped = false;
@@ -121,7 +123,7 @@ std::string LogonDialogs::ChangePassword(const std::string& old_scrambled, uint8
     if (password != std::string(8, ' ') && password == verify) break;
     env_.console.Tone(kMismatchHz, kMismatchMs);
   }
-  screen.WinDispose(window);
+  held.reset();
   if (escaped) return std::string();
   const std::string scrambled = Scramble(password, key_value);
   return scrambled != old_scrambled ? scrambled : std::string();

@@ -80,7 +80,8 @@ class LogonDialogs {
   char AskUpdateChoice();
 
  private:
-  screen::Window* OpenWindow(std::string_view title);
+  // The one-line dialog window, open; empty when it cannot be made.
+  screen::WindowHandle OpenWindow(std::string_view title);
   // Edits an 8-character field at column 12; gives the value.
   std::string EditAt(screen::Window* window, std::string_view picture);
   std::vector<PasswordRecord> ReadPasswordFile(bool* opened) const;

@@ -307,8 +307,12 @@ void QxProgram::ShowMenuFile(int menu_number, std::string_view title, bool find_
   if (manual_name.size() >= 3) manual_name.replace(manual_name.size() - 3, 3, "MAN");
   layers_.manual.Load(manual_name);
   screen.ScrRedraw();
-  if (menu_.set().title_window != nullptr) screen.WinSetOpen(menu_.set().title_window, true);
-  if (menu_.set().status_window != nullptr) screen.WinSetOpen(menu_.set().status_window, true);
+  if (screen::Window* title_window = menu_.set().title_window.get()) {
+    screen.WinSetOpen(title_window, true);
+  }
+  if (screen::Window* status_window = menu_.set().status_window.get()) {
+    screen.WinSetOpen(status_window, true);
+  }
   redisplay_ = true;
   if (menu_number != 0 && menu_.set().menu(menu_number) != nullptr) {
     menu_.OpenChain(menu_number);
@@ -321,22 +325,23 @@ void QxProgram::ShowMenuFile(int menu_number, std::string_view title, bool find_
 void QxProgram::Redisplay() {
   screen::Screen& screen = layers_.screen;
   const screen::format::StatusPositions& at = screen.status_positions();
-  if (at.date.column != 0 && menu_.set().title_window != nullptr) {
+  screen::Window* title_window = menu_.set().title_window.get();
+  screen::Window* status_window = menu_.set().status_window.get();
+  if (at.date.column != 0 && title_window != nullptr) {
     const fields::Dates& dates = layers_.context.fields.dates;
     const std::string today = dates.Today();
     const std::string text =
         at.date.extra == 0 ? dates.DateInWords(today) : dates.DateInFigures(today);
-    screen.WinWrite(fields::LiteralText(text), 0, at.date.column, at.date.row,
-                    menu_.set().title_window);
+    screen.WinWrite(fields::LiteralText(text), 0, at.date.column, at.date.row, title_window);
   }
-  if (at.path.column != 0 && menu_.set().status_window != nullptr) {
+  if (at.path.column != 0 && status_window != nullptr) {
     // The path's room: 64 cells, or up to the window's edge; a longer path
     // is shown shortened in the middle.
-    const int room = std::min(64, menu_.set().status_window->width - at.path.column + 1);
+    const int room = std::min(64, status_window->width - at.path.column + 1);
     screen.WinWrite(std::string(static_cast<size_t>(std::max(room, 0)), ' '), 0, at.path.column,
-                    at.path.row, menu_.set().status_window);
+                    at.path.row, status_window);
     screen.WinWrite(fields::LiteralText(screen::StrShortenMiddle(ScreenText(data_path_), room)), 0,
-                    at.path.column, at.path.row, menu_.set().status_window);
+                    at.path.column, at.path.row, status_window);
   }
   redisplay_ = false;
 }
@@ -356,14 +361,14 @@ void QxProgram::IdleDisplay() {
     std::string clock = layers_.context.fields.dates.ClockText(at.time.extra);
     if (clock != shown_clock_) {
       shown_clock_ = clock;
-      write_on(menu_.set().title_window, at.time, clock);
+      write_on(menu_.set().title_window.get(), at.time, clock);
     }
   }
   if (at.lock_status.column != 0) {
     std::string lock = layers_.keyboard.LockStatusText();
     if (lock != shown_lock_) {
       shown_lock_ = lock;
-      write_on(menu_.set().status_window, at.lock_status, lock);
+      write_on(menu_.set().status_window.get(), at.lock_status, lock);
     }
   }
 }
@@ -694,11 +699,10 @@ void QxProgram::RunShell() {
 }
 
 void QxProgram::AskDataPath() {
-  if (menu_.set().status_window != nullptr) {
+  if (screen::Window* status_window = menu_.set().status_window.get()) {
     const screen::format::StatusPositions& at = layers_.screen.status_positions();
     if (at.path.column != 0) {
-      layers_.screen.WinWrite(std::string(64, ' '), 0, at.path.column, at.path.row,
-                              menu_.set().status_window);
+      layers_.screen.WinWrite(std::string(64, ' '), 0, at.path.column, at.path.row, status_window);
     }
   }
   redisplay_ = true;

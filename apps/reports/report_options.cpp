@@ -39,10 +39,10 @@ bool IsScreenDevice(std::string_view device) {
 void OptionsForm::Show(int f) {
   if (f == 1) {
     fields::ShowField(context_.fields, context_.screen, kOptionsValueColumn, 1, device_, 'C',
-                      kDevicePicture, 1, 4, 0, window_);
+                      kDevicePicture, 1, 4, 0, window_.get());
   } else {
     fields::ShowField(context_.fields, context_.screen, kOptionsValueColumn, 2, length_, 'N',
-                      kPageLengthPicture, 1, 3, 0, window_);
+                      kPageLengthPicture, 1, 3, 0, window_.get());
   }
 }
 
@@ -52,10 +52,10 @@ void OptionsForm::Edit(int f) {
     editor.field_number = f;
     if (f == 1) {
       fields::EditField(context_, kOptionsValueColumn, 1, &device_, 'C', kDevicePicture, 0, 0,
-                        window_);
+                        window_.get());
     } else {
       fields::EditField(context_, kOptionsValueColumn, 2, &length_, 'N', kPageLengthPicture, 0, 0,
-                        window_);
+                        window_.get());
     }
     if (editor.last_key != key::kF1) return;
     fields::ContextHelp(context_, help_ != nullptr ? help_->window(f) : nullptr);

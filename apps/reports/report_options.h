@@ -58,8 +58,10 @@ bool IsScreenDevice(std::string_view device);
 
 class OptionsForm {
  public:
+  // window is the options file's form window, which that file keeps; help,
+  // when not null, must outlive the form.
   OptionsForm(const fields::FieldContext& context, menus::ChooseBox& choose,
-              screen::Window* window, const screen::ScreenFile* help)
+              const screen::WindowRef& window, const screen::ScreenFile* help)
       : context_(context), choose_(choose), window_(window), help_(help) {}
 
   // Runs the form over *options (its defaults shown first). True when it
@@ -75,7 +77,7 @@ class OptionsForm {
 
   fields::FieldContext context_;
   menus::ChooseBox& choose_;
-  screen::Window* window_;
+  screen::WindowRef window_;
   const screen::ScreenFile* help_;
   std::string device_;
   std::string length_;

@@ -182,24 +182,25 @@ std::vector<std::string> ReportRun::PrinterFileCandidates() const {
   return paths;
 }
 
-screen::Window* ReportRun::OpenProgressWindow() {
+screen::WindowHandle ReportRun::OpenProgressWindow() {
   const std::string first = std::string(kPrintingText) + options_.device + " ***";
   const int width =
       static_cast<int>(std::max(first.size(), kAbortHintText.size())) + 2;
   screen::Screen& screen = layers_.context.screen;
-  screen::Window* w = screen.WinCreate({.column = (screen.columns() - width) / 2,
-                                        .row = 12,
-                                        .width = width,
-                                        .height = 2,
-                                        .fill_attribute = kBoxAttribute,
-                                        .border_attribute = kBoxAttribute,
-                                        .border = screen::kSingleFrame,
-                                        .title_position = 1});
-  if (w == nullptr) return nullptr;
+  screen::WindowHandle box = screen.WinMake({.column = (screen.columns() - width) / 2,
+                                             .row = 12,
+                                             .width = width,
+                                             .height = 2,
+                                             .fill_attribute = kBoxAttribute,
+                                             .border_attribute = kBoxAttribute,
+                                             .border = screen::kSingleFrame,
+                                             .title_position = 1});
+  screen::Window* w = box.get();
+  if (w == nullptr) return box;
   screen.WinWrite(fields::LiteralText(screen::StrCentre(first, width)), kBoxAttribute, 1, 1, w);
   screen.WinWrite(fields::LiteralText(screen::StrCentre(kAbortHintText, width)), kBoxAttribute, 1, 2, w);
   screen.WinSetOpen(w, true);
-  return w;
+  return box;
 }
 
 void ReportRun::AbortSteps(bool by_operator) {
@@ -286,7 +287,8 @@ int ReportRun::Run() {
   const bool have_help = screen::ScreenFileLoad(screen, &help_file_) == screen::kScreenFileLoaded;
   screen::Window* window = options_file_.window(1);
   screen.WinSetOpen(window, true);
-  OptionsForm form(context, layers_.choose, window, have_help ? &help_file_ : nullptr);
+  OptionsForm form(context, layers_.choose, options_file_.windows[1],
+                   have_help ? &help_file_ : nullptr);
   if (!form.Run(&options_)) {
     Closing();
     return 0;
@@ -316,7 +318,7 @@ int ReportRun::Run() {
     Closing();
     return 0;
   }
-  if (!to_screen) progress_ = screen::WindowHandle(screen, OpenProgressWindow());
+  if (!to_screen) progress_ = OpenProgressWindow();
   context.editor().device_result = fields::kDeviceWritten;
   Records records(store, files_, temp_, context);
   Output output(*this, to_screen);

@@ -81,7 +81,7 @@ class ReportRun {
   bool OpenFiles();
   bool BuildIndex();
   std::vector<std::string> PrinterFileCandidates() const;
-  screen::Window* OpenProgressWindow();
+  screen::WindowHandle OpenProgressWindow();
   // Text centred on the last screen line in the box attribute, a key, the
   // line cleared again.
   void WaitOnLastLine(std::string_view text);

@@ -59,18 +59,18 @@ void Recovery::ClearScreen() {
   layers_.context.screen.ScrRedraw();
 }
 
-screen::Window* Recovery::TextWindow(int width, int row, int height) {
+screen::WindowHandle Recovery::TextWindow(int width, int row, int height) {
   screen::Screen& screen = layers_.context.screen;
   const int column = std::max(1, (screen.columns() - width) / 2 + 1);
-  return screen.WinCreate({.column = column,
-                           .row = row,
-                           .width = width,
-                           .height = height,
-                           .fill_attribute = kBoxColour,
-                           .border_attribute = kBoxColour,
-                           .shadow_attribute = fields::kBoxShadow,
-                           .border = screen::kSingleFrame,
-                           .title_position = 1});
+  return screen.WinMake({.column = column,
+                         .row = row,
+                         .width = width,
+                         .height = height,
+                         .fill_attribute = kBoxColour,
+                         .border_attribute = kBoxColour,
+                         .shadow_attribute = fields::kBoxShadow,
+                         .border = screen::kSingleFrame,
+                         .title_position = 1});
 }
 
 bool Recovery::TidyUp() {
@@ -332,7 +332,8 @@ void Recovery::CopyMemoChains(Work& w) {
 void Recovery::HandleDuplicate(size_t f, int pass, int32_t number, const store::Key& key) {
   screen::Screen& screen = layers_.context.screen;
   layers_.context.keyboard.Beep(1);
-  screen::Window* window = TextWindow(47, 8, 3);
+  screen::WindowHandle held = TextWindow(47, 8, 3);
+  screen::Window* window = held.get();
   if (window != nullptr) {
     screen.WinWrite(std::string(kDuplicateText) + screen::IntToStr(pass, 2), kBoxColour, 1, 1,
                     window);
@@ -345,7 +346,7 @@ void Recovery::HandleDuplicate(size_t f, int pass, int32_t number, const store::
   } else {
     fields::MessageBox(layers_.context, "", kAnyKeyText, 4);
   }
-  if (window != nullptr) screen.WinDispose(window);
+  held.reset();
 }
 
 void Recovery::ResolveDuplicate(size_t f, int pass, int32_t number, const store::Key& key) {
@@ -367,7 +368,8 @@ void Recovery::ResolveDuplicate(size_t f, int pass, int32_t number, const store:
       if (!store.success() && store.pending_failure() == 0) {
         screen::Screen& screen = layers_.context.screen;
         layers_.context.keyboard.Beep(1);
-        screen::Window* window = TextWindow(47, 12, 3);
+        screen::WindowHandle held = TextWindow(47, 12, 3);
+        screen::Window* window = held.get();
         if (window != nullptr) {
           screen.WinWrite(std::string(kDuplicateText) + screen::IntToStr(pass, 2), kBoxColour, 1,
                           1, window);
@@ -378,7 +380,7 @@ void Recovery::ResolveDuplicate(size_t f, int pass, int32_t number, const store:
           screen.WinSetOpen(window, true);
         }
         layers_.context.keyboard.KbdRead();
-        if (window != nullptr) screen.WinDispose(window);
+        held.reset();
       }
       break;
     }
@@ -426,7 +428,8 @@ bool Recovery::Interrupted() {
   if (!keyboard.KbdPeek()) return false;
   keyboard.Beep(2);
   keyboard.KbdRead();
-  screen::Window* window = TextWindow(68, 5, 3);
+  screen::WindowHandle held = TextWindow(68, 5, 3);
+  screen::Window* window = held.get();
   if (window != nullptr) {
     screen.WinWrite(screen::StrCentre(kContinueOrAbortText, 68), kBoxColour, 1, 1, window);
     screen.WinWrite(screen::StrCentre(kOnlyCompletedText, 68), kBoxColour, 1, 3, window);
@@ -442,7 +445,7 @@ bool Recovery::Interrupted() {
     }
     if (extended && k == key::kF10) break;
   }
-  if (window != nullptr) screen.WinDispose(window);
+  held.reset();
   return abort;
 }
 

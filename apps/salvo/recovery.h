@@ -160,7 +160,9 @@ class Recovery {
   void ShowBar(int row, int filled);
   void ShowCount(int row, int32_t n);
   void ShowSummary(int row);
-  screen::Window* TextWindow(int width, int row, int height);
+  // A framed box centred across the screen, closed; empty when it cannot be
+  // made.
+  screen::WindowHandle TextWindow(int width, int row, int height);
   void ClearScreen();
   std::string PathOf(std::string_view name) const { return data_path_ + std::string(name); }
 

@@ -46,29 +46,25 @@ class CursorKeeper {
 // A bar without a frame over the whole last row, showing text centred.
 class BottomBar {
  public:
-  BottomBar(screen::Screen& screen, std::string_view text) : screen_(screen) {
+  BottomBar(screen::Screen& screen, std::string_view text) {
     const int columns = screen.columns();
-    window_ = screen.WinCreate({.column = 1,
-                                .row = screen.rows(),
-                                .width = columns,
-                                .height = 1,
-                                .fill_attribute = kMessageBoxAttribute,
-                                .border_attribute = kMessageBoxAttribute});
-    if (window_ == nullptr) {
+    window_ = screen.WinMake({.column = 1,
+                              .row = screen.rows(),
+                              .width = columns,
+                              .height = 1,
+                              .fill_attribute = kMessageBoxAttribute,
+                              .border_attribute = kMessageBoxAttribute});
+    if (!window_) {
       screen.WinWrite(LiteralText(Centred(text, columns)), kMessageBoxAttribute, 1, screen.rows(),
                       nullptr);
       return;
     }
-    screen.WinWrite(LiteralText(Centred(text, columns)), kMessageBoxAttribute, 1, 1, window_);
-    screen.WinSetOpen(window_, true);
+    screen.WinWrite(LiteralText(Centred(text, columns)), kMessageBoxAttribute, 1, 1, window_.get());
+    screen.WinSetOpen(window_.get(), true);
   }
-  ~BottomBar() { screen_.WinDispose(window_); }
-  BottomBar(const BottomBar&) = delete;
-  BottomBar& operator=(const BottomBar&) = delete;
 
  private:
-  screen::Screen& screen_;
-  screen::Window* window_ = nullptr;
+  screen::WindowHandle window_;
 };
 
 // Shows an opened help window's manual mark on its bottom frame.
@@ -84,30 +80,30 @@ void ShowManualMark(const FieldContext& context, const screen::Window& window) {
 
 namespace {
 
-// Opens the message box; null when it cannot be made (the text is then on
+// Opens the message box; empty when it cannot be made (the text is then on
 // the screen's last row).
-screen::Window* OpenMessageBox(const FieldContext& context, const CursorKeeper& cursor,
-                               std::string_view title, std::string_view text) {
+screen::WindowHandle OpenMessageBox(const FieldContext& context, const CursorKeeper& cursor,
+                                    std::string_view title, std::string_view text) {
   screen::Screen& screen = context.screen;
   const std::string boxed_title = title.empty() ? std::string() : " " + std::string(title) + " ";
   const int row = (cursor.row() > screen.rows() - 5 ? 1 : cursor.row()) + 2;
-  screen::Window* box = screen.WinCreate({.column = 2,
-                                          .row = row,
-                                          .width = kBoxWidth,
-                                          .height = 1,
-                                          .fill_attribute = kMessageBoxAttribute,
-                                          .border_attribute = kMessageBoxAttribute,
-                                          .shadow_attribute = kBoxShadow,
-                                          .border = screen::kSingleFrame,
-                                          .title_position = 1,
-                                          .title = boxed_title});
-  if (box == nullptr) {
+  screen::WindowHandle box = screen.WinMake({.column = 2,
+                                             .row = row,
+                                             .width = kBoxWidth,
+                                             .height = 1,
+                                             .fill_attribute = kMessageBoxAttribute,
+                                             .border_attribute = kMessageBoxAttribute,
+                                             .shadow_attribute = kBoxShadow,
+                                             .border = screen::kSingleFrame,
+                                             .title_position = 1,
+                                             .title = boxed_title});
+  if (!box) {
     screen.WinWrite(LiteralText(Centred(text, kBoxWidth)), kMessageBoxAttribute, 2, screen.rows(),
                     nullptr);
-    return nullptr;
+    return box;
   }
-  screen.WinSetOpen(box, true);
-  screen.WinWrite(LiteralText(Centred(text, kBoxWidth)), kMessageBoxAttribute, 1, 1, box);
+  screen.WinSetOpen(box.get(), true);
+  screen.WinWrite(LiteralText(Centred(text, kBoxWidth)), kMessageBoxAttribute, 1, 1, box.get());
   return box;
 }
 
@@ -116,24 +112,24 @@ screen::Window* OpenMessageBox(const FieldContext& context, const CursorKeeper& 
 void MessageBoxDuring(const FieldContext& context, std::string_view title, std::string_view text,
                       const std::function<void()>& fn) {
   CursorKeeper cursor(context.screen.console());
-  screen::Window* box = OpenMessageBox(context, cursor, title, text);
+  screen::WindowHandle box = OpenMessageBox(context, cursor, title, text);
   context.screen.console().Present();
   fn();
-  if (box != nullptr) context.screen.WinDispose(box);
+  box.reset();
 }
 
 void MessageBox(const FieldContext& context, std::string_view title, std::string_view text,
                 double seconds) {
   CursorKeeper cursor(context.screen.console());
-  screen::Window* box = OpenMessageBox(context, cursor, title, text);
-  if (box == nullptr) return;
+  screen::WindowHandle box = OpenMessageBox(context, cursor, title, text);
+  if (!box) return;
   if (seconds < 0.01) {
     while (!context.keyboard.KbdPoll()) {
     }
   } else {
     context.keyboard.PauseForKey(seconds);
   }
-  context.screen.WinDispose(box);
+  box.reset();
 }
 
 void ErrorMessage(const FieldContext& context, std::string_view text) {

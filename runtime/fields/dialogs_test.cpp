@@ -281,7 +281,8 @@ TEST(ContextHelp, MarksTheManualAndOpensItOnF1) {
     int opens = 0;
     rig.fields.manual.available = [] { return true; };
     rig.fields.manual.open = [&] { ++opens; };
-    screen::Window* help = c.with_window ? ChooseHelp(rig.screen) : nullptr;
+    screen::WindowHandle held = c.with_window ? ChooseHelp(rig.screen) : screen::WindowHandle();
+    screen::Window* help = held.get();
     EXPECT_EQ(ContextHelp(rig.context, help), help);
     EXPECT_EQ(opens, c.manual_opens);
     const platform::Snapshot& s = rig.SnapshotNamed("help");
@@ -290,7 +291,6 @@ TEST(ContextHelp, MarksTheManualAndOpensItOnF1) {
     if (c.with_window) {
       EXPECT_TRUE(Contains(rig.SnapshotRow("again", 10), "Select  one of the  choices"));
       EXPECT_TRUE(Contains(rig.SnapshotRow("again", bottom), "▌F1-Online Manual▐"));
-      rig.screen.WinDispose(help);
     }
   }
 }

@@ -41,38 +41,39 @@ namespace {
 
 // Creates a fixed help window (closed) and writes its lines in the fill
 // attribute (attribute 0 keeps the cells' own).
-screen::Window* MakeHelpWindow(screen::Screen& screen, int column, int row,
-                               std::string_view title, std::span<const std::string_view> lines) {
+screen::WindowHandle MakeHelpWindow(screen::Screen& screen, int column, int row,
+                                    std::string_view title,
+                                    std::span<const std::string_view> lines) {
   const int width = static_cast<int>(lines.front().size());
   const int height = static_cast<int>(lines.size());
-  screen::Window* window = screen.WinCreate({.column = column,
-                                             .row = row,
-                                             .width = width,
-                                             .height = height,
-                                             .fill_attribute = screen::kHelpWindowFill,
-                                             .border_attribute = screen::kHelpWindowBorder,
-                                             .shadow_attribute = screen::kHelpWindowShadow,
-                                             .border = screen::kSingleFrame,
-                                             .title_position = 1,
-                                             .title = title});
-  if (window == nullptr) return nullptr;
+  screen::WindowHandle window = screen.WinMake({.column = column,
+                                                .row = row,
+                                                .width = width,
+                                                .height = height,
+                                                .fill_attribute = screen::kHelpWindowFill,
+                                                .border_attribute = screen::kHelpWindowBorder,
+                                                .shadow_attribute = screen::kHelpWindowShadow,
+                                                .border = screen::kSingleFrame,
+                                                .title_position = 1,
+                                                .title = title});
+  if (!window) return window;
   for (int i = 0; i < height; ++i) {
-    screen.WinWrite(lines[static_cast<size_t>(i)], 0, 1, i + 1, window);
+    screen.WinWrite(lines[static_cast<size_t>(i)], 0, 1, i + 1, window.get());
   }
   return window;
 }
 
 }  // namespace
 
-screen::Window* PickCharHelp(screen::Screen& screen) {
+screen::WindowHandle PickCharHelp(screen::Screen& screen) {
   return MakeHelpWindow(screen, 12, 17, "\xB4 Pick Character \xC3", kPickCharHelpLines);
 }
 
-screen::Window* ManualCommandsHelp(screen::Screen& screen) {
+screen::WindowHandle ManualCommandsHelp(screen::Screen& screen) {
   return MakeHelpWindow(screen, 4, 9, "\xB4 Manual Commands \xC3", kManualCommandsLines);
 }
 
-screen::Window* ChooseHelp(screen::Screen& screen) {
+screen::WindowHandle ChooseHelp(screen::Screen& screen) {
   return MakeHelpWindow(screen, 20, 10, "\xC4 Choose Help \xC4", kChooseHelpLines);
 }
 

@@ -1,9 +1,9 @@
 // The three help windows whose texts are built into the library: the help
 // of the Pick Character dialog, the list of the online manual's commands and
 // the help of the Choose box. Each routine creates its window (closed) with
-// the text written in the fill attribute, or gives null when it cannot be
-// created; the caller shows it with ContextHelp (dialogs.h) and disposes it
-// with WinDispose.
+// the text written in the fill attribute, held by the handle it gives (empty
+// when the window cannot be created); the caller shows it with ContextHelp
+// (dialogs.h), and the window goes with the handle.
 #pragma once
 
 #include <array>
@@ -13,9 +13,9 @@
 
 namespace zr::fields {
 
-screen::Window* PickCharHelp(screen::Screen& screen);
-screen::Window* ManualCommandsHelp(screen::Screen& screen);
-screen::Window* ChooseHelp(screen::Screen& screen);
+screen::WindowHandle PickCharHelp(screen::Screen& screen);
+screen::WindowHandle ManualCommandsHelp(screen::Screen& screen);
+screen::WindowHandle ChooseHelp(screen::Screen& screen);
 
 // The texts, one line per window row, each exactly as wide as its window
 // (code page 437).

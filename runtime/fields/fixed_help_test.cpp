@@ -15,7 +15,7 @@ using testing::Rig;
 TEST(FixedHelp, WindowsHoldTheirTextsInTheHelpColours) {
   struct Case {
     const char* name;
-    screen::Window* (*make)(screen::Screen&);
+    screen::WindowHandle (*make)(screen::Screen&);
     int column, row, width, height;
     std::string title;
     std::span<const std::string_view> lines;
@@ -28,7 +28,8 @@ TEST(FixedHelp, WindowsHoldTheirTextsInTheHelpColours) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig("");
-    screen::Window* w = c.make(rig.screen);
+    screen::WindowHandle held = c.make(rig.screen);
+    screen::Window* w = held.get();
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->open);
     EXPECT_EQ(w->column, c.column);
@@ -50,7 +51,8 @@ TEST(FixedHelp, WindowsHoldTheirTextsInTheHelpColours) {
       EXPECT_EQ(attrs, std::string(static_cast<size_t>(c.width),
                                    static_cast<char>(screen::kHelpWindowFill)));
     }
-    rig.screen.WinDispose(w);
+    held.reset();
+    EXPECT_TRUE(rig.screen.windows().empty());
   }
 }
 

@@ -120,10 +120,10 @@ bool PickCharacter(const FieldContext& context, uint8_t attribute, uint8_t help_
     if (k == key::kF2) break;
     switch (k) {
       case key::kF1: {
-        screen::Window* help = PickCharHelp(screen);
-        if (help != nullptr && help_attribute != 0) screen.WinSetFill(help_attribute, help);
-        if (help != nullptr) ContextHelp(context, help);
-        screen.WinDispose(help);
+        screen::WindowHandle help = PickCharHelp(screen);
+        if (help && help_attribute != 0) screen.WinSetFill(help_attribute, help.get());
+        if (help) ContextHelp(context, help.get());
+        help.reset();
         break;
       }
       case key::kUp:

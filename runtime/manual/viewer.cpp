@@ -739,9 +739,9 @@ bool Viewer::HandleKey(uint8_t code, bool extended) {
         CrossReferences();
         break;
       case key::kF1: {
-        screen::Window* help = fields::ManualCommandsHelp(screen_);
-        fields::ContextHelp(fc, help);
-        screen_.WinDispose(help);
+        screen::WindowHandle help = fields::ManualCommandsHelp(screen_);
+        fields::ContextHelp(fc, help.get());
+        help.reset();
         break;
       }
       default:

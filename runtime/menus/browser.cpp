@@ -115,7 +115,7 @@ class BrowseSession {
   void DrawStatusRow();
   void DrawSearchStatus();
   std::string Slice(std::string_view line) const;
-  screen::Window* MakeStepWindow(std::string_view title);
+  screen::WindowHandle MakeStepWindow(std::string_view title);
 
   void Refuse() { unit_.keyboard_.Beep(kBrowseRefusalBeep); }
 
@@ -127,7 +127,7 @@ class BrowseSession {
   BrowseLayout* layout_;
   std::string search_text_;
 
-  screen::Window* window_ = nullptr;
+  screen::WindowHandle window_;  // the list, open while Run runs
   int column_ = 2;
   int row_ = 2;
   int width_ = kDefaultMinimumWidth;
@@ -251,7 +251,7 @@ void BrowseSession::Fill(int32_t target) {
   if (brief_) {
     const std::string blank = fields::LiteralText(Slice(blank_));
     for (int r = 1; r <= height_ + 1; ++r) {
-      screen_.WinWrite(blank, unit_.attributes_.av, 1, r, window_);
+      screen_.WinWrite(blank, unit_.attributes_.av, 1, r, window_.get());
     }
   }
   DrawStatusRow();
@@ -346,9 +346,9 @@ bool BrowseSession::ScrollRight(bool by_ten) {
 }
 
 void BrowseSession::ApplyGeometry() {
-  screen_.WinMoveTo(column_, row_, window_);
+  screen_.WinMoveTo(column_, row_, window_.get());
   screen_.WinResizeView(0, 0, width_ - window_->view_width, height_ + 2 - window_->view_height,
-                        window_);
+                        window_.get());
 }
 
 void BrowseSession::WriteLayout() const {
@@ -359,7 +359,7 @@ void BrowseSession::WriteLayout() const {
 }
 
 void BrowseSession::Zoom() {
-  screen_.WinSetOpen(window_, false);
+  screen_.WinSetOpen(window_.get(), false);
   const int32_t target = MiddleRecord();
   if (width_ == kWindowWidth && height_ == limit_) {
     column_ = layout_->column;
@@ -375,30 +375,30 @@ void BrowseSession::Zoom() {
   ApplyGeometry();
   middle_ = height_ / 2 + 1;
   Fill(target);
-  screen_.WinSetOpen(window_, true);
+  screen_.WinSetOpen(window_.get(), true);
 }
 
-screen::Window* BrowseSession::MakeStepWindow(std::string_view title) {
-  screen::Window* small = screen_.WinCreate({.column = column_ + 1,
-                                             .row = row_ + 1,
-                                             .width = 19,
-                                             .height = 2,
-                                             .fill_attribute = kStepWindowColour,
-                                             .border_attribute = kStepWindowColour,
-                                             .shadow_attribute = kBrowseShadow,
-                                             .border = screen::kSingleFrame,
-                                             .title_position = 1,
-                                             .title = title});
-  if (small == nullptr) return nullptr;
-  screen_.WinWrite(screen::StrCentre(kStepHelpFirst, 19), kStepWindowColour, 1, 1, small);
-  screen_.WinWrite(screen::StrCentre(kStepHelpSecond, 19), kStepWindowColour, 1, 2, small);
-  screen_.WinSetOpen(small, true);
+screen::WindowHandle BrowseSession::MakeStepWindow(std::string_view title) {
+  screen::WindowHandle small = screen_.WinMake({.column = column_ + 1,
+                                                .row = row_ + 1,
+                                                .width = 19,
+                                                .height = 2,
+                                                .fill_attribute = kStepWindowColour,
+                                                .border_attribute = kStepWindowColour,
+                                                .shadow_attribute = kBrowseShadow,
+                                                .border = screen::kSingleFrame,
+                                                .title_position = 1,
+                                                .title = title});
+  if (!small) return small;
+  screen_.WinWrite(screen::StrCentre(kStepHelpFirst, 19), kStepWindowColour, 1, 1, small.get());
+  screen_.WinWrite(screen::StrCentre(kStepHelpSecond, 19), kStepWindowColour, 1, 2, small.get());
+  screen_.WinSetOpen(small.get(), true);
   return small;
 }
 
 void BrowseSession::Resize() {
-  screen::Window* small = MakeStepWindow(kResizeTitle);
-  if (small == nullptr) {
+  screen::WindowHandle small = MakeStepWindow(kResizeTitle);
+  if (!small) {
     Refuse();
     return;
   }
@@ -422,15 +422,15 @@ void BrowseSession::Resize() {
     DrawRows(ring_height);
     DrawStatusRow();
   }
-  screen_.WinDispose(small);
+  small.reset();
   if (height_ != ring_height) middle_ = height_ / 2 + 1;
   Fill(target);
   WriteLayout();
 }
 
 void BrowseSession::Move() {
-  screen::Window* small = MakeStepWindow(kMoveTitle);
-  if (small == nullptr) {
+  screen::WindowHandle small = MakeStepWindow(kMoveTitle);
+  if (!small) {
     Refuse();
     return;
   }
@@ -457,10 +457,10 @@ void BrowseSession::Move() {
     } else {
       break;
     }
-    screen_.WinStep(step, window_);
-    screen_.WinStep(step, small);
+    screen_.WinStep(step, window_.get());
+    screen_.WinStep(step, small.get());
   }
-  screen_.WinDispose(small);
+  small.reset();
   WriteLayout();
 }
 
@@ -473,24 +473,24 @@ std::string BrowseSession::Slice(std::string_view line) const {
 
 void BrowseSession::DrawRows(int ring_height) {
   const screen::DisplayAttributes& a = unit_.attributes_;
-  screen_.WinWrite(fields::LiteralText(Slice(header_)), a.iv, 1, 1, window_);
+  screen_.WinWrite(fields::LiteralText(Slice(header_)), a.iv, 1, 1, window_.get());
   const int ring_middle = ring_height / 2 + 1;
   for (int r = 1; r <= height_; ++r) {
     if (r > ring_height) {
-      screen_.WinWrite(fields::LiteralText(Slice(blank_)), a.av, 1, r + 1, window_);
+      screen_.WinWrite(fields::LiteralText(Slice(blank_)), a.av, 1, r + 1, window_.get());
       continue;
     }
     const RingEntry& entry = Entry((top_ - 1 + r - 1) % ring_height + 1);
     uint8_t attribute = r == ring_middle ? a.ev : a.av;
     if (entry.record < 0) attribute |= kBlinkBit;
-    screen_.WinWrite(fields::LiteralText(Slice(entry.line)), attribute, 1, r + 1, window_);
+    screen_.WinWrite(fields::LiteralText(Slice(entry.line)), attribute, 1, r + 1, window_.get());
   }
 }
 
 void BrowseSession::DrawStatusRow() {
   const std::string text(kBrowseStatusText.substr(0, static_cast<size_t>(width_)));
   screen_.WinWrite(fields::LiteralText(screen::StrCentre(text, width_)), unit_.attributes_.ev, 1,
-                   height_ + 2, window_);
+                   height_ + 2, window_.get());
 }
 
 void BrowseSession::DrawSearchStatus() {
@@ -524,19 +524,19 @@ int32_t BrowseSession::Run() {
   height_ = layout_->height;
   middle_ = height_ / 2 + 1;
 
-  window_ = screen_.WinCreate({.column = column_,
-                               .row = row_,
-                               .width = kWindowWidth,
-                               .height = limit_ + 2,
-                               .fill_attribute = kBrowseFill,
-                               .border_attribute = kBrowseBorder,
-                               .shadow_attribute = kBrowseShadow,
-                               .border = screen::kSingleFrame,
-                               .title_position = 1,
-                               .title = kBrowseTitle});
-  if (window_ == nullptr) return -1;
-  screen_.WinResizeView(0, 0, width_ - kWindowWidth, height_ - limit_, window_);
-  screen_.WinSetOpen(window_, true);
+  window_ = screen_.WinMake({.column = column_,
+                             .row = row_,
+                             .width = kWindowWidth,
+                             .height = limit_ + 2,
+                             .fill_attribute = kBrowseFill,
+                             .border_attribute = kBrowseBorder,
+                             .shadow_attribute = kBrowseShadow,
+                             .border = screen::kSingleFrame,
+                             .title_position = 1,
+                             .title = kBrowseTitle});
+  if (!window_) return -1;
+  screen_.WinResizeView(0, 0, width_ - kWindowWidth, height_ - limit_, window_.get());
+  screen_.WinSetOpen(window_.get(), true);
 
   Search(true);
   screen_.clock().SleepMs(100);
@@ -618,7 +618,7 @@ int32_t BrowseSession::Run() {
     }
     if (result >= 0) break;
   }
-  screen_.WinDispose(window_);
+  window_.reset();
   return result;
 }
 

@@ -98,9 +98,9 @@ void ChooseBox::Start() {
   abort_ = false;
   const fields::FieldContext context = context_;
   help_ = [context] {
-    screen::Window* help = fields::ChooseHelp(context.screen);
-    fields::ContextHelp(context, help);
-    context.screen.WinDispose(help);
+    screen::WindowHandle help = fields::ChooseHelp(context.screen);
+    fields::ContextHelp(context, help.get());
+    help.reset();
   };
 }
 

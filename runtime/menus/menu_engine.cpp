@@ -180,7 +180,7 @@ bool MenuEngine::Available(const MenuItem& item) const {
 }
 
 void MenuEngine::WriteText(const MenuRecord& menu, const MenuItem& item, uint8_t attribute) {
-  screen::Window* window = menu.window;
+  screen::Window* window = menu.window.get();
   if (window == nullptr) return;
   std::string text = ItemText(menu, item);
   int start = item.head.column - 1;
@@ -203,11 +203,12 @@ void MenuEngine::WriteText(const MenuRecord& menu, const MenuItem& item, uint8_t
 void MenuEngine::WriteHotLetter(const MenuRecord& menu, const MenuItem& item,
                                 uint8_t attribute) {
   const uint8_t letter = HotLetter(item);
-  if (letter == 0 || menu.window == nullptr) return;
+  screen::Window* window = menu.window.get();
+  if (letter == 0 || window == nullptr) return;
   const int column = item.head.column + item.head.hot_position - 1;
-  if (column < 1 || column > menu.window->width) return;
+  if (column < 1 || column > window->width) return;
   context_.screen.WinWrite(std::string(1, static_cast<char>(letter)), attribute, column,
-                           item.head.row, menu.window);
+                           item.head.row, window);
 }
 
 void MenuEngine::WriteNormal(const MenuRecord& menu, const MenuItem& item) {
@@ -231,15 +232,15 @@ void MenuEngine::WriteHighlighted(const MenuRecord& menu, const MenuItem& item) 
 
 void MenuEngine::MenuDraw(MenuRecord& menu) {
   screen::Screen& screen = context_.screen;
-  if (menu.window != nullptr) {
-    screen.WinToFront(menu.window);
+  if (screen::Window* drawn = menu.window.get()) {
+    screen.WinToFront(drawn);
     return;
   }
   const format::WindowRecord& r = menu.record.window;
   screen::Window* window = screen.WinCreate(screen::LayoutOf(r));
   if (window == nullptr) return;
   menu.last_highlighted = nullptr;
-  menu.window = window;
+  menu.window = screen::WindowRef(screen, window);
   screen.WinSetOpen(window, true);
   if (menu.first == nullptr) return;
   const MenuItem* p = menu.first;
@@ -254,7 +255,7 @@ void MenuEngine::MenuErase(MenuRecord& menu) { context_.screen.WinDispose(menu.w
 void MenuEngine::MenuHighlight(MenuSet& set) {
   MenuRecord* menu = set.current_menu;
   MenuItem* item = set.current_item;
-  if (menu == nullptr || item == nullptr || menu->window == nullptr) return;
+  if (menu == nullptr || item == nullptr || !menu->drawn()) return;
   if (item->menu != menu || item == menu->last_highlighted) return;
   if (menu->last_highlighted != nullptr) WriteNormal(*menu, *menu->last_highlighted);
   WriteHighlighted(*menu, *item);
@@ -491,7 +492,7 @@ void MenuEngine::MenuHelp(MenuSet& set) {
     context_.screen.WinDispose(help);
     return;
   }
-  ShowHelp(item->help_window);
+  ShowHelp(item->help_window.get());
 }
 
 void MenuEngine::MenuFree(MenuSet& set) { menus::MenuFree(context_.screen, set); }

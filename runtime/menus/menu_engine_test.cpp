@@ -249,7 +249,7 @@ TEST_F(MenuSessionTest, RepaintFollowsTheLevelAndEraseAllKeepsThePlace) {
   EXPECT_TRUE(bar->drawn());
   EXPECT_TRUE(sub->drawn());
   EXPECT_EQ(AttributeOf(sub, secret, 1), kAvailable) << "the new level shows";
-  EXPECT_EQ(bed_.screen().top_window(), sub->window) << "the current menu on top";
+  EXPECT_EQ(bed_.screen().top_window(), sub->window.get()) << "the current menu on top";
   EXPECT_EQ(session_.menu(), sub);
   EXPECT_EQ(session_.item(), sub->first);
   session_.Highlight();
@@ -501,7 +501,7 @@ TEST_F(MenuEngineTest, OpenChainFindsTheBarItemThatNamesANeverDrawnSubmenu) {
   EXPECT_EQ(set_.current_menu, edit);
   EXPECT_EQ(set_.current_item, edit->first);
   EXPECT_EQ(AttributeOf(edit, edit->first, 1), kHighlight);
-  EXPECT_EQ(bed_.screen().top_window(), edit->window);
+  EXPECT_EQ(bed_.screen().top_window(), edit->window.get());
 }
 
 TEST_F(MenuEngineTest, OpenChainErasesOtherMenusAndCutsALoopOfParents) {
@@ -516,7 +516,7 @@ TEST_F(MenuEngineTest, OpenChainErasesOtherMenusAndCutsALoopOfParents) {
   EXPECT_TRUE(two->drawn());
   EXPECT_TRUE(three->drawn());
   EXPECT_EQ(set_.current_menu, two);
-  EXPECT_EQ(bed_.screen().top_window(), two->window);
+  EXPECT_EQ(bed_.screen().top_window(), two->window.get());
   engine_.MenuOpenChain(set_, 99);
   EXPECT_EQ(set_.current_menu, two) << "no such menu: nothing happens";
 }
@@ -614,7 +614,7 @@ TEST_F(MenuEngineTest, HelpHeldInMemoryOrTheNoHelpBox) {
                                                   .title_position = 1,
                                                   .id = 9});
   bed_.screen().WinWrite("Help of one", 0, 1, 1, help);
-  menu->items[0]->help_window = help;
+  menu->items[0]->help_window = screen::WindowRef(bed_.screen(), help);
   MakeCurrent(menu, 0);
   bed_.console().AddKeys("<snapshot one><Esc>");
   engine_.MenuHelp(set_);
@@ -632,14 +632,20 @@ TEST_F(MenuEngineTest, HelpHeldInMemoryOrTheNoHelpBox) {
 TEST_F(MenuEngineTest, FreeDisposesEveryWindow) {
   MenuRecord* bar = AddMenu(1, true, 1, 1, {{"File", 'M', "2"}});
   MenuRecord* two = AddMenu(2, false, 2, 3, {{"New"}});
-  two->items[0]->help_window = bed_.screen().WinCreate(
-      {.column = 1, .row = 1, .width = 5, .height = 1, .fill_attribute = 7, .border_attribute = 7});
-  set_.title_window = bed_.screen().WinCreate({.column = 2,
-                                               .row = 2,
-                                               .width = 78,
-                                               .height = 3,
-                                               .fill_attribute = 7,
-                                               .border_attribute = 7});
+  screen::Screen& screen = bed_.screen();
+  two->items[0]->help_window = screen::WindowRef(
+      screen, screen.WinCreate({.column = 1,
+                                .row = 1,
+                                .width = 5,
+                                .height = 1,
+                                .fill_attribute = 7,
+                                .border_attribute = 7}));
+  set_.title_window = screen::WindowRef(screen, screen.WinCreate({.column = 2,
+                                                                  .row = 2,
+                                                                  .width = 78,
+                                                                  .height = 3,
+                                                                  .fill_attribute = 7,
+                                                                  .border_attribute = 7}));
   engine_.MenuOpenChain(set_, 2);
   EXPECT_TRUE(bar->drawn());
   engine_.MenuFree(set_);
@@ -656,6 +662,29 @@ TEST_F(MenuEngineTest, FreeDisposesEveryWindow) {
   engine_.MenuHelp(set_);
   EXPECT_FALSE(engine_.MenuHotLetter(set_, 'F'));
   EXPECT_FALSE(engine_.MenuHotKey(set_, 'F', nullptr));
+}
+
+TEST_F(MenuEngineTest, WindowsTakenByDisposeAllAreNoLongerTheSets) {
+  MenuRecord* bar = AddMenu(1, true, 1, 1, {{"File", 'M', "2"}});
+  MenuRecord* two = AddMenu(2, false, 2, 3, {{"New"}});
+  screen::Screen& screen = bed_.screen();
+  const screen::WindowLayout help{.column = 1, .row = 1, .width = 5, .height = 1};
+  two->items[0]->help_window = screen::WindowRef(screen, screen.WinCreate(help));
+  set_.status_window = screen::WindowRef(screen, screen.WinCreate(help));
+  engine_.MenuOpenChain(set_, 2);
+  ASSERT_TRUE(two->drawn());
+  screen.WinDisposeAll();
+  // The program's own window, made after, is left alone by the set.
+  screen::WindowHandle own = screen.WinMake(help);
+  EXPECT_FALSE(bar->drawn());
+  EXPECT_FALSE(two->drawn());
+  EXPECT_FALSE(set_.status_window);
+  EXPECT_FALSE(two->items[0]->help_window);
+  engine_.MenuDraw(*two);
+  EXPECT_TRUE(two->drawn()) << "drawn again in a window of its own";
+  engine_.MenuFree(set_);
+  ASSERT_EQ(screen.windows().size(), 1u);
+  EXPECT_EQ(screen.windows()[0].get(), own.get());
 }
 
 }  // namespace

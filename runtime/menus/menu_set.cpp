@@ -41,11 +41,11 @@ screen::Window* MakeDefaultWindow(screen::Screen& screen, int row) {
 }
 
 void MakeDefaultWindows(screen::Screen& screen, MenuSet& set) {
-  if (set.title_window == nullptr) {
-    set.title_window = MakeDefaultWindow(screen, kDefaultTitleRow);
+  if (!set.title_window) {
+    set.title_window = screen::WindowRef(screen, MakeDefaultWindow(screen, kDefaultTitleRow));
   }
-  if (set.status_window == nullptr) {
-    set.status_window = MakeDefaultWindow(screen, kDefaultStatusRow);
+  if (!set.status_window) {
+    set.status_window = screen::WindowRef(screen, MakeDefaultWindow(screen, kDefaultStatusRow));
   }
 }
 
@@ -70,8 +70,8 @@ void Empty(MenuSet& set) {
   for (auto& slot : set.menus) slot.reset();
   set.current_menu = nullptr;
   set.current_item = nullptr;
-  set.title_window = nullptr;
-  set.status_window = nullptr;
+  set.title_window.reset();
+  set.status_window.reset();
   set.hot_keys = nullptr;
   set.hot_key_set.reset();
   set.reopen_count = 0;
@@ -150,7 +150,7 @@ bool ReadItems(screen::Screen& screen, std::span<const uint8_t> bytes, size_t* p
         item->help_position = static_cast<int64_t>(help_offset);
       } else {
         // A help window that cannot be made is left out.
-        item->help_window = MakeWindow(screen, *read.help);
+        item->help_window = screen::WindowRef(screen, MakeWindow(screen, *read.help));
       }
     }
     menu->items.push_back(std::move(item));
@@ -216,13 +216,15 @@ void LoadOpened(screen::Screen& screen, MenuSet& set,
   const bool header_complete =
       format::DecodeOptionalWindow(bytes, &pos, &title_block) &&
       format::DecodeOptionalWindow(bytes, &pos, &status_block);
-  set.title_window = HeaderWindow(screen, title_block, kDefaultTitleRow);
-  set.status_window = HeaderWindow(screen, status_block, kDefaultStatusRow);
+  set.title_window =
+      screen::WindowRef(screen, HeaderWindow(screen, title_block, kDefaultTitleRow));
+  set.status_window =
+      screen::WindowRef(screen, HeaderWindow(screen, status_block, kDefaultStatusRow));
 
-  CheckInside(set.title_window, &positions.date);
-  CheckOnWindow(set.title_window, &positions.time);
-  CheckInside(set.status_window, &positions.path);
-  CheckOnWindow(set.status_window, &positions.lock_status);
+  CheckInside(set.title_window.get(), &positions.date);
+  CheckOnWindow(set.title_window.get(), &positions.time);
+  CheckInside(set.status_window.get(), &positions.path);
+  CheckOnWindow(set.status_window.get(), &positions.lock_status);
   screen.status_positions() = positions;
 
   const std::span<const uint8_t> all(bytes);

@@ -12,7 +12,9 @@
 // Ownership: the set owns its menus and items (pointers to them stay valid
 // until MenuFree or the next MenuLoad); the windows it refers to (menu
 // windows, the title and status windows, help windows held in memory) belong
-// to the screen layer and are disposed by MenuFree.
+// to the screen layer and are disposed by MenuFree. The set refers to them
+// through WindowRefs, so a window disposed otherwise (WinDisposeAll) reads
+// as none, never as a stale window.
 #pragma once
 
 #include <array>
@@ -48,7 +50,7 @@ struct MenuItem {
   std::string hot_key = "   ";  // always three characters
   // The help: a window held in memory, or, when the file stays open, the
   // file position of the help window's block (0 when the item has none).
-  screen::Window* help_window = nullptr;
+  screen::WindowRef help_window;
   int64_t help_position = 0;
   MenuItem* next_hot = nullptr;  // the next item of the hot-key list
   MenuRecord* menu = nullptr;    // the menu the item belongs to
@@ -64,7 +66,7 @@ struct MenuRecord {
   // The parent menu's number (0: none); 0 after loading, set by the engine
   // and the programs.
   uint8_t parent = 0;
-  screen::Window* window = nullptr;  // none while the menu is not drawn
+  screen::WindowRef window;  // none while the menu is not drawn
   MenuItem* current = nullptr;
   MenuItem* first = nullptr;
   MenuItem* last_highlighted = nullptr;
@@ -72,7 +74,7 @@ struct MenuRecord {
 
   uint8_t number() const { return record.window.id; }
   bool bar() const { return record.bar != 0; }
-  bool drawn() const { return window != nullptr; }
+  bool drawn() const { return static_cast<bool>(window); }
   // The last item of the ring (the first item's previous one), or null.
   MenuItem* last() const { return first != nullptr ? first->previous : nullptr; }
 };
@@ -88,8 +90,8 @@ struct MenuSet {
   std::array<std::unique_ptr<MenuRecord>, kMenuSlots + 1> menus;  // [0] unused
   MenuRecord* current_menu = nullptr;
   MenuItem* current_item = nullptr;
-  screen::Window* title_window = nullptr;
-  screen::Window* status_window = nullptr;
+  screen::WindowRef title_window;
+  screen::WindowRef status_window;
   MenuItem* hot_keys = nullptr;  // head of the hot-key list
   std::bitset<256> hot_key_set;  // Alt codes of the hot keys' first characters
   int16_t reopen_count = 0;

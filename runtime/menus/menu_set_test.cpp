@@ -227,10 +227,10 @@ TEST_F(MenuSetTest, StatusPositionsOutsideTheirWindowsAreSwitchedOff) {
     EXPECT_EQ(loaded.row, c.row);
     EXPECT_EQ(loaded.extra, 9);
   }
-  ASSERT_NE(set_.title_window, nullptr);
+  ASSERT_NE(set_.title_window.get(), nullptr);
   EXPECT_TRUE(set_.title_window->open) << "marked open for the next redraw";
   EXPECT_NE(bed_->console().AttributeAt(7, 3), 0x2F) << "but not drawn";
-  ASSERT_NE(set_.status_window, nullptr);
+  ASSERT_NE(set_.status_window.get(), nullptr);
   EXPECT_FALSE(set_.status_window->open);
 }
 
@@ -244,10 +244,10 @@ TEST_F(MenuSetTest, MenuBelowTheLowestNumberIsReadPastWithItsHelpBlocks) {
   EXPECT_EQ(Titles(set_.menu(6)), (std::vector<std::string>{"Kept", "Also"}));
   EXPECT_EQ(set_.current_menu, set_.menu(6));
   const MenuItem* kept = set_.menu(6)->first;
-  ASSERT_NE(kept->help_window, nullptr);
+  ASSERT_NE(kept->help_window.get(), nullptr);
   std::string characters;
   std::string attributes;
-  bed_->screen().WinReadCells(2, 1, 9, kept->help_window, &characters, &attributes);
+  bed_->screen().WinReadCells(2, 1, 9, kept->help_window.get(), &characters, &attributes);
   EXPECT_EQ(characters, "kept help");
   EXPECT_EQ(WindowCount(), 3u) << "title, status and the one help window kept";
 }
@@ -258,7 +258,7 @@ TEST_F(MenuSetTest, KeepOpenReadsTheHelpFromTheFileAtF1) {
   Load(Encode(image), 0, 0, true);
   ASSERT_TRUE(set_.file_open);
   const MenuItem* alpha = set_.menu(1)->first;
-  EXPECT_EQ(alpha->help_window, nullptr);
+  EXPECT_EQ(alpha->help_window.get(), nullptr);
   EXPECT_GT(alpha->help_position, 0);
   EXPECT_EQ(alpha->next->help_position, 0);
   EXPECT_EQ(WindowCount(), 2u);
@@ -278,7 +278,7 @@ TEST_F(MenuSetTest, KeepOpenReadsTheHelpFromTheFileAtF1) {
 
   Load(Encode(image), 0, 0, false);
   EXPECT_FALSE(set_.file_open);
-  ASSERT_NE(set_.menu(1)->first->help_window, nullptr) << "in memory without keep open";
+  ASSERT_NE(set_.menu(1)->first->help_window.get(), nullptr) << "in memory without keep open";
   EXPECT_EQ(set_.menu(1)->first->help_position, 0);
   EXPECT_EQ(WindowCount(), 3u);
 }
@@ -344,7 +344,9 @@ TEST_F(MenuSetTest, LinesNeededSwitchToTheTallLineCountOrRefuse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.lines) + " lines on " + std::to_string(c.terminal_rows));
     bed_ = std::make_unique<testing::MenuTestBed>(dir_.string(), c.terminal_rows);
-    set_.title_window = set_.status_window = nullptr;
+    // The windows of the set went with the earlier screen.
+    set_.title_window.reset();
+    set_.status_window.reset();
     format::MenuFileImage image = Image({Menu(1, {Item("One")})});
     image.header.lines_needed = c.lines;
     Write("TEST.MEN", Encode(image));
@@ -376,9 +378,9 @@ TEST_F(MenuSetTest, MissingShortAndCutHeaderFiles) {
     Load(bytes, 0, 0, true);
     EXPECT_EQ(set_.current_menu, nullptr);
     EXPECT_FALSE(set_.file_open);
-    ASSERT_NE(set_.title_window, nullptr);
-    ASSERT_NE(set_.status_window, nullptr);
-    for (const screen::Window* window : {set_.title_window, set_.status_window}) {
+    ASSERT_NE(set_.title_window.get(), nullptr);
+    ASSERT_NE(set_.status_window.get(), nullptr);
+    for (const screen::Window* window : {set_.title_window.get(), set_.status_window.get()}) {
       EXPECT_EQ(window->id, 0);
       EXPECT_EQ(window->column, 2);
       EXPECT_EQ(window->width, 78);
@@ -401,9 +403,9 @@ TEST_F(MenuSetTest, TitleWindowThatCannotBeMadeGivesTheDefault) {
   image.title_window = Block(0, 5, 2, 0, 3, "");  // width 0 cannot be made
   image.menus[0].items[0].help->record.width = 0;
   Load(Encode(image));
-  ASSERT_NE(set_.title_window, nullptr);
+  ASSERT_NE(set_.title_window.get(), nullptr);
   EXPECT_EQ(set_.title_window->width, 78);
-  EXPECT_EQ(set_.menu(1)->first->help_window, nullptr) << "left out";
+  EXPECT_EQ(set_.menu(1)->first->help_window.get(), nullptr) << "left out";
   EXPECT_EQ(Titles(set_.menu(1)), std::vector<std::string>{"One"});
 }
 

@@ -225,7 +225,7 @@ int LoadOpenFile(Screen& screen, Reader& reader, ScreenFile* file,
     const int result = ResultOf(WinLoad(screen, reader, main));
     if (main != nullptr) made->push_back(main);
     if (result != kScreenFileLoaded) return result;
-    file->main_window = main;
+    file->main_window = WindowRef(screen, main);
     if (!ReadByte(reader, &flag)) return kScreenFileReadError;
     if (flag != 0) {
       std::array<uint8_t, format::kStatusPositionsSize> positions{};
@@ -249,7 +249,7 @@ int LoadOpenFile(Screen& screen, Reader& reader, ScreenFile* file,
       continue;
     }
     made->push_back(window);
-    file->windows[window->id] = window;
+    file->windows[window->id] = WindowRef(screen, window);
   }
   return reader.error() != 0 ? kScreenFileReadError : kScreenFileLoaded;
 }
@@ -259,8 +259,8 @@ int LoadOpenFile(Screen& screen, Reader& reader, ScreenFile* file,
 int ScreenFileLoad(Screen& screen, ScreenFile* file) {
   const auto& find = screen.environment().find_support_file;
   const std::string found = find ? find(file->name) : std::string();
-  file->windows.fill(nullptr);
-  file->main_window = nullptr;
+  file->windows.fill(WindowRef());
+  file->main_window.reset();
   if (found.empty()) return kScreenFileNotFound;
   std::unique_ptr<ByteSource> source = OpenFileSource(found);
   if (source == nullptr) return kScreenFileNotOpened;
@@ -275,8 +275,8 @@ int ScreenFileLoad(Screen& screen, ScreenFile* file) {
   reader.Close();
   if (result != kScreenFileLoaded) {
     for (Window* window : made) screen.WinDispose(window);
-    file->windows.fill(nullptr);
-    file->main_window = nullptr;
+    file->windows.fill(WindowRef());
+    file->main_window.reset();
   }
   return result;
 }

@@ -80,17 +80,20 @@ class Reader {
   int error_ = 0;
 };
 
-// One loaded screen or help file; its windows belong to the program.
+// One loaded screen or help file. Its windows belong to the screen layer
+// (the program disposes them, mostly through WinDisposeAll); the file only
+// refers to them, so a window disposed since reads as null here.
 struct ScreenFile {
   std::string name;  // set before loading; the full name found after
-  std::array<Window*, 256> windows{};  // by id 1..255; [0] is never used
+  std::array<WindowRef, 256> windows{};  // by id 1..255; [0] is never used
   uint8_t background_character = ' ';
   uint8_t background_attribute = 0x0F;
   int lines_needed = 25;
-  Window* main_window = nullptr;
+  WindowRef main_window;
 
+  // The window of that id, or null (no such id, or disposed since).
   Window* window(int id) const {
-    return id >= 1 && id <= 255 ? windows[id] : nullptr;
+    return id >= 1 && id <= 255 ? windows[id].get() : nullptr;
   }
 };
 

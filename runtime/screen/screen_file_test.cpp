@@ -132,8 +132,8 @@ TEST_F(ScreenFileTest, LoadsMainWindowStatusPositionsAndWindowsById) {
   EXPECT_EQ(file.background_attribute, 0x17);
   EXPECT_EQ(screen_->state().background_character, 176);
   EXPECT_EQ(screen_->state().background_attribute, 0x17);
-  ASSERT_NE(file.main_window, nullptr);
-  EXPECT_EQ(BufferText(file.main_window, 2, 1, 4), "main");
+  ASSERT_NE(file.main_window.get(), nullptr);
+  EXPECT_EQ(BufferText(file.main_window.get(), 2, 1, 4), "main");
   const format::StatusPositions expected{
       {2, 1, 0}, {70, 1, 2}, {60, 25, 0}, {3, 24, 0}};
   EXPECT_EQ(screen_->status_positions(), expected);
@@ -155,13 +155,30 @@ TEST_F(ScreenFileTest, LoadsMainWindowStatusPositionsAndWindowsById) {
   EXPECT_FALSE(screen_->reader().buffered());
 }
 
+TEST_F(ScreenFileTest, WindowsDisposedSinceTheLoadAreGoneFromTheFile) {
+  Bytes bytes = FullHeader();
+  Append(&bytes, Block(3, "three"));
+  Append(&bytes, Block(4, "four"));
+  ScreenFile file;
+  ASSERT_EQ(Load("GONE.ZRW", bytes, &file), kScreenFileLoaded);
+  Window* three = file.window(3);
+  screen_->WinDispose(three);
+  EXPECT_EQ(file.window(3), nullptr);
+  EXPECT_NE(file.window(4), nullptr);
+  screen_->WinDisposeAll();
+  const Window* later = screen_->WinCreate({.width = 20, .height = 5, .id = 4});
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(file.window(4), nullptr) << "a later window is not the file's";
+  EXPECT_EQ(file.main_window.get(), nullptr);
+}
+
 TEST_F(ScreenFileTest, WithoutMainWindowTheWindowsFollowAtOnce) {
   screen_->status_positions().date = {9, 9, 9};
   Bytes bytes = {1, ' ', 0x0F, 0};
   Append(&bytes, Block(1, "one"));
   ScreenFile file;
   ASSERT_EQ(Load("BASIC.DSW", bytes, &file), kScreenFileLoaded);
-  EXPECT_EQ(file.main_window, nullptr);
+  EXPECT_EQ(file.main_window.get(), nullptr);
   ASSERT_NE(file.window(1), nullptr);
   EXPECT_EQ(BufferText(file.window(1), 2, 1, 3), "one");
   EXPECT_EQ(screen_->status_positions().date, (format::StatusPosition{9, 9, 9}));
@@ -174,7 +191,7 @@ TEST_F(ScreenFileTest, MainWindowWithoutStatusPositions) {
   Append(&bytes, Block(7, "seven"));
   ScreenFile file;
   ASSERT_EQ(Load("A.ZRH", bytes, &file), kScreenFileLoaded);
-  ASSERT_NE(file.main_window, nullptr);
+  ASSERT_NE(file.main_window.get(), nullptr);
   ASSERT_NE(file.window(7), nullptr);
   EXPECT_EQ(screen_->status_positions(), format::StatusPositions{});
 }
@@ -202,7 +219,8 @@ TEST_F(ScreenFileTest, WindowWithoutIdIsNotKept) {
 TEST_F(ScreenFileTest, MissingAndUnopenableFiles) {
   ScreenFile file;
   file.name = "NOWHERE.ZRW";
-  file.windows[4] = reinterpret_cast<Window*>(&file);  // stale: cleared
+  // Left from an earlier load, the window still there: cleared.
+  file.windows[4] = WindowRef(*screen_, screen_->WinCreate({.width = 5, .height = 1}));
   EXPECT_EQ(ScreenFileLoad(*screen_, &file), kScreenFileNotFound);
   EXPECT_EQ(file.window(4), nullptr);
   std::filesystem::create_directories(dir_ / "DIR.ZRW");
@@ -218,7 +236,7 @@ TEST_F(ScreenFileTest, WindowThatCannotBeMadeGivesEightAndDisposesAll) {
   ScreenFile file;
   EXPECT_EQ(Load("W.ZRW", bytes, &file), kScreenFileNoWindow);
   EXPECT_TRUE(screen_->windows().empty());
-  EXPECT_EQ(file.main_window, nullptr);
+  EXPECT_EQ(file.main_window.get(), nullptr);
   EXPECT_EQ(file.window(1), nullptr);
 }
 
@@ -237,7 +255,7 @@ TEST_F(ScreenFileTest, TruncatedFilesGiveOneHundred) {
     const Bytes bytes(whole.begin(), whole.begin() + cut);
     EXPECT_EQ(Load("T.ZRW", bytes, &file), kScreenFileReadError) << cut;
     EXPECT_TRUE(screen_->windows().empty()) << cut;
-    EXPECT_EQ(file.main_window, nullptr);
+    EXPECT_EQ(file.main_window.get(), nullptr);
   }
   ScreenFile file;
   EXPECT_EQ(Load("T.ZRW", whole, &file), kScreenFileLoaded);
@@ -285,7 +303,7 @@ TEST_F(ShortTerminalTest, TooFewLinesShowsTheMessageAndGivesTen) {
         found = found || console_.TextAt(1, r, static_cast<int>(message.size())) == message;
       }
       EXPECT_TRUE(found);
-      EXPECT_EQ(file.main_window, nullptr);
+      EXPECT_EQ(file.main_window.get(), nullptr);
     }
     screen_->WinDisposeAll();
   }

@@ -297,33 +297,39 @@ bool Screen::Holds(const Window* window, uint64_t serial) const {
   return window != nullptr && IndexOf(window) >= 0 && window->serial == serial;
 }
 
-WindowHandle::WindowHandle(Screen& screen, Window* window)
-    : screen_(&screen), window_(window), serial_(window != nullptr ? window->serial : 0) {}
+WindowRef::WindowRef(Screen& screen, Window* window)
+    : screen_(window != nullptr ? &screen : nullptr),
+      window_(window),
+      serial_(window != nullptr ? window->serial : 0) {}
 
-WindowHandle::WindowHandle(WindowHandle&& other) noexcept
-    : screen_(other.screen_), window_(other.window_), serial_(other.serial_) {
-  other.window_ = nullptr;
+Window* WindowRef::get() const {
+  return screen_ != nullptr && screen_->Holds(window_, serial_) ? window_ : nullptr;
+}
+
+WindowHandle::WindowHandle(WindowHandle&& other) noexcept : window_(other.window_) {
+  other.window_.reset();
 }
 
 WindowHandle& WindowHandle::operator=(WindowHandle&& other) noexcept {
   if (this != &other) {
     reset();
-    screen_ = other.screen_;
     window_ = other.window_;
-    serial_ = other.serial_;
-    other.window_ = nullptr;
+    other.window_.reset();
   }
   return *this;
 }
 
-Window* WindowHandle::get() const {
-  return screen_ != nullptr && screen_->Holds(window_, serial_) ? window_ : nullptr;
+void WindowHandle::reset() {
+  Window* window = window_.get();
+  Screen* screen = window_.screen_;
+  window_.reset();
+  if (window != nullptr) screen->WinDispose(window);
 }
 
-void WindowHandle::reset() {
-  Window* window = get();
-  window_ = nullptr;
-  if (window != nullptr) screen_->WinDispose(window);
+void Screen::WinDispose(WindowRef& window) {
+  Window* held = window.get();
+  window.reset();
+  WinDispose(held);
 }
 
 void Screen::WinDispose(Window*& window) {

@@ -16,9 +16,12 @@
 //
 // Windows belong to the layer. A window is made from a WindowLayout; the
 // program holds it through a WindowHandle, which disposes the window when the
-// handle goes and knows when WinDisposeAll has taken the window already. The
-// plain pointer of WinCreate stays valid until WinDispose (which empties the
-// caller's pointer) or WinDisposeAll, so it is only used within one call.
+// handle goes and knows when WinDisposeAll has taken the window already.
+// Whoever keeps a window it does not own (a screen file's or a menu's window)
+// keeps a WindowRef, which never disposes it and reads as empty once the
+// window was disposed. The plain pointer of WinCreate stays valid until
+// WinDispose (which empties the caller's pointer) or WinDisposeAll, so it is
+// only used within one call, never kept across calls.
 // Every operation on a null window does nothing.
 #pragma once
 
@@ -42,13 +45,41 @@ class Reader;
 class Screen;
 struct Window;
 
+// Refers to a window of the screen layer without owning it: copying or
+// dropping the reference leaves the window as it is. Every use checks that
+// the window is still in the layer's list (by its serial, so a new window
+// made at the same address is not taken for it): once it was disposed, by
+// WinDispose, WinDisposeAll or its owner, the reference reads as empty and
+// the window is never touched through it. The screen must outlive every
+// use of the reference.
+class WindowRef {
+ public:
+  WindowRef() = default;
+  // Empty when window is null.
+  WindowRef(Screen& screen, Window* window);
+
+  // The window, or null when there is none (any more).
+  Window* get() const;
+  Window* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  // Forgets the window, which stays as it is.
+  void reset() { *this = WindowRef(); }
+
+ private:
+  friend class WindowHandle;  // disposes through the reference's screen
+
+  Screen* screen_ = nullptr;
+  Window* window_ = nullptr;
+  uint64_t serial_ = 0;
+};
+
 // Owns one window of the screen layer and disposes it when the handle goes
 // or is reset; empty when the window could not be made. A window that
 // WinDisposeAll took already is seen as gone, never touched again.
 class WindowHandle {
  public:
   WindowHandle() = default;
-  WindowHandle(Screen& screen, Window* window);
+  WindowHandle(Screen& screen, Window* window) : window_(screen, window) {}
   ~WindowHandle() { reset(); }
   WindowHandle(WindowHandle&& other) noexcept;
   WindowHandle& operator=(WindowHandle&& other) noexcept;
@@ -56,16 +87,17 @@ class WindowHandle {
   WindowHandle& operator=(const WindowHandle&) = delete;
 
   // The window, or null when there is none (any more).
-  Window* get() const;
+  Window* get() const { return window_.get(); }
   Window* operator->() const { return get(); }
   explicit operator bool() const { return get() != nullptr; }
+  // A reference for those who use the window without owning it; it reads
+  // as empty once the handle disposed the window.
+  const WindowRef& ref() const { return window_; }
   // Disposes the window now.
   void reset();
 
  private:
-  Screen* screen_ = nullptr;
-  Window* window_ = nullptr;
-  uint64_t serial_ = 0;
+  WindowRef window_;
 };
 
 // The two standard frames, in border-character order (top, top-right, right,
@@ -216,7 +248,10 @@ class Screen {
   bool Holds(const Window* window, uint64_t serial) const;
   // Closes, unlinks and frees the window and empties the reference.
   void WinDispose(Window*& window);
-  // Disposes every window of the list (pointers held elsewhere go stale).
+  // The same for a window referred to (nothing when it is gone already).
+  void WinDispose(WindowRef& window);
+  // Disposes every window of the list (plain pointers held elsewhere go
+  // stale; handles and references read as empty).
   void WinDisposeAll();
   void WinSetOpen(Window* window, bool open);
   // Brings the screen up to date for an open window whose contents or

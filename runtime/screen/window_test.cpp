@@ -316,6 +316,61 @@ TEST(WindowHandle, DisposesItsWindowOnceAndSeesWhatDisposeAllTook) {
   EXPECT_FALSE(rig.screen.WinMake({.width = 0}));
 }
 
+TEST(WindowRef, NeverDisposesAndReadsEmptyOnceTheWindowIsGone) {
+  Rig rig;
+  const WindowLayout layout{.column = 4,
+                            .row = 3,
+                            .width = 12,
+                            .height = 2,
+                            .fill_attribute = 0x1F,
+                            .border_attribute = 0x1F,
+                            .border = kSingleFrame};
+  WindowHandle owner = rig.screen.WinMake(layout);
+  rig.screen.WinSetOpen(owner.get(), true);
+  const std::vector<uint16_t> shown = rig.console.Shown();
+  {
+    // Copies and dropped references leave the window and the screen as
+    // they are.
+    WindowRef ref(rig.screen, owner.get());
+    const WindowRef copy = ref;
+    EXPECT_EQ(copy.get(), owner.get());
+    ref.reset();
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(copy->width, 12);
+  }
+  EXPECT_EQ(rig.screen.windows().size(), 1u);
+  EXPECT_TRUE(SameScreen(rig.console.Shown(), shown));
+
+  // Gone with its owner: every reference, the owner's own among them.
+  const WindowRef by_owner = owner.ref();
+  const WindowRef by_hand(rig.screen, owner.get());
+  owner.reset();
+  EXPECT_FALSE(by_owner);
+  EXPECT_FALSE(by_hand);
+  EXPECT_FALSE(WindowRef(rig.screen, nullptr));
+
+  // Disposed through a reference: that reference is emptied and the others
+  // read as gone.
+  WindowRef first(rig.screen, rig.screen.WinCreate(layout));
+  const WindowRef second = first;
+  rig.screen.WinDispose(first);
+  EXPECT_FALSE(first);
+  EXPECT_FALSE(second);
+  EXPECT_TRUE(rig.screen.windows().empty());
+
+  // Taken by WinDisposeAll: a window made afterwards (perhaps where the old
+  // one lay in memory) is neither seen through the reference nor disposed
+  // by it.
+  WindowRef stale(rig.screen, rig.screen.WinCreate(layout));
+  rig.screen.WinDisposeAll();
+  Window* other = rig.screen.WinCreate(layout);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(stale.get(), nullptr);
+  rig.screen.WinDispose(stale);
+  ASSERT_EQ(rig.screen.windows().size(), 1u);
+  EXPECT_EQ(rig.screen.windows()[0].get(), other);
+}
+
 TEST(Windows, ClosingALowerWindowRestoresTheScreenExactly) {
   WindowShape a;  // lower
   WindowShape b;  // upper, overlapping, with a shadow over part of a

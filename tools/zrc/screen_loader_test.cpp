@@ -77,7 +77,7 @@ TEST_F(DeliveredScreenFiles, EveryScreenAndHelpFileLoads) {
     ASSERT_EQ(screen::ScreenFileLoad(*screen_, &file),
               screen::kScreenFileLoaded);
     EXPECT_EQ(file.lines_needed, 25);
-    EXPECT_EQ(file.main_window != nullptr, f.main_window);
+    EXPECT_EQ(file.main_window.get() != nullptr, f.main_window);
     for (int id = f.first_id; id <= f.last_id; ++id) {
       EXPECT_NE(file.window(id), nullptr) << "window " << id;
     }

@@ -303,7 +303,7 @@ bool Program::LoadMenu() {
 }
 
 void Program::WriteStatusTexts() {
-  screen::Window* main = screen_file_.main_window;
+  screen::Window* main = screen_file_.main_window.get();
   const screen::format::StatusPositions& at = layers_.screen.status_positions();
   const fields::Dates& dates = layers_.context.fields.dates;
   if (at.date.column != 0) {
@@ -326,7 +326,7 @@ void Program::WriteStatusTexts() {
 
 void Program::IdleDisplay() {
   const platform::CursorKeeper keep(layers_.screen.console());
-  screen::Window* main = screen_file_.main_window;
+  screen::Window* main = screen_file_.main_window.get();
   const screen::format::StatusPositions& at = layers_.screen.status_positions();
   if (at.time.column != 0) {
     std::string clock = layers_.context.fields.dates.ClockText(at.time.extra);
@@ -376,14 +376,14 @@ void Program::MainLoop() {
     main_menu_->record.window.row = static_cast<int16_t>(screen.rows());
   }
   PlacePullDowns(menu_.set(), *main_menu_, screen.columns(), screen.rows());
-  screen.WinSetOpen(screen_file_.main_window, true);
+  screen.WinSetOpen(screen_file_.main_window.get(), true);
   WriteStatusTexts();
 
   help_file_.name = std::string(kProgramName) + ".ZRH";
   screen::ScreenFileLoad(screen, &help_file_);
   screen::Window* page = screen_file_.window(1);
   screen.WinSetOpen(page, true);
-  form_.set_window(page);
+  form_.set_window(screen_file_.windows[1]);
   form_.set_idle_display([this] { IdleDisplay(); });
   sequences_.First();
   menu_.Draw();
@@ -401,7 +401,7 @@ void Program::MainLoop() {
   SaveSettings();
   menu_.Free();
   main_menu_ = nullptr;
-  form_.set_window(nullptr);
+  form_.set_window({});
   screen.WinDisposeAll();
 }
 
@@ -427,8 +427,8 @@ void Program::HandleKey(uint8_t k, bool extended) {
       case key::kF1:
         // A help window read with the menu file was made before the screen
         // file's windows; it comes to the front so the form does not hide it.
-        if (item != nullptr && item->help_window != nullptr) {
-          layers_.screen.WinToFront(item->help_window);
+        if (item != nullptr && item->help_window) {
+          layers_.screen.WinToFront(item->help_window.get());
         }
         // From the help of the collection items, F1 opens the manual at
         // their page.

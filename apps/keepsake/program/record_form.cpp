@@ -38,13 +38,13 @@ RecordForm::RecordForm(const fields::FieldContext& context, store::Store& store,
       }) {}
 
 void RecordForm::Paint() {
-  if (!state_.painting || window_ == nullptr) return;
+  if (!state_.painting || !window_) return;
   context_.fields.field_colour = value_colour();
   for (Field f : kEditOrder) {
     const FieldInfo& info = InfoOf(f);
     if (info.type == 'M') continue;
     fields::ShowField(context_.fields, context_.screen, kFormValueColumn, info.form_row,
-                      state_.record.Text(f), info.type, info.picture, 0, 0, 0, window_);
+                      state_.record.Text(f), info.type, info.picture, 0, 0, 0, window_.get());
   }
   MemoText memo;
   if (files_.is_open()) {
@@ -58,7 +58,7 @@ void RecordForm::WriteMemoLines(const MemoText& memo, uint8_t attribute) {
   const int row = InfoOf(Field::kMemos).form_row;
   for (int k = 1; k <= memo.shape().lines; ++k) {
     context_.screen.WinWrite(fields::LiteralText(memo.Line(k)), attribute, kFormValueColumn,
-                             row + k - 1, window_);
+                             row + k - 1, window_.get());
   }
 }
 
@@ -85,7 +85,7 @@ void RecordForm::EditOneField(int f) {
     std::string value = state_.record.Text(field);
     editor.field_number = f;
     fields::EditField(context_, kFormValueColumn, info.form_row, &value, info.type, info.picture,
-                      0, 0, window_);
+                      0, 0, window_.get());
     state_.record.SetText(field, value);
     if (editor.last_key != key::kF1) break;
     fields::ShowEditMenu(context_, nullptr);
@@ -101,8 +101,9 @@ void RecordForm::MemoBox(bool* going_back) {
 
   screen::Screen& screen = context_.screen;
   const uint8_t iv = context_.fields.attributes.iv;
-  const int left = window_ != nullptr ? window_->column : 1;
-  const int top = window_ != nullptr ? window_->row : 1;
+  const screen::Window* page = window_.get();
+  const int left = page != nullptr ? page->column : 1;
+  const int top = page != nullptr ? page->row : 1;
   screen::Window* indicator = screen.WinCreate({.column = left + kFormValueColumn - 1 + shape.width,
                                                 .row = top + info.form_row - 1,
                                                 .width = 1,
@@ -123,7 +124,7 @@ void RecordForm::MemoBox(bool* going_back) {
   fields::EditorState& editor = context_.editor();
   for (;;) {
     fields::EditMemo(context_, &text, kFormValueColumn, info.form_row, shape.width, shape.lines,
-                     memo.capacity(), window_, indicator);
+                     memo.capacity(), window_.get(), indicator);
     if (editor.last_key == key::kF1) {
       fields::ShowEditMenu(context_, nullptr);
       continue;

@@ -55,9 +55,10 @@ class RecordForm {
   RecordForm(const RecordForm&) = delete;
   RecordForm& operator=(const RecordForm&) = delete;
 
-  // The form page window (null: nothing is painted).
-  void set_window(screen::Window* window) { window_ = window; }
-  screen::Window* window() const { return window_; }
+  // The form page window, window 1 of the program's screen file, which
+  // owns it (none, or disposed since: nothing is painted).
+  void set_window(const screen::WindowRef& window) { window_ = window; }
+  screen::Window* window() const { return window_.get(); }
   // Shows the clock and lock status while a field waits for keys.
   void set_idle_display(std::function<void()> display) { idle_display_ = std::move(display); }
 
@@ -100,7 +101,7 @@ class RecordForm {
   store::Store& store_;
   catalogue::CatalogueFiles& files_;
   CatalogueState& state_;
-  screen::Window* window_ = nullptr;
+  screen::WindowRef window_;
   std::function<void()> idle_display_;
   // The locks of shared mode: a memo chain is written as one change, its
   // records added under the status-record wait.
