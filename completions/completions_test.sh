@@ -16,7 +16,7 @@ set +u
 # shellcheck disable=SC1090
 source "$loader"
 for f in "$here"/keepsake-csv "$here"/keepsake-stats "$here"/keepsake-find "$here"/zrdump \
-  "$here"/zrc "$here"/qx-passwd; do
+  "$here"/zrc "$here"/qx-passwd "$here"/keepsake-html "$here"/keepsake-photos; do
   # shellcheck disable=SC1090
   source "$f"
 done
@@ -24,6 +24,8 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/Sammlung ü/alt" "$work/zweite"
+mkdir -p "$work/zweite/Fotos"
+touch "$work/zweite/Uhr von vorne.JPG" "$work/zweite/Truhe.png" "$work/zweite/Liste.txt"
 touch "$work/items.csv" "$work/notes.txt" "$work/KEEPSK1.DAT"
 cd "$work" || exit 1
 
@@ -89,6 +91,25 @@ check 'add' qx-passwd --system KEEPSAKE a
 check '0|1|2|3|4|5|6|7|8|9' qx-passwd add ANNA ''
 check '' qx-passwd --system ''
 check '' qx-passwd master ''
+
+check '--help|--jobs|--title|--version' keepsake-html -
+check 'Sammlung ü|zweite' keepsake-html ''                  # DATADIR: directories only
+check 'Sammlung ü|zweite' keepsake-html d ''                # OUTDIR: directories only
+check '' keepsake-html d out ''
+check '' keepsake-html d --title ''                         # the title is the user's
+check 'Sammlung ü|zweite' keepsake-html --title 'Meine Uhren' ''
+check '1|2|4|8' keepsake-html d out --jobs ''
+check 'Sammlung ü/alt' keepsake-html 'Sammlung ü/'
+
+check '--help|--version|add|list' keepsake-photos ''
+check 'Sammlung ü|zweite' keepsake-photos add ''
+check '--find' keepsake-photos list d ''
+check '' keepsake-photos add d --find ''                    # the words are the user's
+check 'zweite/Fotos|zweite/Truhe.png|zweite/Uhr von vorne.JPG' \
+  keepsake-photos add d --find clock zweite/                 # FILE: photos
+check 'zweite/Fotos|zweite/Truhe.png|zweite/Uhr von vorne.JPG' \
+  keepsake-photos add d --find clock a.jpg zweite/
+check '' keepsake-photos list d --find clock ''
 
 if ((failures > 0)); then
   echo "$failures completion case(s) failed" >&2

@@ -5,8 +5,11 @@
 // Writes OUTDIR/index.html (totals, a chart of value by type, the items in
 // pages of 1,000 that sort and filter), a page per item with its photos, and
 // the photos themselves (site_writer.h). Opens from the disk, no server.
+// The new site takes the old one's place whole, or not at all.
 //
-// Exit codes: 0 done, 1 failed, 2 wrong arguments.
+// Exit codes: 0 done, 1 failed (OUTDIR as it was), 2 wrong arguments; an
+// interrupt (Ctrl-C, SIGTERM, SIGHUP) ends it by that signal, OUTDIR as it
+// was.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -27,13 +30,14 @@ using namespace zr;
 constexpr platform::ProgramUsage kUsage{
     "keepsake-html",
     "usage: keepsake-html DATADIR OUTDIR [--title TEXT] [--jobs N]\n"
-    "Writes the catalogue in DATADIR as a web site in OUTDIR (made when\n"
-    "missing; an existing one must be empty or hold such a site): index.html\n"
+    "Writes the catalogue in DATADIR as a web site in OUTDIR: index.html\n"
     "with the totals, a chart of value by type and the items (1,000 a page,\n"
     "sorted and filtered in the browser), one page per item with its photos,\n"
-    "and the photos. Open OUTDIR/index.html in a browser; print it for an\n"
-    "inventory on paper. --jobs N writes the pages N at a time (default: as\n"
-    "many as there are processors, at most 8).\n"};
+    "and the photos. OUTDIR is made when missing; an existing one must be\n"
+    "empty or hold such a site, which the new one replaces whole once it is\n"
+    "complete. Open OUTDIR/index.html in a browser; print it for an inventory\n"
+    "on paper. --jobs N writes the pages N at a time (default: as many as\n"
+    "there are processors, at most 8).\n"};
 
 // Messages on the standard error; on a terminal a progress line too.
 class ConsoleSiteObserver final : public html::SiteObserver {
@@ -55,6 +59,7 @@ class ConsoleSiteObserver final : public html::SiteObserver {
                  total > done ? (" of about " + std::to_string(total)).c_str() : "");
     shown_ = true;
   }
+  bool Interrupted() override { return platform::SignalPending() != 0; }
   void EndProgress() {
     if (!shown_) return;
     std::fputs("\r\x1b[K", stderr);
@@ -118,11 +123,12 @@ int main(int argc, char** argv) {
   const html::SiteSummary s = html::WriteSite(store, positional[0], positional[1], options, observer);
   observer.EndProgress();
   if (!s.ok) {
-    std::fprintf(stderr, "keepsake-html: the web catalogue could not be written\n");
-    return 1;
+    std::fprintf(stderr, "keepsake-html: the web catalogue could not be written; %s is as it was\n",
+                 positional[1].c_str());
+    return platform::FinishBySignal(1);
   }
   std::fprintf(stderr, "keepsake-html: %lld items, %lld pages, %lld photos in %s\n",
                static_cast<long long>(s.items), static_cast<long long>(s.pages),
                static_cast<long long>(s.photos), positional[1].c_str());
-  return 0;
+  return platform::FinishBySignal(0);
 }

@@ -2,10 +2,12 @@
 #include "apps/collection/totals.h"
 #include "apps/html/site_writer.h"
 
+#include <errno.h>
+
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,11 +24,11 @@
 #include "runtime/platform/cp437.h"
 #include "runtime/platform/file.h"
 #include "runtime/platform/image/image_file.h"
+#include "runtime/platform/output_directory.h"
 #include "runtime/platform/path.h"
 
 namespace zr::html {
 
-namespace fs = std::filesystem;
 using catalogue::Field;
 using catalogue::ItemRecord;
 
@@ -91,11 +93,28 @@ void Head(std::string_view title, std::string_view top, std::string* out) {
   out->append("\">\n</head>\n<body>\n");
 }
 
-bool WriteFile(const std::string& path, const std::string& text) {
-  platform::File f;
-  if (f.Create(path) != 0) return false;
-  if (!text.empty() && f.WriteAt(0, text.data(), text.size()) != 0) return false;
-  return f.Close() == 0;
+// What a site written before holds at its top (the header's layout): the
+// one folder the writer replaces besides an empty one.
+platform::OutputDirectoryRule SiteRule() {
+  return {"index.html", [](std::string_view name) {
+            if (name == "index.html" || name == kStyleSheetName || name == "items" ||
+                name == "photos") {
+              return true;
+            }
+            constexpr std::string_view kPrefix = "page-", kSuffix = ".html";
+            if (name.size() <= kPrefix.size() + kSuffix.size() ||
+                name.substr(0, kPrefix.size()) != kPrefix ||
+                name.substr(name.size() - kSuffix.size()) != kSuffix) {
+              return false;
+            }
+            const std::string_view digits =
+                name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+            return digits.find_first_not_of("0123456789") == std::string_view::npos;
+          }};
+}
+
+std::string CannotWrite(const std::string& out_dir, const std::string& relative, int err) {
+  return platform::JoinPath(out_dir, relative) + ": cannot write: " + platform::ErrnoText(err);
 }
 
 void Cell(std::string_view cp437, std::string* out) {
@@ -244,8 +263,9 @@ std::string ItemPage(const Item& item, const std::string& title) {
 // so memory stays flat however large the catalogue is.
 class PageWriters {
  public:
-  PageWriters(const std::string& out_dir, const std::string& title, int threads)
-      : out_dir_(out_dir), title_(title) {
+  PageWriters(const platform::OutputDirectory& out, const std::string& out_dir,
+              const std::string& title, int threads)
+      : out_(out), out_dir_(out_dir), title_(title) {
     for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
   }
   ~PageWriters() { Finish(); }
@@ -286,20 +306,24 @@ class PageWriters {
       Write(*batch);
     }
   }
-  void Fail(const std::string& what) {
+  // The first failure is the one reported.
+  void Fail(const std::string& relative, int err) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!failed_) failure_ = what;
+    if (!failed_) failure_ = CannotWrite(out_dir_, relative, err);
     failed_ = true;
+  }
+  void Put(const std::string& relative, const std::string& text) {
+    if (failed_) return;  // one failure is enough: the site is not put in place
+    if (const int err = out_.WriteFile(relative, text)) Fail(relative, err);
   }
   void Write(const Batch& batch) {
     std::string rows;
-    const std::string folder = platform::JoinPath(out_dir_, ItemFolder(batch.page));
-    std::error_code ec;
-    fs::create_directories(folder, ec);
+    if (const int err = out_.MakeDirectory(ItemFolder(batch.page))) {
+      Fail(ItemFolder(batch.page), err);
+    }
     for (const Item& item : batch.items) {
       Row(item, batch.page, &rows);
-      const std::string path = platform::JoinPath(out_dir_, ItemUrl(batch.page, item.number));
-      if (!WriteFile(path, ItemPage(item, title_))) Fail(path + ": cannot write");
+      Put(ItemUrl(batch.page, item.number), ItemPage(item, title_));
     }
     if (batch.page == 1) {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -316,10 +340,10 @@ class PageWriters {
     Pager(batch.page, 0, batch.has_next, &page);
     Script(&page);
     page.append("</body>\n</html>\n");
-    const std::string path = platform::JoinPath(out_dir_, PageName(batch.page));
-    if (!WriteFile(path, page)) Fail(path + ": cannot write");
+    Put(PageName(batch.page), page);
   }
 
+  const platform::OutputDirectory& out_;
   std::string out_dir_;
   std::string title_;
   std::vector<std::thread> workers_;
@@ -328,7 +352,7 @@ class PageWriters {
   std::condition_variable room_;
   std::deque<std::unique_ptr<Batch>> queue_;
   bool done_ = false;
-  bool failed_ = false;
+  std::atomic<bool> failed_{false};
   std::string failure_;
   std::string first_rows_;
 };
@@ -391,25 +415,36 @@ void Chart(const collection::CatalogueTotals& totals, std::string* out) {
   out->append("</svg>\n");
 }
 
-bool PrepareFolder(const std::string& out_dir, SiteObserver& observer) {
-  std::error_code ec;
-  if (fs::exists(out_dir, ec)) {
-    if (!fs::is_directory(out_dir, ec)) {
-      observer.Report(out_dir + ": not a folder");
-      return false;
-    }
-    if (!fs::is_empty(out_dir, ec) && !fs::exists(fs::path(out_dir) / "index.html", ec)) {
-      observer.Report(out_dir +
-                      ": the folder is not empty and holds no web catalogue; give a new or "
-                      "empty folder");
-      return false;
-    }
+// Opens the site's staging folder beside out_dir and makes its folders;
+// false, with the reason reported, when out_dir cannot take a site.
+bool OpenSite(platform::OutputDirectory& out, const std::string& out_dir,
+              SiteObserver& observer) {
+  const int err = out.Open(out_dir);
+  if (err == ENOTDIR) {
+    observer.Report(out_dir + ": not a folder");
+  } else if (err == ENOTEMPTY && out.foreign_entry().empty()) {
+    observer.Report(out_dir +
+                    ": the folder is not empty and holds no web catalogue; give a new or "
+                    "empty folder");
+  } else if (err == ENOTEMPTY) {
+    observer.Report(out_dir + ": the folder holds " + out.foreign_entry() +
+                    ", which is no part of the web catalogue; move it away or give a new or "
+                    "empty folder");
+  } else if (err == EBUSY || err == EXDEV) {
+    observer.Report(out_dir +
+                    ": the root or a mount point cannot be replaced; give a folder inside it");
+  } else if (err != 0) {
+    observer.Report(out_dir + ": cannot make the folder: " + platform::ErrnoText(err));
   }
-  fs::create_directories(fs::path(out_dir) / "items", ec);
-  fs::create_directories(fs::path(out_dir) / "photos", ec);
-  if (!fs::is_directory(fs::path(out_dir) / "photos", ec)) {
-    observer.Report(out_dir + ": cannot make the folder: " + ec.message());
-    return false;
+  if (err != 0) return false;
+  if (out.removed_leftovers() > 0) {
+    observer.Report("removed what a run that did not finish left beside " + out_dir);
+  }
+  for (const char* folder : {"items", "photos"}) {
+    if (const int made = out.MakeDirectory(folder)) {
+      observer.Report(CannotWrite(out_dir, folder, made));
+      return false;
+    }
   }
   return true;
 }
@@ -438,9 +473,10 @@ SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const st
       observer.Report(data_dir + ": cannot take " + std::string(catalogue::kLockFileName));
       return summary;
   }
-  if (!PrepareFolder(out_dir, observer)) return summary;
-  if (!WriteFile(platform::JoinPath(out_dir, kStyleSheetName), std::string(kStyleSheet))) {
-    observer.Report(out_dir + "/" + std::string(kStyleSheetName) + ": cannot write");
+  platform::OutputDirectory out(SiteRule());
+  if (!OpenSite(out, out_dir, observer)) return summary;
+  if (const int err = out.WriteFile(std::string(kStyleSheetName), std::string(kStyleSheet))) {
+    observer.Report(CannotWrite(out_dir, std::string(kStyleSheetName), err));
     return summary;
   }
   catalogue::CatalogueFiles files(store);
@@ -459,8 +495,9 @@ SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const st
   const int64_t about = store.UsedRecords(files.data());
   const int32_t length = store.FileLength(files.data());
   bool ok = true;
+  bool interrupted = false;
   {
-    PageWriters writers(out_dir, options.title, threads);
+    PageWriters writers(out, out_dir, options.title, threads);
     auto batch = std::make_unique<Batch>();
     std::unique_ptr<Batch> waiting;  // full, sent once it is known whether more follow
     store::IndexFile& index = files.index(1);
@@ -468,6 +505,10 @@ SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const st
     store::Key key;
     int32_t number = 0;
     while (true) {
+      if (observer.Interrupted()) {
+        interrupted = true;
+        break;
+      }
       store.NextKey(index, &number, &key);
       if (!store.success() || store.pending_failure() != 0) break;
       if (number < 1 || number >= length) {
@@ -501,11 +542,8 @@ SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const st
               ++summary.missing_photos;
               observer.Report("photo " + utf8 + ": " + photo->reason);
             } else {
-              std::error_code ec;
-              fs::copy_file(from, fs::path(out_dir) / "photos" / utf8,
-                            fs::copy_options::overwrite_existing, ec);
-              if (ec) {
-                photo->reason = "cannot be copied: " + ec.message();
+              if (const int err = out.CopyFile("photos/" + utf8, from)) {
+                photo->reason = "cannot be copied: " + platform::ErrnoText(err);
                 observer.Report("photo " + utf8 + ": " + photo->reason);
               } else {
                 photo->ok = true;
@@ -547,8 +585,11 @@ SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const st
       observer.Report(writers.failure());
       ok = false;
     }
-    // The first page, with the totals, last: a site whose index.html is
-    // there is complete.
+    if (interrupted) {
+      observer.Report("interrupted");
+      ok = false;
+    }
+    // The first page, with the totals, last.
     std::string page;
     Head(options.title, "", &page);
     page.append("<h1>");
@@ -567,12 +608,28 @@ SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const st
                 ". <span class=\"screen-only\">Click a column's heading to sort by it; the "
                 "filter shows the rows that hold every word typed.</span></footer>\n");
     page.append("</body>\n</html>\n");
-    if (ok && !WriteFile(platform::JoinPath(out_dir, "index.html"), page)) {
-      observer.Report(out_dir + "/index.html: cannot write");
-      ok = false;
+    if (ok) {
+      if (const int err = out.WriteFile("index.html", page)) {
+        observer.Report(CannotWrite(out_dir, "index.html", err));
+        ok = false;
+      }
     }
   }
   files.Abandon();
+  // The whole new site takes the earlier one's place in one step; after
+  // any failure the staging folder goes and out_dir stays as it was.
+  if (ok) {
+    if (const int err = out.Commit()) {
+      observer.Report(out_dir + ": cannot put the new site in place: " +
+                      (err == ENOTEMPTY ? std::string("another program put a folder there")
+                                        : platform::ErrnoText(err)));
+      ok = false;
+    } else if (!out.removed_earlier()) {
+      observer.Report("what is left of the earlier site beside " + out_dir +
+                      " is removed by the next run");
+    }
+  }
+  if (!ok) out.Abandon();
   observer.Progress(summary.items, summary.items);
   summary.ok = ok;
   return summary;

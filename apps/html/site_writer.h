@@ -19,9 +19,15 @@
 // leaves out the controls, so printing gives a tidy inventory. Pages are
 // UTF-8 and every text from the catalogue is escaped.
 //
-// OUTDIR is made when missing; one that exists must be empty or hold a site
-// written before (an index.html), so that no other folder is written into.
-// Only reads the catalogue.
+// The whole site is written into a staging folder beside OUTDIR and put in
+// its place in one step when it is complete (platform::OutputDirectory), so
+// OUTDIR is always the whole earlier site or the whole new one: a failure, a
+// full disk, an interrupt or a kill leaves it as it was, and nothing is ever
+// written through a link planted in it. OUTDIR is made when missing; one
+// that exists must be empty or hold a site written before (an index.html
+// and, at its top, only the names above), so that no other folder is
+// replaced. A link named as OUTDIR stays; the folder it leads to is the one
+// replaced. Only reads the catalogue.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +62,8 @@ class SiteObserver {
   virtual void Report(const std::string& line) = 0;
   // Items written so far of about total.
   virtual void Progress(int64_t /*done*/, int64_t /*total*/) {}
+  // True when the user asked to stop (the site is then not put in place).
+  virtual bool Interrupted() { return false; }
 };
 
 SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const std::string& out_dir,

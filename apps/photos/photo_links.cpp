@@ -1,11 +1,15 @@
 #include "apps/photos/photo_links.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <system_error>
 
 #include "runtime/platform/cp437.h"
+#include "runtime/platform/file.h"
 #include "runtime/platform/path.h"
 
 namespace zr::photos {
@@ -158,8 +162,62 @@ std::string ShortPhotoName(std::string_view file_name, int attempt) {
   return stem + suffix + ext;
 }
 
+namespace {
+
+// The bytes of source in a new file of folder that has no name yet (or, where
+// the file system cannot make such files, a hidden work name of its own),
+// committed to the disk. work_path is "" for a file without a name.
+bool CopyToWorkFile(const std::string& source, const fs::path& folder, platform::File* work,
+                    std::string* work_path, std::string* reason) {
+  work_path->clear();
+  if (work->CreateUnnamedIn(folder.string()) != 0) {
+    // A work name that no other run uses at once: made only where nothing
+    // lies (O_EXCL, no link followed).
+    std::random_device random;
+    bool made = false;
+    for (int attempt = 0; attempt < 100 && !made; ++attempt) {
+      *work_path = (folder / (".photo-" + std::to_string(random()) + ".part")).string();
+      made = work->CreateExclusive(*work_path) == 0;
+    }
+    if (!made) {
+      work_path->clear();
+      *reason = source + ": cannot copy into " + folder.string() + ": " +
+                platform::ErrnoText(work->last_errno());
+      return false;
+    }
+  }
+  platform::File from;
+  int64_t size = 0;
+  int err = 0;
+  if (from.OpenReadOnly(source) != 0 || from.Size(&size) != 0) {
+    err = from.last_errno() != 0 ? from.last_errno() : EIO;
+  }
+  std::vector<char> buffer(1 << 16);
+  for (int64_t at = 0; err == 0 && at < size;) {
+    const size_t n = static_cast<size_t>(std::min<int64_t>(size - at, 1 << 16));
+    if (from.ReadAt(at, buffer.data(), n) != 0) {
+      err = EIO;  // the file became shorter while it was copied
+    } else if (work->WriteAt(at, buffer.data(), n) != 0) {
+      err = work->last_errno() != 0 ? work->last_errno() : EIO;
+    }
+    at += static_cast<int64_t>(n);
+  }
+  if (err == 0 && work->Sync() != 0) err = EIO;
+  if (err != 0) {
+    *reason = source + ": cannot copy into " + folder.string() + ": " + platform::ErrnoText(err);
+    work->Close();
+    if (!work_path->empty()) platform::RemoveFile(*work_path);
+    work_path->clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool PlacePhoto(std::string_view data_dir, const std::string& source, std::string* name,
-                std::string* reason) {
+                std::string* reason, bool* copied) {
+  if (copied != nullptr) *copied = false;
   std::error_code ec;
   if (!fs::is_regular_file(source, ec)) {
     *reason = source + ": " + (fs::exists(source, ec) ? "not a regular file" : "no such file");
@@ -179,46 +237,64 @@ bool PlacePhoto(std::string_view data_dir, const std::string& source, std::strin
     *reason = folder.string() + ": cannot make the photos folder";
     return false;
   }
-  const fs::path work = folder / ("." + ShortPhotoName(own, 1) + ".part");
-  bool copied = false;
+  platform::File work;
+  std::string work_path;
+  bool have_copy = false;
+  auto drop_copy = [&] {
+    work.Close();
+    if (!work_path.empty()) platform::RemoveFile(work_path);
+  };
   for (int attempt = 1; attempt < 10000; ++attempt) {
     const std::string candidate = ShortPhotoName(own, attempt);
     const fs::path target = folder / candidate;
-    if (fs::exists(fs::symlink_status(target, ec))) {
-      if (SameBytes(from, target)) {
-        if (copied) fs::remove(work, ec);
+    const fs::file_status there = fs::symlink_status(target, ec);
+    if (fs::exists(there)) {
+      // Only a regular file is looked into: a link there is never followed.
+      if (fs::is_regular_file(there) && SameBytes(from, target)) {
+        drop_copy();
         *name = candidate;
         return true;
       }
       continue;
     }
-    if (!copied) {
-      fs::remove(work, ec);
-      if (!fs::copy_file(from, work, ec)) {
-        *reason = source + ": cannot copy into " + folder.string() + ": " + ec.message();
-        fs::remove(work, ec);
+    if (!have_copy) {
+      if (!CopyToWorkFile(source, folder, &work, &work_path, reason)) return false;
+      have_copy = true;
+    }
+    // A link never replaces a name that another program took meanwhile.
+    if (work_path.empty()) {
+      if (work.LinkAs(target.string()) != 0) {
+        if (work.last_errno() == EEXIST) continue;
+        *reason = source + ": cannot copy into " + folder.string() + ": " +
+                  platform::ErrnoText(work.last_errno());
+        drop_copy();
         return false;
       }
-      copied = true;
+    } else {
+      fs::create_hard_link(work_path, target, ec);
+      if (ec) continue;
+      platform::RemoveFile(work_path);
+      work_path.clear();
     }
-    // A hard link never replaces a name another program took meanwhile.
-    fs::create_hard_link(work, target, ec);
-    if (ec) continue;
-    fs::remove(work, ec);
+    work.Close();
+    // The name on the disk too, before any memo names it.
+    platform::SyncDirectory(folder.string());
     *name = candidate;
+    if (copied != nullptr) *copied = true;
     return true;
   }
-  fs::remove(work, ec);
+  drop_copy();
   *reason = source + ": no free name for the photo";
   return false;
 }
 
 bool LinkPhoto(std::string_view data_dir, const std::string& source, catalogue::MemoText* memo,
-               std::string* name, std::string* reason) {
+               std::string* name, std::string* reason, bool* copied) {
+  if (copied != nullptr) *copied = false;
   // The memo must have a line for it before anything is copied.
   catalogue::MemoText trial = *memo;
   if (!AddPhotoLine(std::string(kMaxPhotoName, 'x'), &trial, reason)) return false;
-  if (!PlacePhoto(data_dir, source, name, reason)) return false;
+  if (!PlacePhoto(data_dir, source, name, reason, copied)) return false;
   return AddPhotoLine(*name, memo, reason);
 }
 

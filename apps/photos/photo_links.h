@@ -14,9 +14,14 @@
 // PHOTOS under a short unique name made from its own: letters, digits, ".",
 // "-" and "_" kept, anything else "_", the extension kept, "-2", "-3", ...
 // added when the name is taken by another file. A file already in PHOTOS
-// with the same bytes is not copied again. The copy is made under a hidden
-// work name and then linked under its final name, which never replaces a
-// file that another program placed there meanwhile.
+// with the same bytes is not copied again (only a regular file there is
+// looked into: a link planted under a name is never followed, its name just
+// taken). The copy is made as a file without a name (or, where the file
+// system cannot, under a hidden work name of its own, made with O_EXCL),
+// committed to the disk and then linked under its final name, which never
+// replaces a file that another program placed there meanwhile; the folder
+// is committed too before the name is given back, so a memo never names a
+// copy that a power cut could lose, and a kill leaves no half copy.
 //
 // The memo stays the only place where the link lives, so recovery, purge,
 // export and import carry it unchanged.
@@ -66,13 +71,15 @@ std::string ShortPhotoName(std::string_view file_name, int attempt);
 // missing) and gives the name under which it lies there: its own name when
 // it lies there already under a usable name, else a short unique one (a
 // file of the same bytes already there is taken as it is). False, with the
-// reason, when the source cannot be read or the copy cannot be made.
+// reason, when the source cannot be read or the copy cannot be made (then
+// nothing is left in PHOTOS). *copied (when given) tells whether a new file
+// was made, which the caller removes when it gives up the change.
 bool PlacePhoto(std::string_view data_dir, const std::string& source, std::string* name,
-                std::string* reason);
+                std::string* reason, bool* copied = nullptr);
 
 // PlacePhoto and AddPhotoLine in one: the file is copied in and named in
 // the memo. Nothing is copied when the memo has no line left.
 bool LinkPhoto(std::string_view data_dir, const std::string& source, catalogue::MemoText* memo,
-               std::string* name, std::string* reason);
+               std::string* name, std::string* reason, bool* copied = nullptr);
 
 }  // namespace zr::photos

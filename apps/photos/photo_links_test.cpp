@@ -1,6 +1,7 @@
 #include "apps/photos/photo_links.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -128,6 +129,43 @@ TEST_F(PlacePhotoTest, CopiesUnderShortUniqueNamesAndReusesSameBytes) {
   ASSERT_TRUE(PlacePhoto(data_.string(), (data_ / "PHOTOS" / again).string(), &name, &reason));
   EXPECT_EQ(name, again);
   EXPECT_EQ(Entries(), 3u);
+}
+
+// Links planted in PHOTOS under the names a copy would take: never written
+// through, never taken for a photo of the same bytes, nothing left behind.
+TEST_F(PlacePhotoTest, APlantedLinkIsNeverFollowed) {
+  const std::string photo = Write(root_ / "Ferien Fotos ü" / "a.jpg", "the bytes");
+  const std::string secret = Write(root_ / "secret", "the bytes");
+  fs::create_directories(data_ / "PHOTOS");
+  fs::create_symlink(secret, data_ / "PHOTOS" / "a.jpg");
+  fs::create_symlink(root_ / "nowhere", data_ / "PHOTOS" / "a-2.jpg");
+  std::string name, reason;
+  bool copied = false;
+  ASSERT_TRUE(PlacePhoto(data_.string(), photo, &name, &reason, &copied)) << reason;
+  EXPECT_EQ(name, "a-3.jpg");
+  EXPECT_TRUE(copied);
+  EXPECT_TRUE(fs::is_symlink(data_ / "PHOTOS" / "a.jpg"));
+  EXPECT_FALSE(fs::exists(root_ / "nowhere"));
+  EXPECT_EQ(Read(data_ / "PHOTOS" / "a-3.jpg"), "the bytes");
+  EXPECT_EQ(Entries(), 3u);  // the two links and the copy: no work file
+  // The same bytes again: the copy there is taken, nothing new made.
+  ASSERT_TRUE(PlacePhoto(data_.string(), photo, &name, &reason, &copied)) << reason;
+  EXPECT_EQ(name, "a-3.jpg");
+  EXPECT_FALSE(copied);
+  EXPECT_EQ(Entries(), 3u);
+}
+
+TEST_F(PlacePhotoTest, AFullDiskLeavesNoCopy) {
+  const std::string photo = Write(root_ / "big.jpg", std::string(100000, 'b'));
+  Write(root_ / "room", "5000\n");
+  ::setenv("ZR_DISK_ROOM", (root_ / "room").c_str(), 1);
+  std::string name, reason;
+  bool copied = true;
+  EXPECT_FALSE(PlacePhoto(data_.string(), photo, &name, &reason, &copied));
+  ::unsetenv("ZR_DISK_ROOM");
+  EXPECT_FALSE(copied);
+  EXPECT_NE(reason.find("No space left on device"), std::string::npos) << reason;
+  EXPECT_EQ(Entries(), 0u);
 }
 
 TEST_F(PlacePhotoTest, RefusesWhatCannotBeLinked) {

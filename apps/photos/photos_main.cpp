@@ -9,7 +9,8 @@
 // name and adds a line "Photo: NAME" to the item's memo; list prints the
 // item's photos, one path a line.
 //
-// Exit codes: 0 done, 1 failed (nothing changed), 2 wrong arguments.
+// Exit codes: 0 done, 1 failed (nothing changed: no copy is left in PHOTOS,
+// the memo as it was), 2 wrong arguments.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -26,6 +27,7 @@
 #include "runtime/platform/clock.h"
 #include "runtime/platform/cp437.h"
 #include "runtime/platform/exit_steps.h"
+#include "runtime/platform/file.h"
 #include "runtime/platform/path.h"
 #include "runtime/platform/signals.h"
 #include "runtime/platform/standard_options.h"
@@ -166,13 +168,24 @@ int main(int argc, char** argv) {
     catalogue.Abandon();
     return 0;
   }
+  // Every copy is on the disk before the memo names it; when one file
+  // fails, the copies made for the others go again, so that nothing of the
+  // change is left.
   std::vector<std::string> names;
+  std::vector<std::string> made;
   for (const std::string& file : files) {
     std::string name;
-    if (!photos::LinkPhoto(dir, file, &memo, &name, &reason)) {
+    bool copied = false;
+    if (!photos::LinkPhoto(dir, file, &memo, &name, &reason, &copied)) {
       catalogue.Abandon();
+      for (const std::string& m : made) {
+        bool removed = false;
+        platform::RemoveLeftover(photos::PhotoPath(dir, m), &removed);
+      }
+      if (!made.empty()) platform::SyncDirectory(photos::PhotosFolder(dir));
       return Fail(reason + "; the item's memo is unchanged");
     }
+    if (copied) made.push_back(name);
     names.push_back(name);
   }
   record.set_memo_link(chains.Write(record.memo_link(), memo));

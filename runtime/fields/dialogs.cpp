@@ -13,6 +13,7 @@ namespace zr::fields {
 namespace {
 
 namespace key = screen::key;
+using platform::CursorKeeper;
 
 constexpr int kBoxWidth = 78;
 
@@ -20,28 +21,6 @@ constexpr int kBoxWidth = 78;
 std::string Centred(std::string_view text, int width) {
   return screen::StrCentre(text.substr(0, static_cast<size_t>(width)), width);
 }
-
-// Puts the console cursor (position and shape) back as it was found.
-class CursorKeeper {
- public:
-  explicit CursorKeeper(platform::Console& console) : console_(console) {
-    console_.GetCursor(&column_, &row_);
-    shape_ = console_.GetCursorShape();
-  }
-  ~CursorKeeper() {
-    console_.SetCursorShape(shape_);
-    console_.SetCursor(column_, row_);
-  }
-  CursorKeeper(const CursorKeeper&) = delete;
-  CursorKeeper& operator=(const CursorKeeper&) = delete;
-  int row() const { return row_; }
-
- private:
-  platform::Console& console_;
-  int column_ = 1;
-  int row_ = 1;
-  platform::CursorShape shape_ = platform::CursorShape::kNormal;
-};
 
 // A bar without a frame over the whole last row, showing text centred.
 class BottomBar {
@@ -66,15 +45,6 @@ class BottomBar {
  private:
   screen::WindowHandle window_;
 };
-
-// Shows an opened help window's manual mark on its bottom frame.
-void ShowManualMark(const FieldContext& context, const screen::Window& window) {
-  if (!context.fields.manual.IsAvailable() || !window.has_frame() || window.view_width + 2 <= 20) {
-    return;
-  }
-  context.screen.WinWrite(kOnlineManualMark, window.border_attribute, window.view_column,
-                          window.view_row + window.view_height, nullptr);
-}
 
 }  // namespace
 
@@ -257,39 +227,6 @@ screen::DelayPrompt MakeDelayPrompt(const FieldContext& context) {
                      validate, nullptr);
     return context.editor().last_key != key::kEsc;
   };
-}
-
-screen::Window* ContextHelp(const FieldContext& context, screen::Window* help) {
-  screen::Screen& screen = context.screen;
-  CursorKeeper cursor(screen.console());
-  screen::Window* box = nullptr;
-  screen::Window* window = help;
-  if (window == nullptr) {
-    box = screen.WinCreate({.column = 10,
-                            .row = 12,
-                            .width = 61,
-                            .height = 1,
-                            .fill_attribute = screen::kHelpWindowFill,
-                            .border_attribute = screen::kHelpWindowBorder,
-                            .shadow_attribute = screen::kHelpWindowShadow,
-                            .border = screen::kHelpWindowFrame,
-                            .title_position = 1});
-    if (box == nullptr) return nullptr;
-    screen.WinWrite(LiteralText(kNoHelpText), 0, 2, 1, box);
-    window = box;
-  }
-  for (;;) {
-    screen.WinSetOpen(window, true);
-    ShowManualMark(context, *window);
-    const uint8_t k = context.keyboard.KbdRead();
-    const bool f1 = context.keyboard.extended() == key::kF1 && k == key::kF1;
-    screen.WinSetOpen(window, false);
-    if (!f1 || !context.fields.manual.IsAvailable()) break;
-    context.fields.manual.open();
-    if (help == nullptr) break;
-  }
-  screen.WinDispose(box);
-  return help;
 }
 
 int OpenOutputDevice(const FieldContext& context, std::string_view name,

@@ -1,6 +1,6 @@
 // The small dialogs every program talks to the user through: the message
 // box, the error message, the prompt (with the quit question), the keys hint
-// of a form, the context help box, and the line writer for output devices that lets the user retry
+// of a form, and the line writer for output devices that lets the user retry
 // or abort when the device fails.
 //
 // All are built from windows and read keys through the keyboard layer, with
@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/fields/context_help.h"
 #include "runtime/fields/editor.h"
 #include "runtime/foundation/ui_hooks.h"
 #include "runtime/platform/device.h"
@@ -21,7 +22,6 @@
 namespace zr::fields {
 
 inline constexpr uint8_t kMessageBoxAttribute = 0x4F;  // bright white on red
-inline constexpr uint8_t kBoxShadow = 0x08;
 
 // A titled one-line box, 78 columns wide at column 2, two rows below the
 // cursor row (below row 1 when the cursor stands on one of the last five
@@ -77,18 +77,6 @@ bool AskQuit(const FieldContext& context);
 // The screen saver's delay question answered through Prompt (type 'N').
 screen::DelayPrompt MakeDelayPrompt(const FieldContext& context);
 
-inline constexpr std::string_view kNoHelpText =
-    "No \"Context Sensitive Help\" has been defined for this item.";
-// The mark on the help window's bottom frame when the manual can be opened
-// (code page 437: 221, text, 222).
-inline constexpr std::string_view kOnlineManualMark = "\xDD" "F1-Online Manual" "\xDE";
-
-// Shows a help window (or, with none, the box saying no help is defined),
-// waits for a key and closes it. F1 opens the online manual through the
-// state's manual hook when a manual is available, then shows the given
-// help window again. Gives the help window (still owned by the caller); a
-// box made here is disposed before returning.
-screen::Window* ContextHelp(const FieldContext& context, screen::Window* help);
 
 // The results of DeviceWriteLine besides the system's error codes.
 inline constexpr int kDeviceWritten = 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "runtime/fields/dialogs.h"
+#include "runtime/fields/context_help.h"
 #include "runtime/fields/pick_character.h"
 #include "runtime/fields/picture.h"
 #include "runtime/screen/number_text.h"

@@ -18,24 +18,11 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/fields/field_state.h"
-#include "runtime/foundation/cursor_service.h"
+#include "runtime/fields/field_context.h"
 #include "runtime/screen/keyboard.h"
 #include "runtime/screen/window.h"
 
 namespace zr::fields {
-
-// The services the editors and dialogs draw on. All must outlive the calls.
-struct FieldContext {
-  FieldState& fields;
-  screen::Screen& screen;
-  screen::Keyboard& keyboard;
-  foundation::CursorService& cursor;
-
-  EditorState& editor() const { return fields.editor; }
-  // The program's insert/overwrite state (the cursor service's flag).
-  bool insert() const { return cursor.insert(); }
-};
 
 // The tones of the editors: a refused key, and the click of a step that
 // cannot be made.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "runtime/fields/dialogs.h"
+#include "runtime/fields/context_help.h"
 #include "runtime/fields/fixed_help.h"
 #include "runtime/screen/number_text.h"
 

@@ -148,6 +148,8 @@ class CursorKeeper {
   }
   CursorKeeper(const CursorKeeper&) = delete;
   CursorKeeper& operator=(const CursorKeeper&) = delete;
+  // The row the cursor stood on when the keeper was made.
+  int row() const { return row_; }
 
  private:
   Console& console_;

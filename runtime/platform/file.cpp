@@ -216,11 +216,13 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-int File::OpenWith(const std::string& path, int flags) {
+int File::OpenWith(const std::string& path, int flags) { return OpenAtWith(AT_FDCWD, path, flags); }
+
+int File::OpenAtWith(int dir_fd, const std::string& path, int flags) {
   Close();
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::openat(dir_fd, path.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     last_errno_ = errno;
@@ -244,6 +246,27 @@ int File::Create(const std::string& path) {
 
 int File::CreateExclusive(const std::string& path) {
   return OpenWith(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+}
+
+int File::CreateExclusiveAt(int dir_fd, const std::string& name) {
+  return OpenAtWith(dir_fd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+}
+
+int File::CreateUnnamedIn(const std::string& dir) {
+  return OpenWith(dir.empty() ? "." : dir, O_RDWR | O_TMPFILE);
+}
+
+int File::LinkAs(const std::string& path) {
+  if (fd_ < 0) return kErrInvalidHandle;
+  // The descriptor's name in /proc, followed, is the file itself (a link
+  // by AT_EMPTY_PATH would need a privilege).
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    last_errno_ = errno;
+    return MapErrno(errno);
+  }
+  last_errno_ = 0;
+  return 0;
 }
 
 int File::Open(const std::string& path) { return OpenWith(path, O_RDWR); }
@@ -284,6 +307,7 @@ int File::WriteAt(int64_t offset, const void* buffer, size_t n) {
   if (fd_ < 0) return kErrInvalidHandle;
   if (offset < 0) return kErrWriteFault;
   if (!TakeDiskRoom(::getenv(kDiskRoomVariable) != nullptr ? Growth(fd_, offset, n) : 0, true)) {
+    last_errno_ = ENOSPC;
     return kErrWriteFault;
   }
   const auto* p = static_cast<const char*>(buffer);

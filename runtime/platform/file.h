@@ -60,6 +60,18 @@ class File {
   // Creates a new file only when nothing lies under the name
   // (O_CREAT|O_EXCL|O_NOFOLLOW); 5 when something does.
   int CreateExclusive(const std::string& path);
+  // The same for the name in the open directory dir_fd (openat): a new file
+  // only where nothing lies under the name, no link followed.
+  int CreateExclusiveAt(int dir_fd, const std::string& name);
+  // Creates a file without a name in the folder dir (O_TMPFILE), which
+  // goes with its last descriptor unless LinkAs names it: a copy that is
+  // never seen half made, and that a kill leaves nothing of. EOPNOTSUPP
+  // (as MapErrno gives it; last_errno() tells) where the file system
+  // cannot make such files.
+  int CreateUnnamedIn(const std::string& dir);
+  // Gives the open file the name path (linkat), never replacing anything
+  // that lies there: EEXIST (5) when the name is taken.
+  int LinkAs(const std::string& path);
   // The errno of the last open, create or write that failed (0 after one
   // that worked), for messages that name the reason.
   int last_errno() const { return last_errno_; }
@@ -113,6 +125,7 @@ class File {
  private:
   friend class FileView;
   int OpenWith(const std::string& path, int flags);
+  int OpenAtWith(int dir_fd, const std::string& path, int flags);
   int fd_ = -1;
   int last_errno_ = 0;
 };

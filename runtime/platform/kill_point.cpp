@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #endif
@@ -18,7 +19,7 @@ namespace {
 
 struct KillCount {
   long kill_at = 0;
-  long steps = 0;
+  std::atomic<long> steps{0};  // threads reach their kill points too
   const char* log = nullptr;
   KillCount() {
     const char* at = ::getenv("ZR_KILL_AT_STEP");
@@ -31,12 +32,12 @@ struct KillCount {
 
 void KillPoint(const char* name) {
   static KillCount count;
-  ++count.steps;
+  const long step = ++count.steps;
   if (count.log != nullptr && count.log[0] != '\0') {
     const int fd = ::open(count.log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd >= 0) {
       char line[160];
-      const int n = std::snprintf(line, sizeof line, "%ld %s\n", count.steps, name);
+      const int n = std::snprintf(line, sizeof line, "%ld %s\n", step, name);
       if (n > 0) {
         [[maybe_unused]] const ssize_t put = ::write(fd, line, static_cast<size_t>(n));
       }
@@ -56,7 +57,7 @@ void KillPoint(const char* name) {
       }
     }
   }
-  if (count.kill_at > 0 && count.steps == count.kill_at) ::kill(::getpid(), SIGKILL);
+  if (count.kill_at > 0 && step == count.kill_at) ::kill(::getpid(), SIGKILL);
 }
 #else
 void KillPoint(const char*) {}

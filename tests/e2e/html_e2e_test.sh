@@ -5,7 +5,11 @@
 # pages of 1,000 rows, a folder that must not be written into; then the
 # sample site in headless Chromium: a script checks the item count, the
 # totals, sorting by value and filtering by a word, and a screenshot is
-# taken.
+# taken. Around them the safe replacement of the folder: links relative so
+# that a moved site still works, kill -9 at random moments (KILL_SEED=n
+# repeats a run, KILLS=n sets how many), a full disk, links planted in the
+# old site, OUTDIR a link, a file or a folder with a file of the user's, and
+# two programs writing one site at once.
 #
 # usage: html_e2e_test.sh KEEPSAKE_HTML KEEPSAKE_CSV KEEPSAKE_SAMPLE SCREENSHOT
 set -u
@@ -129,6 +133,181 @@ expect_eq "folder untouched" "$(ls "$work/documents")" "letter.txt"
 "$html" "$work/nothing" "$work/out" 2>"$work/err"
 expect_eq "no catalogue: exit code" "$?" 1
 "$html" --help | grep -q '^usage: keepsake-html DATADIR OUTDIR' || fail "--help"
+
+# What a folder holds, names, kinds and bytes: equal prints for equal trees.
+tree_print() {
+  (cd "$1" && find . -mindepth 1 -printf '%y %p %l\n' | LC_ALL=C sort &&
+    find . -type f -print0 | LC_ALL=C sort -z | xargs -0r md5sum) | md5sum | cut -d' ' -f1
+}
+staging_left() { find "$(dirname "$1")" -maxdepth 1 -name ".$(basename "$1").staging-*" | wc -l; }
+
+# --- Links: relative only, so the site works moved elsewhere or served.
+case_name=links
+cp -a "$site" "$work/moved/Nach München kopiert ♥/site" 2>/dev/null ||
+  { mkdir -p "$work/moved/Nach München kopiert ♥" && cp -a "$site" "$work/moved/Nach München kopiert ♥/site"; }
+moved="$work/moved/Nach München kopiert ♥/site"
+! grep -rqF "$work" "$moved" || fail "a page names a path of the machine: $(grep -rlF "$work" "$moved" | head -3)"
+perl -e '
+  use File::Find; use File::Basename;
+  my ($top, $bad, $n) = ($ARGV[0], 0, 0);
+  find({ no_chdir => 1, wanted => sub {
+    return unless /\.html$/;
+    my $page = $File::Find::name; open my $f, "<", $page or die; local $/; my $t = <$f>;
+    while ($t =~ /(?:href|src)="([^"]*)"/g) {
+      my $u = $1; $n++;
+      if ($u =~ m{^(/|[a-z]+:)}i) { print "absolute link $u in $page\n"; $bad++; next; }
+      $u =~ s/%([0-9A-F]{2})/chr(hex $1)/ge;
+      -e dirname($page) . "/$u" or do { print "broken link $u in $page\n"; $bad++ };
+    }
+  }}, $top);
+  print "links checked: $n\n"; exit($bad ? 1 : 0);' "$moved" >"$work/links" ||
+  fail "$(grep -v '^links checked' "$work/links" | head -5)"
+grep -q '^links checked: [1-9]' "$work/links" || fail "no links checked"
+
+# --- kill -9 at random moments while a site replaces another: the folder is
+# always the whole old site or the whole new one, and the next run cleans up.
+case_name=kill
+kill_seed=${KILL_SEED:-$(($(date +%s) % 100000))}
+kills=${KILLS:-12}
+echo "kill seed: $kill_seed (KILL_SEED=$kill_seed repeats this run)"
+RANDOM=$kill_seed
+fail_note="KILL_SEED=$kill_seed"
+kdir="$work/Web Katalog für Oma/kill"
+mkdir -p "$kdir"
+"$html" "$work/sample" "$kdir/old" --title "Alte Liste" 2>/dev/null || fail "old site"
+"$html" "$work/sample" "$kdir/new" --title "Neue Liste" 2>/dev/null || fail "new site"
+old_print=$(tree_print "$kdir/old")
+new_print=$(tree_print "$kdir/new")
+[[ $old_print != "$new_print" ]] || fail "the two sites are the same"
+fresh() { rm -rf "$kdir/site" "$kdir"/.site.staging-*; cp -a "$kdir/old" "$kdir/site"; }
+fresh
+rm -f "$work/steps"
+ZR_STEP_LOG="$work/steps" "$html" "$work/sample" "$kdir/site" --title "Neue Liste" --jobs 1 2>/dev/null ||
+  fail "the run without a kill"
+[[ $(tree_print "$kdir/site") == "$new_print" ]] || fail "the run without a kill gave another site"
+steps=$(wc -l <"$work/steps")
+commit_steps=$(grep -c -e 'synced' -e 'exchanged' -e 'in place' -e 'earlier file removed' "$work/steps")
+((steps > 40 && commit_steps > 3)) || { fail "too few kill points: $steps ($commit_steps in the commit)"; kills=0; }
+for ((k = 0; k < kills; k++)); do
+  if ((RANDOM % 2 == 0)); then
+    step=$(grep -n -e 'synced' -e 'exchanged' -e 'in place' -e 'earlier file removed' "$work/steps" |
+      sed -n "$((RANDOM % commit_steps + 1))p" | cut -d: -f1)
+  else
+    step=$((RANDOM % steps + 1))
+  fi
+  fresh
+  # (In a group of its own, so that the shell does not report the kill.)
+  { ZR_KILL_AT_STEP=$step "$html" "$work/sample" "$kdir/site" --title "Neue Liste" --jobs 1; } 2>/dev/null
+  rc=$?
+  [[ $rc -eq 137 ]] || fail "step $step: exit code $rc, not killed"
+  got=$(tree_print "$kdir/site")
+  [[ $got == "$old_print" || $got == "$new_print" ]] ||
+    fail "step $step ($(sed -n "${step}p" "$work/steps")): the folder is neither the old nor the new site"
+  "$html" "$work/sample" "$kdir/site" --title "Neue Liste" 2>"$work/err" ||
+    fail "step $step: the next run: $(cat "$work/err")"
+  [[ $(tree_print "$kdir/site") == "$new_print" ]] || fail "step $step: the next run's site"
+  expect_eq "step $step: staging folders left" "$(staging_left "$kdir/site")" 0
+  if ((step > 1)); then
+    grep -q 'removed what a run that did not finish left beside' "$work/err" ||
+      fail "step $step: the leftover was not reported: $(cat "$work/err")"
+  fi
+done
+
+fail_note=""
+
+# --- A full disk part-way: exit 1 with the reason, the old site intact.
+case_name=full-disk
+fresh
+size=$(du -sb "$kdir/new" | cut -f1)
+echo $((size / 2)) >"$work/room"
+ZR_DISK_ROOM="$work/room" "$html" "$work/sample" "$kdir/site" --title "Neue Liste" 2>"$work/err"
+expect_eq "exit code" "$?" 1
+grep -q 'cannot write: No space left on device' "$work/err" || fail "message: $(cat "$work/err")"
+grep -qF "could not be written; $kdir/site is as it was" "$work/err" || fail "message: $(cat "$work/err")"
+[[ $(tree_print "$kdir/site") == "$old_print" ]] || fail "the old site changed"
+expect_eq "staging folders left" "$(staging_left "$kdir/site")" 0
+ZR_DISK_ROOM="$work/room" "$html" "$work/sample" "$kdir/none" 2>/dev/null
+[[ ! -e $kdir/none ]] || fail "a missing folder was made on a full disk"
+echo $((size * 4)) >"$work/room"
+ZR_DISK_ROOM="$work/room" "$html" "$work/sample" "$kdir/site" --title "Neue Liste" 2>/dev/null ||
+  fail "with room again"
+[[ $(tree_print "$kdir/site") == "$new_print" ]] || fail "the site written with room again"
+
+# --- Links planted inside the old site are never written through, and what
+# someone else keeps beside it under a staging name is left alone.
+case_name=planted
+fresh
+mkdir -p "$work/home" "$work/elsewhere"
+echo 'the user shell settings' >"$work/home/.bashrc"
+echo 'a page of someone else' >"$work/elsewhere/1.html"
+rm -f "$kdir/site/style.css"
+ln -s "$work/home/.bashrc" "$kdir/site/style.css"
+rm -rf "$kdir/site/items"
+ln -s "$work/elsewhere" "$kdir/site/items"
+ln -sf "$work/home/.bashrc" "$kdir/site/photos/robot.png"
+mkdir -p "$kdir/.site.staging-ABCDEF"
+echo 'not made by the program' >"$kdir/.site.staging-ABCDEF/thesis.txt"
+ln -s "$work/elsewhere" "$kdir/.site.staging-QWERTY"
+"$html" "$work/sample" "$kdir/site" --title "Neue Liste" 2>"$work/err" || fail "keepsake-html: $(cat "$work/err")"
+[[ $(tree_print "$kdir/site") == "$new_print" ]] || fail "the new site"
+expect_eq ".bashrc" "$(cat "$work/home/.bashrc")" 'the user shell settings'
+expect_eq "the folder a link led to" "$(ls "$work/elsewhere")" "1.html"
+expect_eq "its page" "$(cat "$work/elsewhere/1.html")" 'a page of someone else'
+expect_eq "someone else's folder" "$(cat "$kdir/.site.staging-ABCDEF/thesis.txt")" 'not made by the program'
+[[ -L $kdir/.site.staging-QWERTY ]] || fail "a link named like a staging folder was removed"
+rm -rf "$kdir/.site.staging-ABCDEF" "$kdir/.site.staging-QWERTY"
+# The marker of a site planted as a link: no site, refused.
+fresh
+rm "$kdir/site/index.html"
+ln -s "$work/home/.bashrc" "$kdir/site/index.html"
+"$html" "$work/sample" "$kdir/site" 2>"$work/err"
+expect_eq "planted index.html: exit code" "$?" 1
+grep -q 'not empty and holds no web catalogue' "$work/err" || fail "planted index.html: $(cat "$work/err")"
+expect_eq ".bashrc" "$(cat "$work/home/.bashrc")" 'the user shell settings'
+
+# --- What OUTDIR may be: a link to a site (kept, its folder replaced), a
+# link to nothing, a file, a site with a file of the user's in it.
+case_name=outdir
+fresh
+mv "$kdir/site" "$kdir/real site"
+ln -s "real site" "$kdir/site"
+"$html" "$work/sample" "$kdir/site" --title "Neue Liste" 2>"$work/err" || fail "through a link: $(cat "$work/err")"
+[[ -L $kdir/site && $(readlink "$kdir/site") == "real site" ]] || fail "the link was replaced"
+[[ $(tree_print "$kdir/real site") == "$new_print" ]] || fail "the link's folder does not hold the new site"
+expect_eq "staging folders beside the link's folder" "$(staging_left "$kdir/real site")" 0
+rm -rf "$kdir/site" "$kdir/real site"
+ln -s "$kdir/nowhere" "$kdir/site"
+"$html" "$work/sample" "$kdir/site" 2>"$work/err"
+expect_eq "a link to nothing: exit code" "$?" 1
+[[ ! -e $kdir/nowhere ]] || fail "a link to nothing: its target was made"
+rm -f "$kdir/site"
+echo 'a file' >"$kdir/site"
+"$html" "$work/sample" "$kdir/site" 2>"$work/err"
+expect_eq "a file: exit code" "$?" 1
+grep -q 'not a folder' "$work/err" || fail "a file: $(cat "$work/err")"
+expect_eq "the file" "$(cat "$kdir/site")" 'a file'
+rm -f "$kdir/site"
+fresh
+echo 'my notes' >"$kdir/site/notes.txt"
+"$html" "$work/sample" "$kdir/site" 2>"$work/err"
+expect_eq "a file of the user's: exit code" "$?" 1
+grep -q 'the folder holds notes.txt, which is no part of the web catalogue' "$work/err" ||
+  fail "a file of the user's: $(cat "$work/err")"
+expect_eq "the user's file" "$(cat "$kdir/site/notes.txt")" 'my notes'
+
+# --- Two programs write the same site at once: both end well, the folder is
+# one whole site, nothing is left beside it.
+case_name=two-at-once
+fresh
+"$html" "$work/sample" "$kdir/site" --title "Neue Liste" 2>"$work/err1" &
+first=$!
+"$html" "$work/sample" "$kdir/site" --title "Neue Liste" 2>"$work/err2"
+rc2=$?
+wait "$first"
+rc1=$?
+expect_eq "exit codes" "$rc1 $rc2" "0 0"
+[[ $(tree_print "$kdir/site") == "$new_print" ]] || fail "the site: $(cat "$work/err1" "$work/err2")"
+expect_eq "staging folders left" "$(staging_left "$kdir/site")" 0
 
 # --- The sample site in a real browser.
 case_name=browser

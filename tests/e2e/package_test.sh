@@ -2,7 +2,8 @@
 # The Debian package as a user gets it: built by scripts/package.sh, checked
 # by lintian (no errors), installed with dpkg into a scratch root, and then
 # the sample catalogue made and opened by the installed programs, on the
-# headless console, with the installed support files only. What the
+# headless console, with the installed support files only; the manual
+# pages and bash completions are where man and bash find them. What the
 # programs stored is read back with the installed keepsake-csv and zrdump.
 # Removing the package leaves the user's catalogue and settings alone.
 #
@@ -50,6 +51,21 @@ usr=$root/usr
 [[ -f $usr/share/man/man1/keepsake.1.gz && -f $usr/share/man/man5/keepsake.5.gz ]] ||
   fail "the manual pages are not installed"
 MANPATH=$usr/share/man man -w keepsake >/dev/null 2>&1 || fail "man does not find keepsake(1)"
+# Each program's bash completion, where bash-completion loads it on first
+# use, for a program the package installs.
+completions=$usr/share/bash-completion/completions
+for source in "$top"/completions/*; do
+  name=$(basename "$source")
+  [[ $name == CMakeLists.txt || $name == *_test.sh ]] && continue
+  [[ -x $usr/bin/$name ]] || fail "a completion for $name, which the package does not install"
+  cmp -s "$source" "$completions/$name" || { fail "the completion of $name is not installed"; continue; }
+  [[ -r /usr/share/bash-completion/bash_completion ]] || continue
+  bash -c 'source /usr/share/bash-completion/bash_completion 2>/dev/null; source "$1"; complete -p "$2"' \
+    _ "$completions/$name" "$name" >/dev/null 2>&1 || fail "the installed completion of $name does not load"
+done
+for name in keepsake-html keepsake-photos; do
+  [[ -f $completions/$name ]] || fail "no completion of $name installed"
+done
 "$usr/bin/keepsake" --version | grep -q '^keepsake [0-9]' || fail "keepsake --version"
 
 # A clean environment: nothing leads the programs to the build tree.

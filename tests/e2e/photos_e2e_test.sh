@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-program tests of the photos of items: keepsake-photos linking files
 # (long paths with spaces and UTF-8, words that find none, several or one
-# item), the data-entry program's photo view on the headless console
+# item; links planted in PHOTOS, a full disk and a kill during add), the
+# data-entry program's photo view on the headless console
 # (stepping, a missing and a damaged file, Esc giving back the form byte for
 # byte, the menu item and Alt-H), and the links read back through export.
 #
@@ -51,6 +52,46 @@ $dir/PHOTOS/chest.png"
 "$photos" list "$dir" --find "drôcourt SERVICED" >"$dir/list2" || fail "list by folded words"
 cmp -s "$dir/list" "$dir/list2" || fail "folded words: $(cat "$dir/list2")"
 "$photos" --help | grep -q 'usage: keepsake-photos add' || fail "--help"
+
+# --- add copies safely: links planted in PHOTOS never followed, a full disk
+# or a kill leaves the memo as it was and no half copy behind.
+new_case safe
+seed "TYPE_OF_ITEM,DESCRIPTION,SOURCE_MFR,MEMO" <<'CSV'
+CLOCK,Brass carriage clock,DROCOURT,Serviced 2019
+CSV
+mkdir -p "$dir/PHOTOS" "$work/home"
+echo 'the user shell settings' >"$work/home/.bashrc"
+ln -s "$work/home/.bashrc" "$dir/PHOTOS/clock.png"
+ln -s "$work/nowhere.png" "$dir/PHOTOS/chest.png"
+"$photos" add "$dir" --find "drocourt" "$share/photos/clock.png" "$share/photos/chest.png" 2>"$dir/e1" ||
+  fail "add beside planted links: $(cat "$dir/e1")"
+expect_eq ".bashrc" "$(cat "$work/home/.bashrc")" 'the user shell settings'
+[[ -L $dir/PHOTOS/clock.png && ! -e $work/nowhere.png ]] || fail "a planted link was written through"
+cmp -s "$dir/PHOTOS/clock-2.png" "$share/photos/clock.png" || fail "copy beside a link: $(ls -a "$dir/PHOTOS")"
+cmp -s "$dir/PHOTOS/chest-2.png" "$share/photos/chest.png" || fail "copy beside a dangling link"
+expect_eq "PHOTOS" "$(ls -A "$dir/PHOTOS" | tr '\n' ' ')" "chest-2.png chest.png clock-2.png clock.png "
+# A full disk at the second file: the first copy goes again, the memo stays.
+items >"$dir/before.csv"
+ls -A "$dir/PHOTOS" >"$dir/before.ls"
+cp "$share/photos/robot.png" "$work/Roboter von hinten, ganz nah.png"
+echo $(($(stat -c %s "$share/photos/sovereign.png") + 100)) >"$dir/room"
+ZR_DISK_ROOM="$dir/room" "$photos" add "$dir" --find "drocourt" "$share/photos/sovereign.png" \
+  "$work/Roboter von hinten, ganz nah.png" 2>"$dir/e2"
+expect_eq "full disk: exit" "$?" 1
+grep -q 'No space left on device; the item.s memo is unchanged' "$dir/e2" || fail "full disk: $(cat "$dir/e2")"
+items | cmp -s - "$dir/before.csv" || fail "full disk: the memo changed"
+ls -A "$dir/PHOTOS" | cmp -s - "$dir/before.ls" || fail "full disk: PHOTOS holds $(ls -A "$dir/PHOTOS")"
+# Killed before the memo is written: the catalogue's files as they were, the
+# copy whole, and the same add again takes that copy instead of another.
+cat "$dir"/KEEPSK1.* | md5sum >"$dir/before.md5"
+{ ZR_CRASH_AFTER_WRITES=1 "$photos" add "$dir" --find "drocourt" "$share/photos/sovereign.png"; } 2>/dev/null
+expect_eq "killed: exit" "$?" 137
+rm -f "$dir/KEEPSK1.LCK"  # the lock file of a killed writer: a check of its own
+cat "$dir"/KEEPSK1.* | md5sum | cmp -s - "$dir/before.md5" || fail "killed: the catalogue changed"
+cmp -s "$dir/PHOTOS/sovereign.png" "$share/photos/sovereign.png" || fail "killed: the copy is not whole"
+"$photos" add "$dir" --find "drocourt" "$share/photos/sovereign.png" 2>"$dir/e3" || fail "after the kill: $(cat "$dir/e3")"
+items | grep -qx 'Photo: sovereign.png",.*' || fail "after the kill: $(items)"
+expect_eq "after the kill: PHOTOS" "$(ls -A "$dir/PHOTOS" | wc -l)" 5
 
 # --- The photo view: stepping, a missing and a damaged file, Esc.
 new_case view
