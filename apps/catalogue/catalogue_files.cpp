@@ -2,6 +2,7 @@
 
 #include "apps/catalogue/item_record.h"
 #include "runtime/platform/file.h"
+#include "runtime/platform/kill_point.h"
 #include "runtime/platform/path.h"
 
 namespace zr::catalogue {
@@ -51,6 +52,7 @@ bool CatalogueFiles::Open(const CataloguePaths& paths) {
   // Only a data file that does not exist is made anew: any other reason to
   // fail (no access, too many open files) must never lead to emptying it.
   if (store_.status_code() != platform::kErrFileNotFound) return false;
+  platform::KillPoint("catalogue: making a new one");
   return Create(paths);
 }
 

@@ -6,6 +6,7 @@
 
 #include "apps/catalogue/catalogue_files.h"
 #include "runtime/platform/file.h"
+#include "runtime/platform/kill_point.h"
 
 namespace zr::catalogue {
 
@@ -47,26 +48,19 @@ bool ParseLockText(std::string_view text, LockHolder* holder, bool* recovery_nee
 CatalogueLock::CatalogueLock(std::string program) : program_(std::move(program)) {}
 
 CatalogueLock::~CatalogueLock() {
-  if (held_ && (mode_ == platform::LockMode::kShared || reader_)) {
+  if (held_ && !writes_text()) {
     Release();
   } else {
     Abandon();
   }
 }
 
-CatalogueLock::Outcome CatalogueLock::Take(std::string_view dir, platform::LockMode mode) {
-  return TakeAs(dir, mode, mode == platform::LockMode::kShared);
-}
-
 CatalogueLock::Outcome CatalogueLock::TakeToRead(std::string_view dir, bool beside_stations) {
-  return TakeAs(dir, beside_stations ? platform::LockMode::kShared : platform::LockMode::kExclusive,
-                true);
+  return Take(dir, beside_stations ? platform::LockMode::kShared : platform::LockMode::kRead);
 }
 
-CatalogueLock::Outcome CatalogueLock::TakeAs(std::string_view dir, platform::LockMode mode,
-                                             bool reader) {
+CatalogueLock::Outcome CatalogueLock::Take(std::string_view dir, platform::LockMode mode) {
   Abandon();
-  reader_ = reader;
   holder_ = LockHolder{};
   last_writer_ = LockHolder{};
   not_closed_properly_ = false;
@@ -74,15 +68,7 @@ CatalogueLock::Outcome CatalogueLock::TakeAs(std::string_view dir, platform::Loc
   error_ = 0;
   mode_ = mode;
   const std::string path = CataloguePath(dir, kLockFileName);
-  int rc = file_.Acquire(path, mode);
-  if (reader && mode == platform::LockMode::kExclusive &&
-      (rc == platform::kErrAccessDenied || rc == platform::kErrFileNotFound)) {
-    // A directory this reader may only read (or a lock file it may only
-    // read): nobody can change the catalogue there, so it reads as a shared
-    // reader would.
-    mode_ = platform::LockMode::kShared;
-    rc = file_.Acquire(path, mode_);
-  }
+  const int rc = file_.Acquire(path, mode);
   if (rc == platform::kErrLockViolation) {
     bool in_use = false;
     std::string text;
@@ -90,7 +76,7 @@ CatalogueLock::Outcome CatalogueLock::TakeAs(std::string_view dir, platform::Loc
     if (platform::LockFile::Probe(path, &in_use, &text) == 0) ParseLockText(text, &holder_, &mark);
     return Outcome::kInUse;
   }
-  if (rc == platform::kErrFileNotFound && mode_ == platform::LockMode::kShared) {
+  if (rc == platform::kErrFileNotFound && mode_ != platform::LockMode::kExclusive) {
     held_ = true;  // a directory nobody can change
     return Outcome::kTaken;
   }
@@ -105,7 +91,7 @@ CatalogueLock::Outcome CatalogueLock::TakeAs(std::string_view dir, platform::Loc
     not_closed_properly_ = ParseLockText(text, &last_writer_, &mark);
     marked_ = mark;
   }
-  if (!reader_) {
+  if (writes_text()) {
     const int written = WriteText();
     if (written != 0) {
       error_ = written;
@@ -128,14 +114,25 @@ std::string CatalogueLock::InUseText() const {
          ").";
 }
 
+int CatalogueLock::BeginSetUp() {
+  if (!held_ || mode_ != platform::LockMode::kShared || !file_.held()) return 0;
+  // The moment a station finds another setting up: a kill point, so that a
+  // test can meet it there.
+  return file_.BeginSetUp([] { platform::KillPoint("catalogue: waits for another station's set-up"); });
+}
+
+void CatalogueLock::EndSetUp() {
+  if (file_.held()) file_.EndSetUp();
+}
+
 void CatalogueLock::MarkForRecovery() {
-  if (!held_ || reader_ || marked_) return;
+  if (!held_ || !writes_text() || marked_) return;
   marked_ = true;
   WriteText();
 }
 
 void CatalogueLock::ClearRecoveryMark() {
-  if (!held_ || reader_) return;
+  if (!held_ || !writes_text()) return;
   marked_ = false;
   not_closed_properly_ = false;
   WriteText();
@@ -143,12 +140,13 @@ void CatalogueLock::ClearRecoveryMark() {
 
 void CatalogueLock::Release() {
   if (!held_) return;
-  if (reader_ && mode_ == platform::LockMode::kShared) {
-    // Stations come and go at any moment: a reader that made the lock file
-    // exclusive to remove it would turn away one that came just then. An
+  if (mode_ == platform::LockMode::kShared) {
+    // Stations come and go at any moment, and one may be setting up: an
     // empty lock file means nothing, so it stays.
     file_.Release();
-  } else if (reader_) {
+  } else if (mode_ == platform::LockMode::kRead) {
+    // The last reader leaves nothing behind (another one that comes at
+    // that moment waits for the removal and makes the file again).
     file_.ReleaseRemovingEmpty();
   } else if (!marked_) {
     file_.RemoveAndRelease();

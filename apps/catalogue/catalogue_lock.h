@@ -1,26 +1,38 @@
-// One program at a time changes a catalogue: the lock file KEEPSK1.LCK
-// beside the data file.
+// Who may work on a catalogue beside whom: the lock file KEEPSK1.LCK beside
+// the data file.
 //
-// A program that changes the catalogue takes the lock file exclusively for
-// as long as it has the catalogue's files open and writes its name and pid
-// into it; a program that only reads takes it shared (any number of
-// readers, never beside a writer). A second program is told at once who
+// Three kinds of program, and who is let in beside whom:
+//
+//                     exclusive   station   reader
+//   exclusive writer  refused     refused   refused
+//   station           refused     allowed   refused
+//   reader            refused     refused   allowed
+//
+// An exclusive writer (a program that changes the catalogue without shared
+// mode) has it to itself for as long as it has the catalogue's files open,
+// and writes its name and pid into the lock file. Stations work in shared
+// mode (record locks, platform::LockMode::kShared): the data-entry program
+// with the shared switch, and programs that read with the switch beside
+// them. A reader reads without shared mode and without record locks, so it
+// needs no program at all that changes the catalogue beside it; any number
+// of readers read together. A program that is refused is told at once who
 // holds the catalogue and changes nothing: nothing ever waits for the lock.
-// The lock is an open-file-description lock (platform::LockFile), so it
-// goes with the holder however the holder ends.
+// The locks are open-file-description locks on bytes of the file
+// (platform::LockFile describes them), so they go with the holder however
+// the holder ends.
 //
 // The file's text (lines of NAME=VALUE):
 //   program=keepsake      the program that changes the catalogue
 //   pid=12345             its process number
 //   recovery=needed       only when the catalogue needs the recovery program
 //
-// A writer that ends cleanly (its files closed) removes the file. So a lock
-// file with a writer's text and no lock held means that the last writer
-// ended without closing its files (killed, a power cut, a fatal error), or
-// that it marked the catalogue for recovery: the next program says "the
-// catalogue was not closed properly" (not_closed_properly()). A reader
-// never writes the file; an empty file (a reader's, when no writer had
-// made one) means nothing.
+// An exclusive writer that ends cleanly (its files closed) removes the file.
+// So a lock file with a writer's text and no lock held means that the last
+// writer ended without closing its files (killed, a power cut, a fatal
+// error), or that it marked the catalogue for recovery: the next program
+// says "the catalogue was not closed properly" (not_closed_properly()).
+// Stations and readers never write the file. Stations leave it behind
+// empty; the last reader removes an empty one: an empty file means nothing.
 #pragma once
 
 #include <cstdint>
@@ -60,20 +72,27 @@ class CatalogueLock {
   CatalogueLock(const CatalogueLock&) = delete;
   CatalogueLock& operator=(const CatalogueLock&) = delete;
 
-  // Takes the lock file of the catalogue in dir. Exclusive: for a program
-  // that changes the catalogue (its name and pid are written at once).
-  // Shared: for one that only reads it; where a reader can neither find nor
-  // make the lock file (a directory it may only read) it is taken as held,
-  // since nobody can change the catalogue there.
+  // Takes the lock file of the catalogue in dir for a program that changes
+  // it: kExclusive, an exclusive writer (its name and pid are written at
+  // once); kShared, a station; kRead, a reader (as TakeToRead).
   Outcome Take(std::string_view dir, platform::LockMode mode);
-  // For a program that only reads: shared beside stations in shared mode
-  // (beside_stations), else exclusive, since a reader without shared mode
-  // needs the catalogue to itself; it never writes into the lock file.
-  // Alone, it removes an empty lock file at its end; beside stations the
-  // file stays (empty), since removing it would turn away a station that
-  // comes at that moment.
+  // For a program that only reads: as a station beside the stations in
+  // shared mode (beside_stations), else as a reader. It never writes into
+  // the lock file. Where it can neither find nor make the lock file (a
+  // directory it may only read) the lock is taken as held, since nobody can
+  // change the catalogue there.
   Outcome TakeToRead(std::string_view dir, bool beside_stations);
   bool held() const { return held_; }
+
+  // Around the opening of the catalogue's files by a station (shared mode):
+  // one station at a time opens them, or makes them in an empty directory,
+  // so that of stations started together only one makes a new catalogue and
+  // the others open it. A station waits here while another one opens its
+  // files (a moment, nobody is asked anything meanwhile). Other holders are
+  // alone or never make files: nothing is done for them. BeginSetUp gives
+  // 0, or the system's error number.
+  int BeginSetUp();
+  void EndSetUp();
 
   // After kInUse: who holds the catalogue.
   const LockHolder& holder() const { return holder_; }
@@ -96,8 +115,9 @@ class CatalogueLock {
   void ClearRecoveryMark();
   bool marked() const { return marked_; }
 
-  // The clean end, once the files are closed: an exclusive holder removes
-  // the lock file (unless marked for recovery), a shared one lets go.
+  // The clean end, once the files are closed: an exclusive writer removes
+  // the lock file (unless marked for recovery), the last reader an empty
+  // one; stations let go.
   void Release();
   // Lets go without the clean end: the lock file stays as it is, so that
   // the next program knows the files were not closed.
@@ -105,7 +125,8 @@ class CatalogueLock {
 
  private:
   int WriteText();
-  Outcome TakeAs(std::string_view dir, platform::LockMode mode, bool reader);
+  // Only an exclusive writer writes the file's text.
+  bool writes_text() const { return mode_ == platform::LockMode::kExclusive; }
 
   std::string program_;
   platform::LockFile file_;
@@ -116,7 +137,6 @@ class CatalogueLock {
   int error_ = 0;
   bool not_closed_properly_ = false;
   bool marked_ = false;
-  bool reader_ = false;  // taken to read: the file's text is never written
 };
 
 // The lock file's text, and its reading (unknown lines are skipped).

@@ -28,37 +28,71 @@ class CatalogueLockTest : public testing::CatalogueTest {
   }
 };
 
-TEST_F(CatalogueLockTest, OneWriterOrManyReaders) {
-  // What a second program gets, for each mode the first one holds.
-  struct Case {
-    LockMode first;
-    LockMode second;
-    Outcome outcome;
-  } cases[] = {{LockMode::kExclusive, LockMode::kExclusive, Outcome::kInUse},
-               {LockMode::kExclusive, LockMode::kShared, Outcome::kInUse},
-               {LockMode::kShared, LockMode::kExclusive, Outcome::kInUse},
-               {LockMode::kShared, LockMode::kShared, Outcome::kTaken}};
-  for (const Case& c : cases) {
-    CatalogueLock first("keepsake");
-    ASSERT_EQ(first.Take(Dir(), c.first), Outcome::kTaken);
-    CatalogueLock second("keepsake-csv");
-    EXPECT_EQ(second.Take(Dir(), c.second), c.outcome);
-    if (c.first == LockMode::kExclusive) {
-      EXPECT_EQ(second.holder().program, "keepsake");
-      EXPECT_EQ(second.holder().pid, ::getpid());
-      EXPECT_EQ(second.InUseText(),
-                "The catalogue is in use by keepsake (pid " + std::to_string(::getpid()) + ").");
-    }
-    second.Release();
-    first.Release();
-    // A clean end leaves no text; holders that share the file leave it
-    // there (empty), since removing it would turn away one coming then.
-    if (c.first == LockMode::kShared) {
-      EXPECT_EQ(LockFileText(), "");
+// The three kinds of holder: an exclusive writer, a station (shared mode),
+// a reader without shared mode.
+constexpr LockMode kKinds[] = {LockMode::kExclusive, LockMode::kShared, LockMode::kRead};
+const char* KindName(LockMode mode) {
+  return mode == LockMode::kExclusive ? "exclusive" : mode == LockMode::kShared ? "station" : "reader";
+}
+
+TEST_F(CatalogueLockTest, WhoIsLetInBesideWhom) {
+  // allowed[first][second]: a second program of that kind beside the first.
+  const bool allowed[3][3] = {{false, false, false},  // beside an exclusive writer
+                              {false, true, false},   // beside a station
+                              {false, false, true}};  // beside a reader
+  for (int f = 0; f < 3; ++f) {
+    for (int g = 0; g < 3; ++g) {
+      SCOPED_TRACE(std::string(KindName(kKinds[g])) + " beside " + KindName(kKinds[f]));
+      CatalogueLock first("keepsake");
+      ASSERT_EQ(first.Take(Dir(), kKinds[f]), Outcome::kTaken);
+      CatalogueLock second("keepsake-csv");
+      EXPECT_EQ(second.Take(Dir(), kKinds[g]), allowed[f][g] ? Outcome::kTaken : Outcome::kInUse);
+      if (kKinds[f] == LockMode::kExclusive) {
+        EXPECT_EQ(second.holder().program, "keepsake");
+        EXPECT_EQ(second.holder().pid, ::getpid());
+        EXPECT_EQ(second.InUseText(),
+                  "The catalogue is in use by keepsake (pid " + std::to_string(::getpid()) + ").");
+      } else if (!allowed[f][g]) {
+        EXPECT_EQ(second.InUseText(), "The catalogue is in use by another program.");
+      }
+      // Nothing of a refused program stays: once the first has gone, any
+      // kind has the catalogue to itself.
+      second.Release();
+      first.Release();
+      for (LockMode alone : {LockMode::kExclusive, kKinds[g]}) {
+        CatalogueLock next("salvo");
+        EXPECT_EQ(next.Take(Dir(), alone), Outcome::kTaken) << KindName(alone) << " afterwards";
+        next.Release();
+      }
+      // An exclusive writer's clean end and the last reader remove the
+      // file; stations leave it empty.
+      if (fs::exists(LockPath())) {
+        EXPECT_EQ(LockFileText(), "");
+      }
       fs::remove(LockPath());
     }
-    EXPECT_FALSE(fs::exists(LockPath())) << "a clean end leaves nothing";
   }
+}
+
+TEST_F(CatalogueLockTest, ManyReadersTogetherAndAWriterAfterThem) {
+  {
+    CatalogueLock readers[3] = {CatalogueLock("ksheet"), CatalogueLock("kcolumn"),
+                                CatalogueLock("keepsake-csv")};
+    for (CatalogueLock& r : readers) ASSERT_EQ(r.TakeToRead(Dir(), false), Outcome::kTaken);
+    CatalogueLock station("keepsake");
+    EXPECT_EQ(station.Take(Dir(), LockMode::kShared), Outcome::kInUse);
+    readers[0].Release();
+    readers[1].Release();
+    EXPECT_EQ(station.Take(Dir(), LockMode::kShared), Outcome::kInUse) << "one reader is left";
+    CatalogueLock writer("keepsake");
+    EXPECT_EQ(writer.Take(Dir(), LockMode::kExclusive), Outcome::kInUse);
+  }
+  EXPECT_FALSE(fs::exists(LockPath())) << "the last reader leaves nothing behind";
+  CatalogueLock writer("keepsake");
+  ASSERT_EQ(writer.Take(Dir(), LockMode::kExclusive), Outcome::kTaken);
+  EXPECT_FALSE(writer.not_closed_properly()) << "an empty file means nothing";
+  writer.Release();
+  EXPECT_FALSE(fs::exists(LockPath()));
 }
 
 TEST_F(CatalogueLockTest, AWriterThatDidNotEndCleanlyIsFoundByTheNext) {

@@ -224,9 +224,38 @@ TEST_F(CollectionProgramTest, ReadersAreRefusedBesideAProgramThatChangesTheCatal
     const Result stats = Run({BuiltProgram("keepsake-stats"), data_});
     EXPECT_EQ(stats.status.code, 1);
     EXPECT_TRUE(stats.out.empty());
+    const Result html = Run({BuiltProgram("keepsake-html"), data_, (dir_ / "site").string()});
+    EXPECT_EQ(html.status.code, 1);
+    EXPECT_FALSE(fs::exists(dir_ / "site" / "index.html"));
+    EXPECT_EQ(Run({BuiltProgram("keepsake-photos"), "list", data_, "--find", "oak"}).status.code, 1);
     writer.Release();
   }
   EXPECT_EQ(Run({BuiltProgram("keepsake-stats"), data_}).status.code, 0) << "free again";
+}
+
+TEST_F(CollectionProgramTest, ReadersReadBesideAReaderAndPhotosAreAddedOnlyAlone) {
+  catalogue::CatalogueLock reader("ksheet");
+  ASSERT_EQ(reader.TakeToRead(data_, false), catalogue::CatalogueLock::Outcome::kTaken);
+  EXPECT_EQ(Run({BuiltProgram("keepsake-stats"), data_}).status.code, 0);
+  EXPECT_EQ(Run({BuiltProgram("keepsake-find"), data_, "oak"}).status.code, 0);
+  EXPECT_EQ(Run({BuiltProgram("keepsake-html"), data_, (dir_ / "site").string()}).status.code, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "site" / "index.html"));
+  // Adding a photo changes an item's memo: never beside a reader.
+  { std::ofstream((dir_ / "front.jpg").string()) << "jpeg"; }
+  const std::string data_before = Run({BuiltProgram("keepsake-csv"), "export", data_}).out;
+  const Result add = Run({BuiltProgram("keepsake-photos"), "add", data_, "--find", "oak",
+                          (dir_ / "front.jpg").string()});
+  EXPECT_EQ(add.status.code, 1);
+  EXPECT_FALSE(fs::exists(fs::path(data_) / "PHOTOS" / "front.jpg"));
+  EXPECT_EQ(Run({BuiltProgram("keepsake-csv"), "export", data_}).out, data_before) << "nothing changed";
+  reader.Release();
+  EXPECT_EQ(Run({BuiltProgram("keepsake-photos"), "add", data_, "--find", "oak",
+                 (dir_ / "front.jpg").string()})
+                .status.code,
+            0)
+      << "alone, the same photo is added";
+  EXPECT_TRUE(fs::exists(fs::path(data_) / "PHOTOS" / "front.jpg"));
+  EXPECT_FALSE(fs::exists(fs::path(data_) / "KEEPSK1.LCK")) << "its clean end removes the lock file";
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ namespace zr::collection {
 
 // A store whose failures end the program with exit code 1 (the report rows
 // on the standard error), and the catalogue's files in one data directory,
-// under the catalogue's lock taken shared (a reader: never beside a program
-// that changes the catalogue). Nothing is ever written to the files.
+// under the catalogue's lock taken to read (beside other readers, never
+// beside a program that changes the catalogue; with ZRSHARED=1 beside the
+// stations). Nothing is ever written to the files.
 class ReadOnlyCatalogue {
  public:
   // program: the name the lock knows this program by.

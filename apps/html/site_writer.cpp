@@ -17,6 +17,7 @@
 #include "apps/html/html_text.h"
 #include "apps/html/site_style.h"
 #include "apps/catalogue/catalogue_files.h"
+#include "apps/catalogue/catalogue_lock.h"
 #include "apps/catalogue/field_values.h"
 #include "apps/catalogue/memo_chain.h"
 #include "apps/photos/photo_links.h"
@@ -458,6 +459,19 @@ SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const st
     observer.Report(data_dir + ": no catalogue here (" + std::string(catalogue::kDataFileName) +
                     " not found)");
     return summary;
+  }
+  // The site is read beside other readers, never beside a program that
+  // changes the catalogue.
+  catalogue::CatalogueLock lock("keepsake-html");
+  switch (lock.TakeToRead(data_dir, false)) {
+    case catalogue::CatalogueLock::Outcome::kTaken:
+      break;
+    case catalogue::CatalogueLock::Outcome::kInUse:
+      observer.Report(data_dir + ": " + lock.InUseText() + " Try again when it has ended.");
+      return summary;
+    case catalogue::CatalogueLock::Outcome::kFailed:
+      observer.Report(data_dir + ": cannot take " + std::string(catalogue::kLockFileName));
+      return summary;
   }
   platform::OutputDirectory out(SiteRule());
   if (!OpenSite(out, out_dir, observer)) return summary;

@@ -18,6 +18,7 @@
 
 #include "apps/collection/word_search.h"
 #include "apps/catalogue/catalogue_files.h"
+#include "apps/catalogue/catalogue_lock.h"
 #include "apps/catalogue/csv/cli.h"
 #include "apps/catalogue/csv/csv_text.h"
 #include "apps/catalogue/field_values.h"
@@ -108,6 +109,29 @@ int Run(std::vector<std::string> args) {
   platform::SystemClock clock;
   catalogue::csv::CommandLineFailureUi ui(exit_steps);
   store::Store store(clock, ui);
+  // list only reads (beside other readers); add changes an item's memo and
+  // has the catalogue to itself.
+  const bool adding = command == "add";
+  catalogue::CatalogueLock lock("keepsake-photos");
+  const catalogue::CatalogueLock::Outcome taken =
+      adding ? lock.Take(dir, platform::LockMode::kExclusive) : lock.TakeToRead(dir, false);
+  if (taken == catalogue::CatalogueLock::Outcome::kInUse) {
+    return Fail(dir + ": " + lock.InUseText() + " Try again when it has ended; nothing changed");
+  }
+  if (taken == catalogue::CatalogueLock::Outcome::kFailed) {
+    return Fail(dir + ": cannot take " + std::string(catalogue::kLockFileName));
+  }
+  // The clean end unless the files may not have been written whole: the
+  // lock file then stays to tell the next program.
+  struct LockEnd {
+    catalogue::CatalogueLock& lock;
+    bool clean = true;
+    ~LockEnd() { clean ? lock.Release() : lock.Abandon(); }
+  } lock_end{lock};
+  if (adding && lock.not_closed_properly()) {
+    lock_end.clean = false;
+    return Fail(dir + ": " + std::string(catalogue::kNeedsRecoveryText));
+  }
   catalogue::CatalogueFiles catalogue(store);
   if (!catalogue.OpenExisting(paths)) return Fail(dir + ": cannot open the catalogue's three files");
   std::vector<int32_t> found;
@@ -168,7 +192,10 @@ int Run(std::vector<std::string> args) {
   record.set_memo_link(chains.Write(record.memo_link(), memo));
   store.PutRecord(catalogue.data(), found[0], record.bytes().data());
   catalogue.Close();
-  if (store.pending_failure() != 0) return Fail("the record store failed");
+  if (store.pending_failure() != 0) {
+    lock_end.clean = false;
+    return Fail("the record store failed");
+  }
   for (size_t i = 0; i < files.size(); ++i) {
     std::fprintf(stderr, "keepsake-photos: %s -> %s (%s)\n", files[i].c_str(),
                  photos::PhotoPath(dir, names[i]).c_str(), Describe(record).c_str());

@@ -11,6 +11,7 @@
 #include "runtime/fields/dialogs.h"
 #include "runtime/fields/picture.h"
 #include "runtime/foundation/shared_mode.h"
+#include "runtime/platform/settings_dir.h"
 #include "runtime/program/program_frame.h"
 #include "runtime/screen/strings.h"
 
@@ -24,12 +25,12 @@ constexpr std::string_view kUsageText =
     "The items are printed in order of type of item to the screen (CON) or a\n"
     "printer (PRN, LPT1, LPT2), chosen in the options window with the page\n"
     "length. DATADIR holds KEEPSK1.DAT, KEEPSK1.K1 and KEEPSK1.K2 (the current\n"
-    "directory when none is given); the temporary index TEMP1.IDX is made in\n"
-    "the current directory and deleted at the end. The printers go to the\n"
-    "destinations in ZRPRN, ZRLPT1 and ZRLPT2 (a file, or |command). -SHARED\n"
-    "(or ZRSHARED=1 in the environment) reads a catalogue that stations started\n"
-    "with -SHARED are changing; without it the report needs the catalogue to\n"
-    "itself.\n";
+    "directory when none is given); the run's temporary index (TEMP1.IDX) is\n"
+    "made in the user's private work directory and deleted at the end. The\n"
+    "printers go to the destinations in ZRPRN, ZRLPT1 and ZRLPT2 (a file, or\n"
+    "|command). -SHARED (or ZRSHARED=1 in the environment) reads a catalogue\n"
+    "that stations started with -SHARED are changing; without it the report\n"
+    "reads beside other programs that only read.\n";
 
 std::string Usage(LayoutKind kind) {
   const bool sheet = kind == LayoutKind::kRecordSheet;
@@ -152,11 +153,13 @@ bool ReportRun::OpenFiles(std::string* problem) {
     *problem = "cannot open the catalogue files in " + dir;
     return false;
   }
-  const std::string temp_path =
-      catalogue::CataloguePath(layers_.runtime.current_directory(), kTempIndexName);
-  if (!temp_.Create(temp_path)) {
+  // The temporary index is the run's own, in the user's private work
+  // directory: never in the current directory, which two runs (or other
+  // users) may share.
+  const std::string work = platform::WorkDirectory(layers_.runtime.environment());
+  if (!platform::EnsureDirectory(work) || !temp_.Create(work)) {
     files_.Close();
-    *problem = "cannot make the temporary index " + temp_path;
+    *problem = "cannot make the temporary index in " + work;
     return false;
   }
   return true;

@@ -1,23 +1,41 @@
 #include "apps/reports/temp_index.h"
 
+#include <errno.h>
+
 #include <array>
 
+#include "apps/catalogue/catalogue_files.h"
 #include "apps/catalogue/item_record.h"
 #include "runtime/platform/file.h"
 
 namespace zr::reports {
 
-bool TempIndex::Create(const std::string& path) {
-  // The store treats a file it cannot create as a failure that ends the
-  // program; a report says so in its own words instead.
-  {
-    platform::File probe;
-    if (probe.Create(path) != 0) return false;
+bool TempIndex::Create(const std::string& dir) {
+  const std::string name(kTempIndexName);
+  const std::string stem = name.substr(0, name.find('.'));
+  const std::string extension = name.substr(name.find('.'));
+  for (int n = 1; n <= kTempIndexNames; ++n) {
+    const std::string path = catalogue::CataloguePath(
+        dir, n == 1 ? name : stem + "-" + std::to_string(n) + extension);
+    {
+      // The name is this run's once the file is made; the store then makes
+      // its index over that file. (The store treats a file it cannot create
+      // as a failure that ends the program: a report says so in its own
+      // words instead.)
+      platform::File claim;
+      const int rc = claim.CreateExclusive(path);
+      if (rc != 0 && claim.last_errno() == EEXIST) continue;
+      if (rc != 0) return false;
+    }
+    store_.CreateIndex(index_, path, kTempKeyLength, true);
+    if (!index_.is_open() || store_.pending_failure() != 0) {
+      platform::RemoveFile(path);
+      return false;
+    }
+    path_ = path;
+    return true;
   }
-  store_.CreateIndex(index_, path, kTempKeyLength, true);
-  if (!index_.is_open() || store_.pending_failure() != 0) return false;
-  path_ = path;
-  return true;
+  return false;
 }
 
 bool TempIndex::Build(store::DataFile& data, const std::function<bool()>& abandon) {

@@ -1,7 +1,11 @@
 // The report order: the temporary index TEMP1.IDX over the data file.
 //
-// Each run creates TEMP1.IDX (key length 40, duplicates allowed) in the
-// current directory, replacing a file left by an earlier run, fills it with
+// Each run creates its own index file (key length 40, duplicates allowed)
+// in the user's private work directory, under the first of the names
+// TEMP1.IDX, TEMP1-2.IDX, TEMP1-3.IDX, ... under which nothing lies. It is
+// made with O_CREAT|O_EXCL|O_NOFOLLOW: a file another run uses, one a
+// killed run left, or a link planted under a name is skipped, never
+// followed, emptied or removed. Two runs at once never share a file. It fills it with
 // the first 40 characters of TYPE_OF_ITEM of every record in use (status
 // word 0; memo and deleted records are left out, and so is a record that
 // cannot be read), walks it from the first key not below "A" to its end,
@@ -21,6 +25,8 @@ namespace zr::reports {
 inline constexpr std::string_view kTempIndexName = "TEMP1.IDX";
 inline constexpr int kTempKeyLength = 40;
 inline constexpr std::string_view kWalkStartKey = "A";
+// The names tried: TEMP1.IDX and TEMP1-2.IDX up to this number.
+inline constexpr int kTempIndexNames = 1000;
 
 class TempIndex {
  public:
@@ -30,9 +36,11 @@ class TempIndex {
   TempIndex(const TempIndex&) = delete;
   TempIndex& operator=(const TempIndex&) = delete;
 
-  // Creates (or empties) the index at path; false when the file cannot be
-  // made.
-  bool Create(const std::string& path);
+  // Creates the index under a name of its own in dir; false when no file
+  // can be made there.
+  bool Create(const std::string& dir);
+  // The file's path while it is open.
+  const std::string& path() const { return path_; }
   // Adds the key of every record in use of data. abandon is asked after
   // each record; true stops the build and gives false.
   bool Build(store::DataFile& data, const std::function<bool()>& abandon);

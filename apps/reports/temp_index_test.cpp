@@ -64,11 +64,10 @@ TEST_F(TempIndexTest, WalksRecordsInUseFromTheFirstTypeNotBelowA) {
   Add("COIN");
   Add("BOOK");
   store_.DeleteRecord(files_.data(), gone);
-  // A file left by an earlier run is replaced.
-  { std::ofstream(Path("TEMP1.IDX")) << "left over from an earlier run"; }
 
   TempIndex temp(store_);
-  ASSERT_TRUE(temp.Create(Path("TEMP1.IDX")));
+  ASSERT_TRUE(temp.Create(Dir()));
+  EXPECT_EQ(temp.path(), Path("TEMP1.IDX"));
   ASSERT_TRUE(temp.Build(files_.data(), nullptr));
   EXPECT_EQ(Walk(temp), (std::vector<std::string>{"ANTIQUE", "BOOK", "COIN", "COIN"}));
   temp.Remove();
@@ -76,9 +75,38 @@ TEST_F(TempIndexTest, WalksRecordsInUseFromTheFirstTypeNotBelowA) {
   EXPECT_FALSE(Failed());
 }
 
+TEST_F(TempIndexTest, EachRunHasAFileOfItsOwnAndWhatLiesUnderANameIsLeftAlone) {
+  Add("ANTIQUE");
+  Add("BOOK");
+  // A file a killed run left, and a link planted under the next name.
+  { std::ofstream(Path("TEMP1.IDX")) << "left over from an earlier run"; }
+  { std::ofstream(Path("victim")) << "precious"; }
+  std::filesystem::create_symlink(Path("victim"), Path("TEMP1-2.IDX"));
+  TempIndex first(store_);
+  TempIndex second(store_);
+  ASSERT_TRUE(first.Create(Dir()));
+  ASSERT_TRUE(second.Create(Dir()));
+  EXPECT_EQ(first.path(), Path("TEMP1-3.IDX"));
+  EXPECT_EQ(second.path(), Path("TEMP1-4.IDX"));
+  ASSERT_TRUE(first.Build(files_.data(), nullptr));
+  ASSERT_TRUE(second.Build(files_.data(), nullptr));
+  EXPECT_EQ(Walk(first), (std::vector<std::string>{"ANTIQUE", "BOOK"}));
+  EXPECT_EQ(Walk(second), (std::vector<std::string>{"ANTIQUE", "BOOK"}));
+  first.Remove();
+  EXPECT_TRUE(std::filesystem::exists(second.path())) << "one run's end leaves the other's file";
+  second.Remove();
+  std::ifstream victim(Path("victim"));
+  std::string text;
+  std::getline(victim, text);
+  EXPECT_EQ(text, "precious");
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("TEMP1-2.IDX")));
+  EXPECT_EQ(std::filesystem::file_size(Path("TEMP1.IDX")), 29u) << "the leftover is not touched";
+  EXPECT_FALSE(Failed());
+}
+
 TEST_F(TempIndexTest, AnEmptyCatalogueGivesAnEmptyWalk) {
   TempIndex temp(store_);
-  ASSERT_TRUE(temp.Create(Path("TEMP1.IDX")));
+  ASSERT_TRUE(temp.Create(Dir()));
   ASSERT_TRUE(temp.Build(files_.data(), nullptr));
   EXPECT_EQ(temp.First(), 0);
 }
@@ -87,13 +115,13 @@ TEST_F(TempIndexTest, AKeyAbandonsTheBuildAndAnUnwritablePlaceIsRefused) {
   Add("ANTIQUE");
   Add("BOOK");
   TempIndex temp(store_);
-  ASSERT_TRUE(temp.Create(Path("TEMP1.IDX")));
+  ASSERT_TRUE(temp.Create(Dir()));
   int asked = 0;
   EXPECT_FALSE(temp.Build(files_.data(), [&asked] { return ++asked == 1; }));
   EXPECT_EQ(asked, 1);
 
   TempIndex nowhere(store_);
-  EXPECT_FALSE(nowhere.Create(Path("no/such/dir/TEMP1.IDX")));
+  EXPECT_FALSE(nowhere.Create(Path("no/such/dir")));
   EXPECT_FALSE(Failed());
 }
 

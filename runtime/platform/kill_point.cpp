@@ -3,6 +3,7 @@
 #ifdef ZR_KILL_POINTS
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -40,7 +41,20 @@ void KillPoint(const char* name) {
       if (n > 0) {
         [[maybe_unused]] const ssize_t put = ::write(fd, line, static_cast<size_t>(n));
       }
+      struct stat st;
+      const bool meeting = ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
       ::close(fd);
+      if (meeting) {
+        // The test goes on once it has read the line; this step goes on
+        // once the test has written into the pipe (read to its end).
+        const int in = ::open(count.log, O_RDONLY | O_CLOEXEC);
+        if (in >= 0) {
+          char ignored[64];
+          while (::read(in, ignored, sizeof ignored) > 0) {
+          }
+          ::close(in);
+        }
+      }
     }
   }
   if (count.kill_at > 0 && step == count.kill_at) ::kill(::getpid(), SIGKILL);

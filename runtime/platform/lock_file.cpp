@@ -20,18 +20,55 @@ int OpenNoFollow(const std::string& path, int flags) {
   return fd;
 }
 
-// The whole-file OFD lock of type on fd: 0, 33 on a conflict, else the
-// system's number.
-int LockWhole(int fd, short type) {
+// The bytes of the lock file (lock_file.h).
+constexpr off_t kWritersByte = 0;
+constexpr off_t kReadersByte = 1;
+constexpr off_t kSetUpByte = 2;
+
+struct flock Range(short type, off_t start, off_t length) {
   struct flock fl = {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 0;
-  if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+  fl.l_start = start;
+  fl.l_len = length;
+  return fl;
+}
+
+// The OFD lock of type on length bytes from start: 0, 33 on a conflict,
+// else the system's number. wait: in the kernel until it is granted.
+int LockRange(int fd, short type, off_t start, off_t length, bool wait = false) {
+  struct flock fl = Range(type, start, length);
+  int rc;
+  do {
+    rc = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
+  } while (rc != 0 && wait && errno == EINTR);
+  if (rc == 0) return 0;
   const int err = errno;
   if (err == EAGAIN || err == EACCES) return kErrLockViolation;
   return MapErrno(err);
+}
+
+// 0 when no other open file holds a lock on the byte at start; 33 when one
+// does; else the system's number.
+int TestFree(int fd, off_t start) {
+  struct flock fl = Range(F_WRLCK, start, 1);
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return MapErrno(errno);
+  return fl.l_type == F_UNLCK ? 0 : kErrLockViolation;
+}
+
+// True when another open file holds the set-up byte (exclusively: a
+// station setting up, or a holder removing the file).
+bool SetUpHeld(int fd) { return TestFree(fd, kSetUpByte) == kErrLockViolation; }
+
+// Takes the lock of mode on fd as lock_file.h describes it.
+int LockAs(int fd, LockMode mode) {
+  if (mode == LockMode::kExclusive) return LockRange(fd, F_WRLCK, kWritersByte, 2);
+  const bool shared = mode == LockMode::kShared;
+  const off_t own = shared ? kWritersByte : kReadersByte;
+  const off_t other = shared ? kReadersByte : kWritersByte;
+  int rc = LockRange(fd, F_RDLCK, own, 1);
+  if (rc == 0) rc = TestFree(fd, other);
+  return rc;  // on a failure the caller closes fd, which drops its byte
 }
 
 // True when fd is still the file found under path.
@@ -63,16 +100,23 @@ int ReadAll(int fd, std::string* text) {
 
 int LockFile::Acquire(const std::string& path, LockMode mode) {
   Release();
-  const short type = mode == LockMode::kExclusive ? F_WRLCK : F_RDLCK;
   for (int attempt = 0; attempt < 8; ++attempt) {
     int fd = OpenNoFollow(path, O_RDWR | O_CREAT);
-    if (fd < 0 && mode == LockMode::kShared && (errno == EACCES || errno == EROFS)) {
+    if (fd < 0 && mode != LockMode::kExclusive && (errno == EACCES || errno == EROFS)) {
       // A reader without write access still takes its shared lock when the
       // file is there.
       fd = OpenNoFollow(path, O_RDONLY);
     }
     if (fd < 0) return MapErrno(errno);
-    const int rc = LockWhole(fd, type);
+    const int rc = LockAs(fd, mode);
+    if (rc == kErrLockViolation && SetUpHeld(fd)) {
+      // A holder is removing the file (or a station setting up): a moment.
+      // Once it is over, again from the open.
+      LockRange(fd, F_UNLCK, 0, 0);
+      LockRange(fd, F_RDLCK, kSetUpByte, 1, true);
+      ::close(fd);
+      continue;
+    }
     if (rc != 0) {
       ::close(fd);
       return rc;
@@ -113,15 +157,34 @@ int LockFile::WriteText(std::string_view text) {
 
 void LockFile::RemoveAndRelease() {
   if (fd_ < 0) return;
+  // The whole file (the set-up byte too) while the name goes: whoever
+  // comes meanwhile waits for that and makes the file again.
+  LockRange(fd_, F_WRLCK, 0, 0);
   if (StillUnder(fd_, path_)) ::unlink(path_.c_str());
   Release();
+}
+
+int LockFile::BeginSetUp(const std::function<void()>& before_wait) {
+  if (fd_ < 0) return kErrInvalidHandle;
+  int rc = LockRange(fd_, F_WRLCK, kSetUpByte, 1);
+  if (rc == kErrLockViolation) {
+    if (before_wait) before_wait();
+    rc = LockRange(fd_, F_WRLCK, kSetUpByte, 1, true);
+  }
+  return rc;
+}
+
+void LockFile::EndSetUp() {
+  if (fd_ >= 0) LockRange(fd_, F_UNLCK, kSetUpByte, 1);
 }
 
 void LockFile::ReleaseRemovingEmpty() {
   if (fd_ < 0) return;
   struct stat st;
-  // The shared lock becomes exclusive only when no one else holds it.
-  if (LockWhole(fd_, F_WRLCK) == 0 && ::fstat(fd_, &st) == 0 && st.st_size == 0 &&
+  // The lock becomes exclusive (the whole file, the set-up byte too) only
+  // when no one else holds any of it; whoever comes meanwhile waits for the
+  // removal.
+  if (LockRange(fd_, F_WRLCK, 0, 0) == 0 && ::fstat(fd_, &st) == 0 && st.st_size == 0 &&
       StillUnder(fd_, path_)) {
     ::unlink(path_.c_str());
   }

@@ -1,14 +1,36 @@
-// A lock file: a small file whose open-file-description lock (F_OFD_SETLK
-// over the whole file) tells other programs that someone is using what the
-// file stands for, and whose text says who.
+// A lock file: a small file whose open-file-description locks (F_OFD_SETLK)
+// tell other programs that someone is using what the file stands for, and
+// whose text says who.
 //
-// The lock belongs to the open file, not to the process: it is dropped when
-// the file is closed, also when the process is killed, so a lock file that
-// is there with no lock held is what an ending without clean-up leaves.
+// The locks belong to the open file, not to the process: they are dropped
+// when the file is closed, also when the process is killed, so a lock file
+// that is there with no lock held is what an ending without clean-up leaves.
 //
-// Exclusive: one holder at a time, no shared holder beside it. Shared: any
-// number of shared holders, never beside an exclusive one. Nothing ever
-// waits for a lock: a conflict is reported at once.
+// Three kinds of holder, told apart by the bytes of the file they lock (the
+// locks lie on bytes 0 to 2 whatever the file's text; a lock covers a byte
+// also beyond the file's end):
+//
+//   byte 0  W  held by writers: exclusively by a kExclusive holder, shared
+//              by every kShared holder
+//   byte 1  R  held by readers: exclusively by a kExclusive holder, shared
+//              by every kRead holder
+//   byte 2  S  set-up: held exclusively by one kShared holder at a time for
+//              the moment it opens (or makes) what the file stands for, and
+//              by a holder that removes the file, for that moment
+//
+//   kExclusive  locks bytes 0 and 1 exclusively in one step: alone.
+//   kShared     locks byte 0 shared, then finds byte 1 free: beside other
+//               kShared holders, never beside a kRead or kExclusive one.
+//   kRead       locks byte 1 shared, then finds byte 0 free: beside other
+//               kRead holders, never beside a kShared or kExclusive one.
+//
+// Each side sets its own byte first and only then tests the other's, so of
+// two that come at the same instant both may be refused, never both let in.
+// Nothing ever waits for these locks: a conflict is reported at once. Only
+// the set-up byte is waited for (in the kernel, nothing polls), since it is
+// held just while files are opened or made or the lock file is removed,
+// never while a person is asked: a caller that meets a conflict while it
+// is held waits for it and then tries again.
 //
 // The file is opened without following a symlink. After the lock is taken
 // the file is checked to be still the one under the path (a holder that
@@ -17,12 +39,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace zr::platform {
 
-enum class LockMode { kExclusive, kShared };
+enum class LockMode { kExclusive, kShared, kRead };
 
 class LockFile {
  public:
@@ -32,15 +55,21 @@ class LockFile {
   LockFile(const LockFile&) = delete;
   LockFile& operator=(const LockFile&) = delete;
 
-  // Opens path (created when missing) and takes the lock in mode without
+  // Opens path (created when missing) and takes the lock of mode without
   // waiting. 0 when held; kErrLockViolation (33) when another open file
-  // holds a lock that conflicts; kErrFileNotFound when a shared lock is
-  // asked for where the file neither exists nor can be made (a directory
-  // that may only be read: nobody can write there either); else the
-  // system's error number.
+  // holds a lock that conflicts; kErrFileNotFound when a kShared or kRead
+  // lock is asked for where the file neither exists nor can be made (a
+  // directory that may only be read: nobody can write there either); else
+  // the system's error number.
   int Acquire(const std::string& path, LockMode mode);
   bool held() const { return fd_ >= 0; }
   LockMode mode() const { return mode_; }
+
+  // The set-up byte (kShared holders): waits while another holder has it,
+  // then holds it until EndSetUp. before_wait (when given) runs once the
+  // byte is found held, before the wait. 0, or the system's error number.
+  int BeginSetUp(const std::function<void()>& before_wait = {});
+  void EndSetUp();
 
   // The file's whole text (at most 4096 bytes are read).
   int ReadText(std::string* text) const;
@@ -52,9 +81,8 @@ class LockFile {
   void RemoveAndRelease();
   // Lets the lock go; the file stays as it is.
   void Release();
-  // For a shared holder: when no one else holds the file and it is empty
-  // (no writer ever wrote it), removes it; then lets the lock go. A reader
-  // leaves nothing behind.
+  // When no one else holds any lock on the file and it is empty, removes
+  // it; then lets the lock go. The last reader leaves nothing behind.
   void ReleaseRemovingEmpty();
 
   // Reads the text of the lock file at path without locking anything.

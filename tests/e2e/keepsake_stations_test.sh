@@ -18,9 +18,19 @@
 #   refused         without the switch the data-entry program, the report,
 #                   the export and the import are refused while a station
 #                   works, and change nothing.
+#   readers         two reports from one current directory at once, and an
+#                   export beside them, all complete with the same items;
+#                   keepsake, a station and an import are refused while a
+#                   report reads, and a report while keepsake has the
+#                   catalogue to itself.
+#   made together   two stations started at the same moment in an empty
+#                   directory: one makes the catalogue, the other waits for
+#                   that and opens it; both items are stored.
 #
 # Stations are held at a point of their script by the key script's
-# <sync PIPE> (a meeting through a named pipe), never by sleeping.
+# <sync PIPE> (a meeting through a named pipe), or at a kill point by a step
+# log that is a named pipe (runtime/platform/kill_point.h), never by
+# sleeping.
 #
 # usage: keepsake_stations_test.sh KEEPSAKE KSHEET ZRDUMP KEEPSAKE_CSV SHARE_DIR [DIR]
 # (DIR: where the catalogues are made, e.g. a network mount; a fresh
@@ -33,6 +43,10 @@ base=${6:-${TMPDIR:-/tmp}}
 source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
 e2e_workdir "keepsake stations ü" "$base"
 case_suffix=" – Sammlung"
+# The private work directory of every program run here (the reports'
+# temporary indexes).
+espath="$work/work ü/"
+mkdir -p "$espath"
 
 # Starts program $3 (with the arguments after it) as station $1 in the
 # background with the key script $2, its files named FILE.$1 (its
@@ -41,7 +55,7 @@ declare -A pids
 start() {
   local name=$1 keys=$2
   shift 2
-  console -b -n "$name" "$keys" ZRPATH="$share" "$@"
+  console -b -n "$name" "$keys" ZRPATH="$share" ESPATH="$espath" "$@"
   pids[$name]=$console_pid
 }
 # Waits for station $1; its exit code goes to rc.
@@ -94,7 +108,7 @@ while :; do
   for ((s = 1; s <= stations; s++)); do kill -0 "${pids[$s]}" 2>/dev/null && alive=1; done
   ((alive)) || break
   rm -f "$dir/printer.report"
-  console -n report "$report_keys" ZRSHARED=1 ZRPATH="$share" ZRPRN="$dir/printer.report" \
+  console -n report "$report_keys" ZRSHARED=1 ZRPATH="$share" ESPATH="$espath" ZRPRN="$dir/printer.report" \
     ZRLPT1="$dir/printer.report" "$ksheet" "$dir/"
   report_rc=$rc
   reports=$((reports + 1))
@@ -256,5 +270,85 @@ echo go >"$dir/p1"
 finish 1
 expect_eq "station 1 exit code" "$rc" 0
 check_clean
+
+# --- Readers side by side. Report 1 is held inside its index build (its
+# temporary index made); report 2, started from the same current
+# directory, prints the whole catalogue meanwhile, and so does an export.
+# Nothing that changes the catalogue is let in beside them.
+new_case readers
+seed <<'CSV'
+COIN,Sovereign,ROYAL MINT,1872,Kept in the case,FINE,480,,300,A gold coin
+STAMP,Penny black,,1840,,Used,0,01/02/2003,0,
+CLOCK,"Mantel clock in marble, with strike gong",ANSONIA,1890,,GOOD,250,,120,Eight day movement
+CSV
+mkfifo "$dir/p1"
+print_keys='<F5>PRN<F10><wait 1s><Enter><wait 1s><Enter><wait 1s><Enter>'
+start r1 "<F5>PRN<F10><sync p1><wait 1s><Enter><wait 1s><Enter><wait 1s><Enter>" \
+  ZRPRN="$dir/printer.r1" "$ksheet" "$dir/"
+read -r _ <"$dir/p1"
+held_index=$(ls "$espath")
+start r2 "$print_keys" ZRPRN="$dir/printer.r2" "$ksheet" "$dir/"
+finish r2
+expect_eq "second report exit code" "$rc" 0
+grep -q "CLOCK" "$dir/printer.r2" 2>/dev/null || fail "the second report printed nothing: $(cat "$dir/err.r2")"
+expect_eq "the first report's temporary index, while it reads" "$(ls "$espath")" "$held_index"
+[[ -n $held_index ]] || fail "the held report has no temporary index in the work directory"
+expect_eq "items exported beside a report" "$(items | cut -d, -f1 | sort | tr '\n' ' ')" "CLOCK COIN STAMP "
+cat "$dir"/KEEPSK1.DAT "$dir"/KEEPSK1.K1 "$dir"/KEEPSK1.K2 >"$dir/before"
+start k "<snapshot refused><wait 6s>" "$ks" "$dir/"
+finish k
+expect_eq "keepsake beside a report: exit code" "$rc" 0
+snap_file=$dir/snap.k expect_snap refused "The catalogue is in use by another program."
+start s "<snapshot refused><wait 6s>" "$ks" "$dir/" -SHARED
+finish s
+snap_file=$dir/snap.s expect_snap refused "The catalogue is in use by another program."
+{ echo "$csv_header"; echo "BOOK,Atlas,,1900,,Fine,10,,5,"; } >"$dir/more.csv"
+"$csv" import "$dir" "$dir/more.csv" >"$dir/import.out" 2>&1 && fail "import ran beside a report"
+grep -q "in use" "$dir/import.out" || fail "import: $(cat "$dir/import.out")"
+cat "$dir"/KEEPSK1.DAT "$dir"/KEEPSK1.K1 "$dir"/KEEPSK1.K2 | cmp -s - "$dir/before" ||
+  fail "the catalogue changed beside a report"
+echo go >"$dir/p1"
+finish r1
+expect_eq "first report exit code" "$rc" 0
+cmp -s "$dir/printer.r1" "$dir/printer.r2" || fail "the two reports printed differently"
+[[ ! -e $dir/TEMP1.IDX ]] || fail "TEMP1.IDX in the current directory"
+expect_eq "temporary indexes left" "$(ls "$espath")" ""
+# And the reverse: keepsake has the catalogue to itself; a report and an
+# export are told who has it.
+start k "<sync p1>$quit" "$ks" "$dir/"
+read -r _ <"$dir/p1"
+start r3 "<snapshot refused><wait 6s>" ZRPRN="$dir/printer.r3" "$ksheet" "$dir/"
+finish r3
+snap_file=$dir/snap.r3 expect_snap refused "The catalogue is in use by keepsake (pid ${pids[k]})."
+[[ ! -s $dir/printer.r3 ]] || fail "a report printed beside keepsake"
+"$csv" export "$dir" >/dev/null 2>"$dir/export.err" && fail "export ran beside keepsake"
+grep -q "in use by keepsake (pid ${pids[k]})" "$dir/export.err" || fail "export: $(cat "$dir/export.err")"
+echo go >"$dir/p1"
+finish k
+expect_eq "keepsake exit code" "$rc" 0
+[[ ! -e $dir/KEEPSK1.LCK ]] || fail "keepsake's clean end left its lock file"
+
+# --- Two stations started together in an empty directory. Station 1 is
+# held at the moment it makes the catalogue (its step log is a named pipe);
+# station 2 comes then, finds it setting up and waits; station 1 goes on.
+new_case made_together
+mkfifo "$dir/steps.1" "$dir/steps.2"
+start 1 "RAFIRST STATION ITEM<Enter>made by station 1<F10><Esc>$quit" \
+  ZR_STEP_LOG="$dir/steps.1" "$ks" "$dir/" -SHARED
+read -r step1 <"$dir/steps.1"
+expect_eq "station 1 held at" "$step1" "1 catalogue: making a new one"
+start 2 "RASECOND STATION ITEM<Enter>made by station 2<F10><Esc>$quit" \
+  ZR_STEP_LOG="$dir/steps.2" "$ks" "$dir/" -SHARED
+read -r step2 <"$dir/steps.2"
+expect_eq "station 2 held at" "$step2" "1 catalogue: waits for another station's set-up"
+echo go >"$dir/steps.1"
+echo go >"$dir/steps.2"
+finish 1
+expect_eq "station 1 exit code" "$rc" 0
+finish 2
+expect_eq "station 2 exit code" "$rc" 0
+check_clean
+expect_eq "items of the stations made together" "$(items | cut -d, -f1,2 | sort)" 'FIRST STATION ITEM,made by station 1
+SECOND STATION ITEM,made by station 2'
 
 e2e_finish "all stations cases passed"

@@ -18,13 +18,20 @@ e2e_workdir reports_e2e
 # printers write to $dir/printer (PRN and LPT1 set other destinations,
 # RUN_PATH the search path).
 run() {
-  console "$2" ZRPATH="$share" ZRPRN="${PRN-$dir/printer}" ZRLPT1="${LPT1-$dir/printer}" \
+  console "$2" ZRPATH="$share" ESPATH="$espath" ZRPRN="${PRN-$dir/printer}" ZRLPT1="${LPT1-$dir/printer}" \
     ZRLPT2="$dir/printer" PATH="${RUN_PATH-$PATH}" "$1" "$dir/"
 }
 # Line $1 of the printer file (CR LF removed).
 printed() { tr -d '\r' <"$dir/printer" | sed -n "${1}p"; }
 printed_lines() { tr -d '\r' <"$dir/printer" | wc -l; }
-no_temp_index() { [[ ! -e $dir/TEMP1.IDX ]] || fail "TEMP1.IDX left behind"; }
+# The runs' temporary indexes are made in the private work directory
+# ($ESPATH), never in the current directory, and removed at the end.
+espath="$work/work dir ü/"
+mkdir -p "$espath"
+no_temp_index() {
+  [[ ! -e $dir/TEMP1.IDX ]] || fail "TEMP1.IDX in the current directory"
+  [[ -z $(find "$espath" -name 'TEMP1*' ! -type l) ]] || fail "temporary index left behind: $(ls "$espath")"
+}
 
 catalogue_rows='COIN,Sovereign,ROYAL MINT,1872,,FINE,480,05011990,300,A gold coin of the old kind
 ANTIQUE,Oak chest,JOINER,1780,,GOOD,100,,50,
@@ -120,12 +127,18 @@ run "$ksheet" "LPT1<Enter><F10><wait 1s><Enter><wait 1s><Enter>"
 expect_rc 0
 expect_eq "mode" "$(stat -c %a "$dir/printer")" 600
 expect_eq "lines" "$(printed_lines)" 120
+# A link planted under the first name the run would use is left alone and
+# never followed: the run takes the next name and prints all the same.
 echo precious >"$dir/victim"
-ln -s "$dir/victim" "$dir/TEMP1.IDX"
+ln -s "$dir/victim" "$espath/TEMP1.IDX"
+rm -f "$dir/printer"
 run "$ksheet" "LPT1<Enter><F10><wait 1s><Enter><wait 1s><Enter><wait 5s>"
+expect_rc 0
 expect_eq "victim" "$(cat "$dir/victim")" precious
-[[ -L $dir/TEMP1.IDX ]] || fail "the planted link was removed or replaced"
-rm -f "$dir/TEMP1.IDX"
+[[ -L $espath/TEMP1.IDX ]] || fail "the planted link was removed or replaced"
+expect_eq "lines printed beside the planted link" "$(printed_lines)" 120
+rm -f "$espath/TEMP1.IDX"
+no_temp_index
 
 # --- A long memo: its first five stored lines of 30 characters (a word
 # that fills a line to its end stays apart from the next line's first
@@ -262,7 +275,7 @@ no_temp_index
 new_case device_fails
 seed <<<"$catalogue_rows"
 console "<F5>PRN<F10><wait 1s><snapshot offline>I<Enter><snapshot box><wait 5s>" \
-  ZRPATH="$share" ZRLPT1="$dir/lpt1" ZRPRN="$dir/missing/prn" "$kcolumn" "$dir/"
+  ZRPATH="$share" ESPATH="$espath" ZRLPT1="$dir/lpt1" ZRPRN="$dir/missing/prn" "$kcolumn" "$dir/"
 expect_rc 1
 grep -qx "kcolumn: cannot open the output device PRN" "$dir/err" || fail "no reason: $(cat "$dir/err")"
 expect_snap offline "Printer is Offline, Out Of Paper, or Disconnected - Retry/Ignore/Abort"
@@ -276,7 +289,8 @@ new_case no_options_window
 seed <<<"$catalogue_rows"
 mkdir -p "$dir/bin" "$dir/empty"
 cp "$ksheet" "$dir/bin/ksheet"
-console "<snapshot message><Enter>" ZRPATH="$dir/empty" PATH=/nonexistent "$dir/bin/ksheet" "$dir/"
+console "<snapshot message><Enter>" ZRPATH="$dir/empty" ESPATH="$espath" PATH=/nonexistent "$dir/bin/ksheet" \
+  "$dir/"
 expect_rc 1
 grep -q "^ksheet: BASIC.DSW was not found along the support path" "$dir/err" ||
   fail "no reason: $(cat "$dir/err")"

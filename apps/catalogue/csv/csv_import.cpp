@@ -613,7 +613,7 @@ ImportSummary ImportCsv(store::Store& store, const std::string& data_dir,
                         const std::string& csv_path, const ImportOptions& options,
                         ImportObserver& observer) {
   // One program at a time changes the catalogue, and an import always needs
-  // it to itself: also a dry run, which reads without shared mode.
+  // it to itself. A dry run only reads: it reads beside other readers.
   CatalogueLock lock("keepsake-csv");
   // (Without the directory there is nothing to lock: the import says so.)
   const auto take = [&] {

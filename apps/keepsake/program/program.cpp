@@ -199,7 +199,12 @@ void Program::OfferRebuild(const std::string& dir) {
 }
 
 bool Program::OpenFiles() {
-  return files_.Open(CataloguePaths::In(DataDirectory()));
+  // Stations open their files one at a time: of two started together in an
+  // empty directory one makes the catalogue and the other opens it.
+  if (lock_.BeginSetUp() != 0) return false;
+  const bool opened = files_.Open(CataloguePaths::In(DataDirectory()));
+  lock_.EndSetUp();
+  return opened;
 }
 
 void Program::CloseFiles() {
