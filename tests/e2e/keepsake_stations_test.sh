@@ -297,10 +297,11 @@ expect_eq "items exported beside a report" "$(items | cut -d, -f1 | sort | tr '\
 cat "$dir"/KEEPSK1.DAT "$dir"/KEEPSK1.K1 "$dir"/KEEPSK1.K2 >"$dir/before"
 start k "<snapshot refused><wait 6s>" "$ks" "$dir/"
 finish k
-expect_eq "keepsake beside a report: exit code" "$rc" 0
+expect_eq "keepsake beside a report: exit code" "$rc" 1
 snap_file=$dir/snap.k expect_snap refused "The catalogue is in use by another program."
 start s "<snapshot refused><wait 6s>" "$ks" "$dir/" -SHARED
 finish s
+expect_eq "station beside a report: exit code" "$rc" 1
 snap_file=$dir/snap.s expect_snap refused "The catalogue is in use by another program."
 { echo "$csv_header"; echo "BOOK,Atlas,,1900,,Fine,10,,5,"; } >"$dir/more.csv"
 "$csv" import "$dir" "$dir/more.csv" >"$dir/import.out" 2>&1 && fail "import ran beside a report"
@@ -319,6 +320,7 @@ start k "<sync p1>$quit" "$ks" "$dir/"
 read -r _ <"$dir/p1"
 start r3 "<snapshot refused><wait 6s>" ZRPRN="$dir/printer.r3" "$ksheet" "$dir/"
 finish r3
+expect_eq "report beside keepsake: exit code" "$rc" 1
 snap_file=$dir/snap.r3 expect_snap refused "The catalogue is in use by keepsake (pid ${pids[k]})."
 [[ ! -s $dir/printer.r3 ]] || fail "a report printed beside keepsake"
 "$csv" export "$dir" >/dev/null 2>"$dir/export.err" && fail "export ran beside keepsake"
