@@ -7,6 +7,7 @@
 #include "apps/catalogue/catalogue_files.h"
 #include "apps/catalogue/item_record.h"
 #include "runtime/platform/file.h"
+#include "runtime/platform/lock_file.h"
 
 namespace zr::reports {
 
@@ -14,9 +15,15 @@ bool TempIndex::Create(const std::string& dir) {
   const std::string name(kTempIndexName);
   const std::string stem = name.substr(0, name.find('.'));
   const std::string extension = name.substr(name.find('.'));
+  auto path_of = [&](int n) {
+    return catalogue::CataloguePath(dir,
+                                    n == 1 ? name : stem + "-" + std::to_string(n) + extension);
+  };
+  // What killed runs left behind goes first; the files of runs at work are
+  // held and stay.
+  for (int n = 1; n <= kTempIndexNames; ++n) platform::LockFile::RemoveUnheld(path_of(n));
   for (int n = 1; n <= kTempIndexNames; ++n) {
-    const std::string path = catalogue::CataloguePath(
-        dir, n == 1 ? name : stem + "-" + std::to_string(n) + extension);
+    const std::string path = path_of(n);
     {
       // The name is this run's once the file is made; the store then makes
       // its index over that file. (The store treats a file it cannot create
@@ -31,6 +38,14 @@ bool TempIndex::Create(const std::string& dir) {
     if (!index_.is_open() || store_.pending_failure() != 0) {
       platform::RemoveFile(path);
       return false;
+    }
+    // Held from here on, so that another run's clean-up leaves it alone.
+    // Another run's clean-up that took the file in the moment before is
+    // removing it: the name is given up (the file is not this run's to
+    // remove any more) and the next one tried.
+    if (!store_.HoldIndexFile(index_)) {
+      store_.CloseIndex(index_);
+      continue;
     }
     path_ = path;
     return true;
@@ -69,8 +84,10 @@ int32_t TempIndex::Next() {
 
 void TempIndex::Remove() {
   if (!index_.is_open()) return;
-  store_.CloseIndex(index_);
+  // Removed while still held (closing lets the hold go): the name cannot
+  // meanwhile have become another run's.
   platform::RemoveFile(path_);
+  store_.CloseIndex(index_);
   path_.clear();
 }
 

@@ -3,9 +3,16 @@
 // Each run creates its own index file (key length 40, duplicates allowed)
 // in the user's private work directory, under the first of the names
 // TEMP1.IDX, TEMP1-2.IDX, TEMP1-3.IDX, ... under which nothing lies. It is
-// made with O_CREAT|O_EXCL|O_NOFOLLOW: a file another run uses, one a
-// killed run left, or a link planted under a name is skipped, never
-// followed, emptied or removed. Two runs at once never share a file. It fills it with
+// made with O_CREAT|O_EXCL|O_NOFOLLOW: a file another run uses or a link
+// planted under a name is skipped, never followed, emptied or removed. Two
+// runs at once never share a file. While the run lasts it holds a lock on
+// its whole file (Store::HoldIndexFile), which goes with the process however
+// it ends; so before it picks a name, a run removes the files of those
+// names that no run holds (regular files of this user only, never a link:
+// platform::LockFile::RemoveUnheld), which is what runs that were killed
+// leave behind.
+//
+// It fills it with
 // the first 40 characters of TYPE_OF_ITEM of every record in use (status
 // word 0; memo and deleted records are left out, and so is a record that
 // cannot be read), walks it from the first key not below "A" to its end,

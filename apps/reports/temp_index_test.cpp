@@ -11,6 +11,7 @@
 #include "apps/catalogue/item_record.h"
 #include "apps/catalogue/memo_chain.h"
 #include "apps/catalogue/test_catalogue.h"
+#include "runtime/platform/file.h"
 #include "runtime/screen/strings.h"
 
 namespace zr::reports {
@@ -75,18 +76,24 @@ TEST_F(TempIndexTest, WalksRecordsInUseFromTheFirstTypeNotBelowA) {
   EXPECT_FALSE(Failed());
 }
 
-TEST_F(TempIndexTest, EachRunHasAFileOfItsOwnAndWhatLiesUnderANameIsLeftAlone) {
+TEST_F(TempIndexTest, EachRunHasAFileOfItsOwnAndOnlyWhatKilledRunsLeftIsRemoved) {
   Add("ANTIQUE");
   Add("BOOK");
-  // A file a killed run left, and a link planted under the next name.
+  // A file a killed run left (nobody holds it), a link planted under the
+  // next name, and a file under the third that a run at work holds.
   { std::ofstream(Path("TEMP1.IDX")) << "left over from an earlier run"; }
   { std::ofstream(Path("victim")) << "precious"; }
   std::filesystem::create_symlink(Path("victim"), Path("TEMP1-2.IDX"));
+  { std::ofstream(Path("TEMP1-3.IDX")) << "a run at work"; }
+  platform::File held;
+  ASSERT_EQ(held.Open(Path("TEMP1-3.IDX")), 0);
+  ASSERT_EQ(held.Lock(0, 1), 0);
+
   TempIndex first(store_);
   TempIndex second(store_);
   ASSERT_TRUE(first.Create(Dir()));
-  ASSERT_TRUE(second.Create(Dir()));
-  EXPECT_EQ(first.path(), Path("TEMP1-3.IDX"));
+  ASSERT_TRUE(second.Create(Dir())) << "the first run's file is held: it stays";
+  EXPECT_EQ(first.path(), Path("TEMP1.IDX")) << "the leftover is removed, its name free";
   EXPECT_EQ(second.path(), Path("TEMP1-4.IDX"));
   ASSERT_TRUE(first.Build(files_.data(), nullptr));
   ASSERT_TRUE(second.Build(files_.data(), nullptr));
@@ -100,7 +107,20 @@ TEST_F(TempIndexTest, EachRunHasAFileOfItsOwnAndWhatLiesUnderANameIsLeftAlone) {
   std::getline(victim, text);
   EXPECT_EQ(text, "precious");
   EXPECT_TRUE(std::filesystem::is_symlink(Path("TEMP1-2.IDX")));
-  EXPECT_EQ(std::filesystem::file_size(Path("TEMP1.IDX")), 29u) << "the leftover is not touched";
+  EXPECT_EQ(std::filesystem::file_size(Path("TEMP1-3.IDX")), 13u) << "a held file is not touched";
+
+  // Once its holder is gone, the next run removes it too; the link stays.
+  held.Close();
+  TempIndex third(store_);
+  ASSERT_TRUE(third.Create(Dir()));
+  EXPECT_EQ(third.path(), Path("TEMP1.IDX"));
+  third.Remove();
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(Dir())) {
+    const std::string leaf = entry.path().filename().string();
+    if (leaf.rfind("TEMP1", 0) == 0) left.push_back(leaf);
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"TEMP1-2.IDX"});
   EXPECT_FALSE(Failed());
 }
 

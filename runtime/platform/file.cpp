@@ -414,6 +414,14 @@ int File::TestLock(int64_t offset, int64_t length, bool* locked) const {
   return 0;
 }
 
+bool File::IsNamedBy(const std::string& path) const {
+  if (fd_ < 0) return false;
+  struct stat open_one, named;
+  if (::fstat(fd_, &open_one) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
+  return open_one.st_dev == named.st_dev && open_one.st_ino == named.st_ino &&
+         open_one.st_nlink > 0;
+}
+
 int FileView::Cover(const File& file, int64_t size, bool writable) {
   if (file.fd_ < 0) return kErrInvalidHandle;
   if (size <= mapped_ && data_ != nullptr && writable_ == writable) {

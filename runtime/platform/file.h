@@ -116,6 +116,9 @@ class File {
   int Unlock(int64_t offset, int64_t length);
   // Sets *locked when another open file holds a lock overlapping the range.
   int TestLock(int64_t offset, int64_t length, bool* locked) const;
+  // True when the open file is still the one under path (not removed, nor
+  // replaced by another file or a link).
+  bool IsNamedBy(const std::string& path) const;
   // Waits in the kernel until no other open file holds a lock overlapping
   // the range (a read lock is taken with waiting and let go at once), so
   // that a station that met another station's lock waits for exactly as

@@ -216,4 +216,16 @@ int LockFile::Probe(const std::string& path, bool* in_use, std::string* text) {
   return rc;
 }
 
+bool LockFile::RemoveUnheld(const std::string& path) {
+  // O_NONBLOCK: a fifo under the name is not waited on (it is never removed).
+  const int fd = OpenNoFollow(path, O_RDWR | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool leftover = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                        st.st_uid == ::geteuid() && LockRange(fd, F_WRLCK, 0, 0) == 0 &&
+                        StillUnder(fd, path) && ::unlink(path.c_str()) == 0;
+  ::close(fd);
+  return leftover;
+}
+
 }  // namespace zr::platform

@@ -89,6 +89,12 @@ class LockFile {
   // *in_use tells whether some open file holds a lock on it. 0, or the
   // system's error number (kErrFileNotFound when there is no such file).
   static int Probe(const std::string& path, bool* in_use, std::string* text);
+  // Removes what a holder killed before its clean end left under path: a
+  // regular file of this user (a link, a device or another user's file is
+  // never touched) on which no open file holds a lock of any kind. The file
+  // is locked whole while it is removed, so a holder that takes its lock
+  // meanwhile keeps it. True when it was removed.
+  static bool RemoveUnheld(const std::string& path);
 
  private:
   int fd_ = -1;

@@ -675,6 +675,11 @@ void Store::CreateIndex(IndexFile& index, std::string_view path, int key_length,
   });
 }
 
+bool Store::HoldIndexFile(IndexFile& index) {
+  platform::File& file = index.data_.file_;
+  return file.is_open() && file.Lock(0, 0) == 0 && file.IsNamedBy(index.data_.path_);
+}
+
 void Store::OpenIndex(IndexFile& index, std::string_view path, int key_length, bool duplicates) {
   if (!Ready(true)) return;
   const int length = ClampKeyLength(key_length);

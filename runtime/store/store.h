@@ -352,6 +352,12 @@ class Store {
   void OpenIndex(IndexFile& index, std::string_view path, int key_length, bool duplicates);
   // Writes every changed page of the index, stores the root and closes.
   void CloseIndex(IndexFile& index);
+  // Marks the open index's file as in use for as long as it stays open: a
+  // lock on the whole file through the store's own descriptor (no other
+  // call locks an index file, so the store's work is never in its way).
+  // False, nothing raised, when another open file holds a lock on it or
+  // the file is no longer the one under its path.
+  bool HoldIndexFile(IndexFile& index);
   // Like CloseIndex, but the file stays open (and is committed).
   void FlushIndex(IndexFile& index);
 

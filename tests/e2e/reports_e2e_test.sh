@@ -139,6 +139,23 @@ expect_eq "victim" "$(cat "$dir/victim")" precious
 expect_eq "lines printed beside the planted link" "$(printed_lines)" 120
 rm -f "$espath/TEMP1.IDX"
 no_temp_index
+# A report killed with kill -9 while it builds its index leaves the file
+# behind; the next run removes it (nobody holds it any more), prints, and
+# leaves the work directory clean.
+mkfifo "$dir/meet"
+console -b -n killed "LPT1<Enter><F10><sync meet><wait 1s><Enter><wait 1s><Enter>" \
+  ZRPATH="$share" ESPATH="$espath" ZRLPT1="$dir/printer" "$ksheet" "$dir/"
+killed_pid=$console_pid
+read -r _ <"$dir/meet"
+[[ -n $(find "$espath" -name 'TEMP1*.IDX' -type f) ]] || fail "no index while the report builds it"
+kill -9 "$killed_pid"
+wait "$killed_pid" 2>/dev/null
+[[ -n $(find "$espath" -name 'TEMP1*.IDX' -type f) ]] || fail "the killed report left no index"
+rm -f "$dir/printer"
+run "$ksheet" "LPT1<Enter><F10><wait 1s><Enter><wait 1s><Enter>"
+expect_rc 0
+expect_eq "lines printed after the killed run" "$(printed_lines)" 120
+no_temp_index
 
 # --- A long memo: its first five stored lines of 30 characters (a word
 # that fills a line to its end stays apart from the next line's first
