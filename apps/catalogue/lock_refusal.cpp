@@ -26,4 +26,18 @@ std::string LockRefusalText(const CatalogueLock& lock, CatalogueLock::Outcome ou
          " was not closed properly: run the recovery program (salvo) first";
 }
 
+std::string TakeToReadOrRefuse(CatalogueLock& lock, std::string_view dir, bool beside_stations) {
+  const std::string where(dir);
+  switch (lock.TakeToRead(dir, beside_stations)) {
+    case CatalogueLock::Outcome::kTaken:
+      break;
+    case CatalogueLock::Outcome::kInUse:
+      return where + ": " + lock.InUseText() + " Try again when it has ended.";
+    case CatalogueLock::Outcome::kFailed:
+      return where + ": cannot take " + std::string(kLockFileName);
+  }
+  if (lock.not_closed_properly()) return where + ": " + std::string(kNeedsRecoveryText);
+  return "";
+}
+
 }  // namespace zr::catalogue

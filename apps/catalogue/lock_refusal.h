@@ -21,4 +21,15 @@ namespace zr::catalogue {
 std::string LockRefusalText(const CatalogueLock& lock, CatalogueLock::Outcome outcome,
                             std::string_view dir);
 
+// For a command-line program that only reads the catalogue in dir: takes
+// lock as lock.TakeToRead(dir, beside_stations) does and gives "" when the
+// program may read, or else the line it ends on (exit code 1) without
+// reading anything: another program holds the catalogue, the lock file
+// cannot be taken, or the catalogue was not closed properly (its index
+// files may miss items, so nothing read from it may pass for whole):
+//   "DIR: The catalogue is in use by keepsake (pid 123). Try again when it has ended."
+//   "DIR: cannot take KEEPSK1.LCK"
+//   "DIR: The catalogue was not closed properly: run the recovery program first."
+std::string TakeToReadOrRefuse(CatalogueLock& lock, std::string_view dir, bool beside_stations);
+
 }  // namespace zr::catalogue

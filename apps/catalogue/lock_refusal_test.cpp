@@ -39,5 +39,32 @@ TEST_F(LockRefusalTest, SaysWhoHoldsTheCatalogueOrWhyTheLockCannotBeHad) {
                 " was not closed properly: run the recovery program (salvo) first");
 }
 
+TEST_F(LockRefusalTest, AReaderIsRefusedAHeldOrNotClosedCatalogueAndLetInOtherwise) {
+  {
+    CatalogueLock reader("keepsake-html");
+    EXPECT_EQ(TakeToReadOrRefuse(reader, Dir(), false), "");
+    EXPECT_TRUE(reader.held());
+  }
+  CatalogueLock writer("keepsake");
+  ASSERT_EQ(writer.Take(Dir(), platform::LockMode::kExclusive), Outcome::kTaken);
+  {
+    CatalogueLock reader("keepsake-stats");
+    EXPECT_EQ(TakeToReadOrRefuse(reader, Dir(), false),
+              Dir() + ": The catalogue is in use by keepsake (pid " + std::to_string(::getpid()) +
+                  "). Try again when it has ended.");
+  }
+  writer.Abandon();  // as a kill leaves it: the writer's text, no lock
+  for (const bool beside_stations : {false, true}) {
+    CatalogueLock reader("keepsake-find");
+    EXPECT_EQ(TakeToReadOrRefuse(reader, Dir(), beside_stations),
+              Dir() + ": " + std::string(kNeedsRecoveryText))
+        << beside_stations;
+  }
+  const std::string file = Path("item.txt");
+  std::ofstream(file) << "not a directory";
+  CatalogueLock reader("keepsake-csv");
+  EXPECT_EQ(TakeToReadOrRefuse(reader, file, false), file + ": cannot take KEEPSK1.LCK");
+}
+
 }  // namespace
 }  // namespace zr::catalogue

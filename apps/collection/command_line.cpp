@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "apps/catalogue/lock_refusal.h"
 #include "runtime/foundation/shared_mode.h"
 #include "runtime/platform/env.h"
 #include "runtime/platform/path.h"
@@ -30,16 +31,8 @@ bool ReadOnlyCatalogue::Open(const std::string& data_dir, std::string* reason) {
   const bool shared = foundation::SharedModeAsked({}, platform::Environment::FromProcess());
   store_.switches().shared_mode = shared;
   store_.switches().wait_for_locks = shared;
-  switch (lock_.TakeToRead(data_dir, shared)) {
-    case catalogue::CatalogueLock::Outcome::kTaken:
-      break;
-    case catalogue::CatalogueLock::Outcome::kInUse:
-      *reason = data_dir + ": " + lock_.InUseText() + " Try again when it has ended.";
-      return false;
-    case catalogue::CatalogueLock::Outcome::kFailed:
-      *reason = data_dir + ": cannot take " + std::string(catalogue::kLockFileName);
-      return false;
-  }
+  *reason = catalogue::TakeToReadOrRefuse(lock_, data_dir, shared);
+  if (!reason->empty()) return false;
   files_ = std::make_unique<catalogue::CatalogueFiles>(store_);
   if (!files_->OpenExisting(paths)) {
     *reason = data_dir + ": cannot open the catalogue's three files";

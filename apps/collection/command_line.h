@@ -28,12 +28,9 @@ class ReadOnlyCatalogue {
 
   // Takes the lock and opens the three files of data_dir. False, with the
   // reason, when there is no catalogue there, another program is changing
-  // it, or it cannot be opened.
+  // it, it was not closed properly (the recovery program comes first), or
+  // it cannot be opened.
   bool Open(const std::string& data_dir, std::string* reason);
-  // After Open: the last program that changed the catalogue ended without
-  // closing its files. Its data file holds every confirmed item, so a pass
-  // over it is still right; its index files may not be.
-  bool not_closed_properly() const { return lock_.not_closed_properly(); }
 
   store::Store& store() { return store_; }
   store::DataFile& data() { return files_->data(); }
@@ -47,12 +44,6 @@ class ReadOnlyCatalogue {
   catalogue::CatalogueLock lock_;
   std::unique_ptr<catalogue::CatalogueFiles> files_;
 };
-
-// The note a tool writes on the standard error for a catalogue that was not
-// closed properly.
-inline constexpr std::string_view kNotClosedNote =
-    "the catalogue was not closed properly; the figures come from its data file, "
-    "which is complete (run the recovery program to mend its index files)";
 
 // "reading: NN%" on the standard error while a pass runs longer than half a
 // second, when the standard error is a terminal; a signal stops the pass.

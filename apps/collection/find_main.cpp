@@ -81,10 +81,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "keepsake-find: %s\n", reason.c_str());
     return 1;
   }
-  if (catalogue.not_closed_properly()) {
-    std::fprintf(stderr, "keepsake-find: %s: %s\n", dir.c_str(),
-                 std::string(collection::kNotClosedNote).c_str());
-  }
   catalogue::csv::StdoutSink sink;
   catalogue::csv::CsvWriter writer(&sink);
   std::vector<std::string> row(catalogue::csv::kCsvColumnNames.begin(),

@@ -102,10 +102,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "keepsake-stats: %s\n", reason.c_str());
     return 1;
   }
-  if (catalogue.not_closed_properly()) {
-    std::fprintf(stderr, "keepsake-stats: %s: %s\n", dir.c_str(),
-                 std::string(collection::kNotClosedNote).c_str());
-  }
   collection::TotalsOptions options;
   options.day_first = platform::CountryFromEnvironment().date_format == platform::kDayMonthYear;
   collection::StderrProgress progress(catalogue.clock(), catalogue::csv::StandardErrorIsTerminal());

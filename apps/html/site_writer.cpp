@@ -18,6 +18,7 @@
 #include "apps/html/site_style.h"
 #include "apps/catalogue/catalogue_files.h"
 #include "apps/catalogue/catalogue_lock.h"
+#include "apps/catalogue/lock_refusal.h"
 #include "apps/catalogue/field_values.h"
 #include "apps/catalogue/memo_chain.h"
 #include "apps/photos/photo_links.h"
@@ -461,17 +462,12 @@ SiteSummary WriteSite(store::Store& store, const std::string& data_dir, const st
     return summary;
   }
   // The site is read beside other readers, never beside a program that
-  // changes the catalogue.
+  // changes the catalogue, nor from one that was not closed properly.
   catalogue::CatalogueLock lock("keepsake-html");
-  switch (lock.TakeToRead(data_dir, false)) {
-    case catalogue::CatalogueLock::Outcome::kTaken:
-      break;
-    case catalogue::CatalogueLock::Outcome::kInUse:
-      observer.Report(data_dir + ": " + lock.InUseText() + " Try again when it has ended.");
-      return summary;
-    case catalogue::CatalogueLock::Outcome::kFailed:
-      observer.Report(data_dir + ": cannot take " + std::string(catalogue::kLockFileName));
-      return summary;
+  const std::string refusal = catalogue::TakeToReadOrRefuse(lock, data_dir, false);
+  if (!refusal.empty()) {
+    observer.Report(refusal);
+    return summary;
   }
   platform::OutputDirectory out(SiteRule());
   if (!OpenSite(out, out_dir, observer)) return summary;

@@ -19,6 +19,7 @@
 #include "apps/collection/word_search.h"
 #include "apps/catalogue/catalogue_files.h"
 #include "apps/catalogue/catalogue_lock.h"
+#include "apps/catalogue/lock_refusal.h"
 #include "apps/catalogue/csv/cli.h"
 #include "apps/catalogue/csv/csv_text.h"
 #include "apps/catalogue/field_values.h"
@@ -113,13 +114,19 @@ int Run(std::vector<std::string> args) {
   // has the catalogue to itself.
   const bool adding = command == "add";
   catalogue::CatalogueLock lock("keepsake-photos");
-  const catalogue::CatalogueLock::Outcome taken =
-      adding ? lock.Take(dir, platform::LockMode::kExclusive) : lock.TakeToRead(dir, false);
-  if (taken == catalogue::CatalogueLock::Outcome::kInUse) {
-    return Fail(dir + ": " + lock.InUseText() + " Try again when it has ended; nothing changed");
-  }
-  if (taken == catalogue::CatalogueLock::Outcome::kFailed) {
-    return Fail(dir + ": cannot take " + std::string(catalogue::kLockFileName));
+  if (adding) {
+    const catalogue::CatalogueLock::Outcome taken = lock.Take(dir, platform::LockMode::kExclusive);
+    if (taken == catalogue::CatalogueLock::Outcome::kInUse) {
+      return Fail(dir + ": " + lock.InUseText() + " Try again when it has ended; nothing changed");
+    }
+    if (taken == catalogue::CatalogueLock::Outcome::kFailed) {
+      return Fail(dir + ": cannot take " + std::string(catalogue::kLockFileName));
+    }
+  } else {
+    // A catalogue not closed properly may miss items in its index files:
+    // nothing is listed from it.
+    const std::string refusal = catalogue::TakeToReadOrRefuse(lock, dir, false);
+    if (!refusal.empty()) return Fail(refusal);
   }
   // The clean end unless the files may not have been written whole: the
   // lock file then stays to tell the next program.

@@ -123,22 +123,32 @@ expect_snap stats "Value 0 "
 expect_snap none "No Item Holds Every Word"
 
 # --- A second program on the same files: the data-entry program adds an
-# item and its run ends there (the key script used up, no orderly close);
-# keepsake-stats and keepsake-find, run beside it, read the item.
+# item and ends in order; keepsake-stats and keepsake-find, run after it,
+# read the item. Then it adds one more and its run ends there (the key
+# script used up, no orderly close): the index files may miss that item, so
+# both tools refuse the catalogue until the recovery program has run, and
+# write nothing.
 new_case second_program
 seed <<'CSV'
 COIN,Florin,ROYAL MINT,1849,,FINE,120,,40,
 CSV
-console "RAVASE<Enter>Blue and white<F10><Esc>" "$ks" "$data/"
+run "RAVASE<Enter>Blue and white<F10><Esc>$quit"
 "$stats" "$data" --format csv >"$dir/stats.csv" 2>"$dir/stats.err" || fail "keepsake-stats: $(cat "$dir/stats.err")"
 grep -q '^items,2' "$dir/stats.csv" || fail "items: $(cat "$dir/stats.csv")"
 grep -q '^total value,120' "$dir/stats.csv" || fail "value: $(cat "$dir/stats.csv")"
-# The data file holds every confirmed item; the tools say the catalogue was
-# not closed properly and count from it.
-grep -q 'not closed properly' "$dir/stats.err" || fail "no note: $(cat "$dir/stats.err")"
 "$find" "$data" BLUE >"$dir/found.csv" 2>"$dir/found.err" || fail "keepsake-find: $(cat "$dir/found.err")"
 grep -q '^VASE,Blue and white,' "$dir/found.csv" || fail "found: $(cat "$dir/found.csv")"
 grep -q '^items found: 1$' "$dir/found.err" || fail "count: $(cat "$dir/found.err")"
+console "RAVASE<Enter>Green glaze<F10><Esc>" "$ks" "$data/"
+refused="$data: The catalogue was not closed properly: run the recovery program first."
+for run_tool in "stats --format csv" "find BLUE"; do
+  read -r tool arg1 arg2 <<<"$run_tool"
+  rc=0
+  "${!tool}" "$data" $arg1 $arg2 >"$dir/$tool.out" 2>"$dir/$tool.err" || rc=$?
+  expect_eq "$tool exit code" "$rc" 1
+  grep -qxF "keepsake-$tool: $refused" "$dir/$tool.err" || fail "$tool: $(cat "$dir/$tool.err")"
+  [[ ! -s $dir/$tool.out ]] || fail "$tool wrote: $(head -c 300 "$dir/$tool.out")"
+done
 
 # --- More matches than the list holds: counted all, the list says so.
 new_case capped_list

@@ -137,7 +137,8 @@ holder_pid=""
 [[ $rc -eq 0 ]] || fail "the holder ended with $rc: $(cat "$dir/err.holder")"
 
 # --- A catalogue whose program was killed with kill -9 while it had it
-# open: the report and a station refuse it until the recovery program ran.
+# open: the reports, a station and every program that only reads refuse it
+# until the recovery program ran.
 mkfifo "$killed/meet"
 console -b -n killed -C "$killed" "<sync meet>$quit" "$bin/keepsake" "$killed/"
 holder_pid=$console_pid
@@ -148,6 +149,29 @@ holder_pid=""
 text="the catalogue in $killed/ was not closed properly: run the recovery program (salvo) first"
 expect ksheet/killed 1 "ksheet: $text" "$bin/ksheet" "$killed/"
 expect keepsake-station/killed 1 "keepsake: $text" "$bin/keepsake" "$killed/" -SHARED
+expect kcolumn/killed 1 "kcolumn: $text" "$bin/kcolumn" "$killed/"
+# Every program that only reads refuses it too: its index files may miss
+# items, so nothing read from it may pass for whole. Nothing is written.
+before=$(bytes "$killed")
+refused="$killed: The catalogue was not closed properly: run the recovery program first."
+site="$work/Website – abgebrochen"
+csv_out="$work/Ausfuhr – abgebrochen.csv"
+nothing_out() { [[ ! -s $dir/out ]] || fail "written to the standard output: $(head -c 300 "$dir/out")"; }
+expect keepsake-html/killed 1 "keepsake-html: $refused" "$bin/keepsake-html" "$killed" "$site"
+[[ ! -e $site ]] || fail "a site was written: $(ls -A "$site")"
+expect keepsake-csv-file/killed 1 "$refused" "$bin/keepsake-csv" export "$killed" "$csv_out"
+[[ ! -e $csv_out ]] || fail "an export was written: $(head -c 300 "$csv_out")"
+expect keepsake-csv/killed 1 "$refused" "$bin/keepsake-csv" export "$killed"
+nothing_out
+expect keepsake-photos-list/killed 1 "keepsake-photos: $refused" \
+  "$bin/keepsake-photos" list "$killed" --find "oak chest"
+nothing_out
+expect keepsake-stats/killed 1 "keepsake-stats: $refused" "$bin/keepsake-stats" "$killed"
+nothing_out
+expect keepsake-find/killed 1 "keepsake-find: $refused" "$bin/keepsake-find" "$killed" clock
+nothing_out
+case_name=killed
+[[ $(bytes "$killed") == "$before" ]] || fail "the killed catalogue changed"
 
 # --- The standard output on a full device. (Where the first failed write
 # came long before the end, the system's reason is gone by then.)

@@ -5,6 +5,7 @@
 
 #include "apps/catalogue/catalogue_files.h"
 #include "apps/catalogue/catalogue_lock.h"
+#include "apps/catalogue/lock_refusal.h"
 #include "apps/catalogue/csv/csv_columns.h"
 #include "apps/catalogue/csv/csv_photos.h"
 #include "apps/catalogue/csv/csv_row.h"
@@ -109,20 +110,11 @@ ExportSummary ExportCsv(store::Store& store, const std::string& data_dir, int ke
   }
   CatalogueLock lock("keepsake-csv");
   // In shared mode the export reads beside stations at work; without it the
-  // catalogue is its alone while it reads.
-  switch (lock.TakeToRead(data_dir, store.switches().shared_mode)) {
-    case CatalogueLock::Outcome::kTaken:
-      break;
-    case CatalogueLock::Outcome::kInUse:
-      observer.Report(data_dir + ": " + lock.InUseText() + " Try again when it has ended.");
-      return summary;
-    case CatalogueLock::Outcome::kFailed:
-      observer.Report(data_dir + ": cannot take " + std::string(kLockFileName));
-      return summary;
-  }
-  if (lock.not_closed_properly()) {
-    // Its index files may miss items: never written out as complete.
-    observer.Report(data_dir + ": " + std::string(kNeedsRecoveryText));
+  // catalogue is its alone while it reads. A catalogue not closed properly
+  // may miss items in its index files: never written out as complete.
+  const std::string refusal = TakeToReadOrRefuse(lock, data_dir, store.switches().shared_mode);
+  if (!refusal.empty()) {
+    observer.Report(refusal);
     return summary;
   }
   CatalogueFiles files(store);
