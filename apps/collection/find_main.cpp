@@ -42,6 +42,7 @@ constexpr platform::ProgramUsage kUsage{
 }  // namespace
 
 int main(int argc, char** argv) {
+  zr::platform::IgnoreFileSizeSignal();
   if (auto code = kUsage.Answer({argv + 1, argv + argc}, std::cout)) {
     return *code;
   }

@@ -50,6 +50,7 @@ bool OptionValue(int argc, char** argv, int* i, const std::string& name, std::st
 }  // namespace
 
 int main(int argc, char** argv) {
+  zr::platform::IgnoreFileSizeSignal();
   if (auto code = kUsage.Answer({argv + 1, argv + argc}, std::cout)) {
     return *code;
   }

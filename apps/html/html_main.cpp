@@ -76,6 +76,7 @@ class ConsoleSiteObserver final : public html::SiteObserver {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zr::platform::IgnoreFileSizeSignal();
   if (auto code = kUsage.Answer({argv + 1, argv + argc}, std::cout)) {
     return *code;
   }

@@ -213,5 +213,6 @@ int Run(std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zr::platform::IgnoreFileSizeSignal();
   return platform::FinishStandardOutput("keepsake-photos", Run({argv + 1, argv + argc}));
 }

@@ -169,10 +169,20 @@ int OutputDevice::OpenTarget(const DeviceTarget& target, ConsoleWriter console_w
       posix_spawn_file_actions_t actions;
       posix_spawn_file_actions_init(&actions);
       posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+      // The command gets the default action of SIGXFSZ back (this program
+      // ignores it; an ignored signal would stay ignored across exec).
+      posix_spawnattr_t attributes;
+      posix_spawnattr_init(&attributes);
+      sigset_t defaults;
+      sigemptyset(&defaults);
+      sigaddset(&defaults, SIGXFSZ);
+      posix_spawnattr_setsigdefault(&attributes, &defaults);
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
       const char* argv[] = {"sh", "-c", target.where.c_str(), nullptr};
       pid_t pid = -1;
-      const int err = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr,
+      const int err = ::posix_spawn(&pid, "/bin/sh", &actions, &attributes,
                                     const_cast<char* const*>(argv), environ);
+      posix_spawnattr_destroy(&attributes);
       posix_spawn_file_actions_destroy(&actions);
       ::close(fds[0]);
       if (err != 0) {

@@ -107,10 +107,14 @@ bool ChildProcess::Start(const std::vector<std::string>& argv,
   }
   if (pid == 0) {
     dup2(fds[1], STDOUT_FILENO);
-    // The child starts with the default signal actions and nothing blocked.
+    // The child starts with the default signal actions and nothing blocked
+    // (an ignored signal stays ignored across exec: SIGXFSZ is put back).
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigaction(SIGXFSZ, &default_action, nullptr);
     execve(arg_ptrs[0], arg_ptrs.data(), env_ptrs.data());
     _exit(127);
   }

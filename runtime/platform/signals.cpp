@@ -196,6 +196,13 @@ void OnSafetyAlarm(int) {
 
 }  // namespace
 
+void IgnoreFileSizeSignal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 SignalWatch::SignalWatch(unsigned safety_seconds) {
   if (g_state.watching) return;
   OpenWakePipe();

@@ -40,6 +40,15 @@
 
 namespace zr::platform {
 
+// A write past the file-size limit (ulimit -f, RLIMIT_FSIZE) raises SIGXFSZ,
+// whose default action ends the program without a word and leaves a
+// partial file. Every program calls this first thing in main: the signal is
+// ignored, so such a write fails with EFBIG and the program's error paths
+// report it as any failed write (the output named, the old file kept).
+// Programs this one starts get the default action back (see Process and
+// the command destinations of Device).
+void IgnoreFileSizeSignal();
+
 class SignalWatch {
  public:
   // Installs the handlers. safety_seconds (0: none) is how long the program

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 
 namespace zr::platform {
 namespace {
@@ -25,6 +30,36 @@ TEST(SignalsTest, FirstSignalIsRecordedAndWakesTheWait) {
   }
   EXPECT_EQ(SignalPending(), 0) << "the watch takes its state with it";
   EXPECT_EQ(SignalWakeFd(), -1);
+}
+
+// A child writes 100 bytes to a file under a file-size limit of 8 bytes.
+// Its exit code: 0 when the write stopped at the limit and the next one
+// failed with EFBIG; its end by SIGXFSZ otherwise.
+int WritePastTheFileSizeLimit(const std::filesystem::path& dir, bool ignore) {
+  const std::string name = (dir / ("zr_fsize_" + std::to_string(getpid()))).string();
+  const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  unlink(name.c_str());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (ignore) IgnoreFileSizeSignal();
+    const rlimit limit{8, 8};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const char bytes[100] = {};
+    const bool stopped = write(fd, bytes, sizeof bytes) == 8;
+    const bool refused = write(fd, bytes, sizeof bytes) < 0 && errno == EFBIG;
+    _exit(stopped && refused ? 0 : 1);
+  }
+  close(fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(SignalsTest, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram) {
+  const std::filesystem::path dir = ::testing::TempDir();
+  EXPECT_EQ(WritePastTheFileSizeLimit(dir, false), 128 + SIGXFSZ);
+  EXPECT_EQ(WritePastTheFileSizeLimit(dir, true), 0);
 }
 
 bool Readable(int fd) {

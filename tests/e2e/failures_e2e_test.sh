@@ -9,8 +9,9 @@
 # Situations: no support files anywhere (the program copied where nothing
 # lies beside it, ZRPATH empty, PATH without them), a data directory that
 # does not exist, a data path that is a file, a catalogue held by another
-# program (and one left by a program killed with kill -9), the standard
-# output on a full device, no terminal to be had.
+# program (and one left by a program killed with kill -9), an output past
+# the file-size limit, the standard output on a full device, no terminal to
+# be had.
 #
 # usage: failures_e2e_test.sh BINDIR SHARE_DIR
 set -u
@@ -173,6 +174,32 @@ nothing_out
 case_name=killed
 [[ $(bytes "$killed") == "$before" ]] || fail "the killed catalogue changed"
 
+# --- An output past the file-size limit (ulimit -f; 2 KiB here, less than
+# each output): the write fails, the program says so naming the output and
+# ends with 1; the old output stays byte for byte, nothing half-written is
+# left beside it.
+outs="$work/Ausgaben – alt"
+mkdir -p "$outs"
+"$bin/keepsake-html" "$data" "$outs/Website" >"$dir/site.out" 2>&1 || fail "site: $(cat "$dir/site.out")"
+"$bin/keepsake-csv" export "$data" "$outs/Katalog.csv" 2>"$dir/csv.out" || fail "csv: $(cat "$dir/csv.out")"
+"$bin/zrc" --decompile "$share/KEEPSAKE.MAN" >"$work/manual source.txt" || fail "decompile"
+"$bin/zrc" "$work/manual source.txt" -o "$outs/KEEPSAKE.MAN" || fail "compile"
+# Every name under the outputs' folder (work files and staging folders
+# included) with its kind and mode, and every file's bytes.
+tree_sum() { (cd "$outs" && find . -printf '%y %m %p\n' | LC_ALL=C sort &&
+  find . -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum); }
+old_outs=$(tree_sum)
+limited=(bash -c 'ulimit -f 2; exec "$0" "$@"')
+expect keepsake-html/file-size 1 "keepsake-html: the web catalogue could not be written; $outs/Website is as it was" \
+  "${limited[@]}" "$bin/keepsake-html" "$data" "$outs/Website"
+grep -qF "File too large" "$dir/err" || fail "no reason: $(cat "$dir/err")"
+expect keepsake-csv/file-size 1 "$outs/Katalog.csv: cannot write: File too large" \
+  "${limited[@]}" "$bin/keepsake-csv" export "$data" "$outs/Katalog.csv"
+expect zrc/file-size 1 "$outs/KEEPSAKE.MAN: cannot write $outs/KEEPSAKE.MAN: File too large" \
+  "${limited[@]}" "$bin/zrc" "$work/manual source.txt" -o "$outs/KEEPSAKE.MAN"
+case_name=file-size
+[[ $(tree_sum) == "$old_outs" ]] || fail "the old outputs changed: $(diff <(echo "$old_outs") <(tree_sum))"
+
 # --- The standard output on a full device. (Where the first failed write
 # came long before the end, the system's reason is gone by then.)
 full="cannot write the standard output: No space left on device"
@@ -198,6 +225,15 @@ for p in keepsake salvo ksheet kcolumn qx qx-passwd zrkeys keepsake-html keepsak
 done
 case_name=startqx/version-full
 (sh -c '"$0" --version >/dev/full' "$bin/startqx" 2>/dev/null) && fail "startqx --version gave 0"
+# Every program ignores the file-size signal: --version added to a file
+# that already passes the limit (1 KiB; the standard error stays below it)
+# is a write that fails, told and ended with 1, never an end by SIGXFSZ.
+head -c 2048 /dev/zero >"$dir/version"
+for p in keepsake salvo ksheet kcolumn qx qx-launch qx-passwd zrgv zrkeys zrdump zrc keepsake-csv \
+  keepsake-sample keepsake-stats keepsake-find keepsake-html keepsake-photos; do
+  expect "$p/version-file-size" 1 "~ $p: cannot write the standard output.*" \
+    bash -c 'ulimit -f 1; exec "$0" --version >>"$1"' "$bin/$p" "$dir/version"
+done
 
 # --- No terminal to be had (no controlling terminal in a new session).
 if command -v setsid >/dev/null; then

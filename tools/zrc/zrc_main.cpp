@@ -13,6 +13,7 @@
 #include "runtime/platform/output_file.h"
 #include "runtime/platform/standard_options.h"
 #include "tools/zrc/compiler.h"
+#include "runtime/platform/signals.h"
 
 namespace {
 
@@ -147,5 +148,6 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zr::platform::IgnoreFileSizeSignal();
   return zr::platform::FinishStandardOutput("zrc", Run({argv + 1, argv + argc}));
 }

@@ -8,6 +8,7 @@
 #include "apps/catalogue/item_record.h"
 #include "runtime/store/check.h"
 #include "runtime/platform/standard_options.h"
+#include "runtime/platform/signals.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ zr::store::RecordLayout CatalogueLayout() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zr::platform::IgnoreFileSizeSignal();
   std::vector<std::string> args(argv + 1, argv + argc);
   const zr::store::RecordLayout layout = CatalogueLayout();
   return zr::platform::FinishStandardOutput("zrdump",

@@ -298,4 +298,7 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace zr::platform
 
-int main(int argc, char** argv) { return zr::platform::Main(argc, argv); }
+int main(int argc, char** argv) {
+  zr::platform::IgnoreFileSizeSignal();
+  return zr::platform::Main(argc, argv);
+}

@@ -129,6 +129,9 @@ int RunExport(store::Store& store, const Arguments& a,
     if (summary.ok && !sink.Finish()) {
       observer.Report(a.positional[1] + ": cannot write: " + sink.reason());
       summary.ok = false;
+    } else if (!summary.ok && sink.error() != 0) {
+      // A write failed (the disk full, the file-size limit): the file named.
+      observer.Report(a.positional[1] + ": cannot write: " + sink.reason());
     }
     if (!summary.ok) sink.Abandon();
   } else {
@@ -178,6 +181,7 @@ int RunImport(store::Store& store, const Arguments& a,
 }  // namespace
 
 int main(int argc, char** argv) {
+  zr::platform::IgnoreFileSizeSignal();
   if (auto code = kUsage.Answer({argv + 1, argv + argc}, std::cout)) {
     return *code;
   }

@@ -45,6 +45,7 @@ std::string DefaultSource(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zr::platform::IgnoreFileSizeSignal();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (auto code = platform::AnswerStandardOptions("keepsake-sample", kUsage, args, std::cout)) {
     return *code;
