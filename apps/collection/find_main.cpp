@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (!options_end) {
-        if (arg == "--") {
+      if (arg == "--") {
         options_end = true;
         continue;
       }

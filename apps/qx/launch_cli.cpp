@@ -50,14 +50,7 @@ int New(const WorkFiles& files, std::ostream& out, std::ostream& err) {
   view.SetText(foundation::kLaunchParameters, "");
   view.SetText(foundation::kRestartArguments, "");
   view.set_string_form(foundation::kStringFormPrefixed);
-  out << foundation::BlockArgumentFor(shared->token()) << "\n" << std::flush;
-  if (!out) {
-    // Nobody learnt the block's argument, so nobody could free it.
-    std::string ignored;
-    platform::SharedBlock::Remove(shared->token(), &ignored);
-    return 1;
-  }
-  return 0;
+  return foundation::PublishBlockArgument(*shared, out) ? 0 : 1;
 }
 
 std::unique_ptr<foundation::GlobalBlock> Find(const std::string& arg, std::ostream& err) {

@@ -750,23 +750,30 @@ void QxProgram::HandOver(std::string program, std::string parameters) {
     ShowError("The menu file name or the item title holds a line end");
     return;
   }
-  LaunchRequest request{std::move(program), std::move(parameters), *restart};
-  std::string error;
-  foundation::GlobalSpaceView block = layers_.runtime.global_space();
-  const LaunchRequest before = ReadLaunchRequest(block);
-  if (!WriteLaunchRequest(block, request, &error)) {
-    ShowError(error);
-    return;
-  }
-  if (!WriteChainFile() || !WriteLaunchDirectory()) {
-    WriteLaunchRequest(block, before, nullptr);
-    platform::RemoveFile(work_.chain);
+  LaunchRequest before;
+  if (!WriteLaunch(LaunchRequest{std::move(program), std::move(parameters), *restart}, &before)) {
     return;
   }
   const bool run_flag = menu_.item() != nullptr && menu_.item()->run_flag == 'Y';
   ReleaseScreen();
   exit_code_ = run_flag ? kExitRunFlagged : kExitHandOver;
   end_ = End::kHandOver;
+}
+
+bool QxProgram::WriteLaunch(const LaunchRequest& request, LaunchRequest* before) {
+  std::string error;
+  foundation::GlobalSpaceView block = layers_.runtime.global_space();
+  *before = ReadLaunchRequest(block);
+  if (!WriteLaunchRequest(block, request, &error)) {
+    ShowError(error);
+    return false;
+  }
+  if (!WriteChainFile() || !WriteLaunchDirectory()) {
+    WriteLaunchRequest(block, *before, nullptr);
+    platform::RemoveFile(work_.chain);
+    return false;
+  }
+  return true;
 }
 
 void QxProgram::WriteLoopBatch(const menus::MenuItem& item) {
@@ -785,19 +792,10 @@ void QxProgram::WriteLoopBatch(const menus::MenuItem& item) {
     ShowError("The menu file name or the item title holds a line end");
     return;
   }
-  std::string error;
-  foundation::GlobalSpaceView block = layers_.runtime.global_space();
-  const LaunchRequest before = ReadLaunchRequest(block);
-  if (!WriteLaunchRequest(block, LaunchRequest{"", "", *restart}, &error)) {
-    ShowError(error);
-    return;
-  }
-  if (!WriteChainFile() || !WriteLaunchDirectory()) {
-    WriteLaunchRequest(block, before, nullptr);
-    platform::RemoveFile(work_.chain);
-    return;
-  }
+  LaunchRequest before;
+  if (!WriteLaunch(LaunchRequest{"", "", *restart}, &before)) return;
   if (platform::WritePrivateFile(work_.loop_batch, text) != 0) {
+    foundation::GlobalSpaceView block = layers_.runtime.global_space();
     WriteLaunchRequest(block, before, nullptr);
     work_.RemoveAll();
     ShowError("The loop batch cannot be written: " + ScreenText(work_.loop_batch));

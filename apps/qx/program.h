@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "apps/qx/chain_file.h"
+#include "apps/qx/launch_request.h"
 #include "apps/qx/logon.h"
 #include "apps/qx/start_arguments.h"
 #include "apps/qx/work_files.h"
@@ -161,6 +162,11 @@ class QxProgram {
   // code for the item's run flag; stays (message shown) when either does
   // not fit or cannot be written.
   void HandOver(std::string program, std::string parameters);
+  // Puts request into the launch block and writes the chain file and the
+  // launch directory, all or nothing: on a failure the block's earlier
+  // request is put back and the chain file removed. *before receives that
+  // earlier request, for a caller that writes more and may have to undo.
+  bool WriteLaunch(const LaunchRequest& request, LaunchRequest* before);
   void ReleaseScreen();
   void AskQuit();
   void Redisplay();

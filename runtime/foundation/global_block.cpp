@@ -60,4 +60,12 @@ std::string BlockArgumentFor(uint32_t token) {
   return std::string(kGlobalSpaceArgumentPrefix) + EncodeAddress(token);
 }
 
+bool PublishBlockArgument(const platform::SharedBlock& block, std::ostream& out) {
+  out << BlockArgumentFor(block.token()) << "\n" << std::flush;
+  if (out) return true;
+  std::string ignored;
+  platform::SharedBlock::Remove(block.token(), &ignored);
+  return false;
+}
+
 }  // namespace zr::foundation

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,5 +72,10 @@ std::unique_ptr<GlobalBlock> FindBlockOnCommandLine(const std::vector<std::strin
 
 // The "ZRGV" argument for a token: "ZRGV" and its 8 characters.
 std::string BlockArgumentFor(uint32_t token);
+
+// Writes the block's "ZRGV" argument as one line on out, for the programs
+// started next. When the line cannot be written nobody learns the argument,
+// so nobody could ever free the block: it is removed and false returned.
+bool PublishBlockArgument(const platform::SharedBlock& block, std::ostream& out);
 
 }  // namespace zr::foundation

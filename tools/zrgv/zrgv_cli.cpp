@@ -113,14 +113,7 @@ int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   view.SetText(foundation::kLaunchParameters, "");
   view.SetText(foundation::kRestartArguments, "");
-  out << foundation::BlockArgumentFor(shared->token()) << "\n" << std::flush;
-  if (!out) {
-    // Nobody learnt the block's argument, so nobody could free it.
-    std::string ignored;
-    platform::SharedBlock::Remove(shared->token(), &ignored);
-    return 1;
-  }
-  return 0;
+  return foundation::PublishBlockArgument(*shared, out) ? 0 : 1;
 }
 
 int Show(const std::string& arg, std::ostream& out, std::ostream& err) {

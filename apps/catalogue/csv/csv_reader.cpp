@@ -22,7 +22,7 @@ int64_t FileSource::Read(char* buffer, size_t n) {
 }
 
 int64_t StringSource::Read(char* buffer, size_t n) {
-  const size_t take = std::min(n, text_.size() - offset_);
+  const size_t take = std::min({n, step_, text_.size() - offset_});
   std::memcpy(buffer, text_.data() + offset_, take);
   offset_ += take;
   return static_cast<int64_t>(take);

@@ -53,14 +53,18 @@ class FileSource final : public ByteSource {
   int64_t offset_ = 0;
 };
 
-// Bytes held in memory (tests, small inputs).
+// Bytes held in memory (tests, small inputs). step: the most bytes one read
+// hands out, so that a test can make records and line breaks fall across
+// the reader's refills at every place.
 class StringSource final : public ByteSource {
  public:
-  explicit StringSource(std::string text) : text_(std::move(text)) {}
+  explicit StringSource(std::string text, size_t step = SIZE_MAX)
+      : text_(std::move(text)), step_(step) {}
   int64_t Read(char* buffer, size_t n) override;
 
  private:
   std::string text_;
+  size_t step_;
   size_t offset_ = 0;
 };
 

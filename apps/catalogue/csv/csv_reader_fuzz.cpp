@@ -16,24 +16,8 @@
 
 namespace {
 
-using zr::catalogue::csv::ByteSource;
 using zr::catalogue::csv::CsvReader;
-
-class ChunkSource final : public ByteSource {
- public:
-  ChunkSource(std::string_view text, size_t step) : text_(text), step_(step) {}
-  int64_t Read(char* buffer, size_t n) override {
-    const size_t take = std::min({n, step_, text_.size() - offset_});
-    std::memcpy(buffer, text_.data() + offset_, take);
-    offset_ += take;
-    return static_cast<int64_t>(take);
-  }
-
- private:
-  std::string_view text_;
-  size_t step_;
-  size_t offset_ = 0;
-};
+using zr::catalogue::csv::StringSource;
 
 struct Outcome {
   std::vector<std::vector<std::string>> records;
@@ -44,7 +28,7 @@ struct Outcome {
 };
 
 Outcome ReadAll(std::string_view text, size_t step, size_t buffer) {
-  ChunkSource source(text, step);
+  StringSource source(std::string(text), step);
   CsvReader reader(&source, 300, 16, buffer);  // small limits, so that inputs reach them
   Outcome out;
   std::vector<std::string_view> fields;

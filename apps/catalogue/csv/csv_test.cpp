@@ -78,24 +78,6 @@ TEST(CsvReader, MalformedInputIsAnErrorWithItsLine) {
   }
 }
 
-// Hands out at most `step` bytes a read, so that records and line breaks
-// fall across the reader's refills at every place.
-class TrickleSource final : public ByteSource {
- public:
-  TrickleSource(std::string text, size_t step) : text_(std::move(text)), step_(step) {}
-  int64_t Read(char* buffer, size_t n) override {
-    const size_t take = std::min({n, step_, text_.size() - offset_});
-    std::memcpy(buffer, text_.data() + offset_, take);
-    offset_ += take;
-    return static_cast<int64_t>(take);
-  }
-
- private:
-  std::string text_;
-  size_t step_;
-  size_t offset_ = 0;
-};
-
 TEST(CsvReader, RecordsSplitAcrossReadsReadTheSame) {
   const std::string texts[] = {
       "\xEF\xBB\xBFTYPE,MEMO\r\nplain,\"two\r\nlines\"\r\n\"with \"\"quotes\"\", and "
@@ -110,7 +92,7 @@ TEST(CsvReader, RecordsSplitAcrossReadsReadTheSame) {
     std::string whole_error;
     const auto whole = ReadAll(text, &whole_lines, &whole_error);
     for (size_t step : {1, 2, 3, 5, 8}) {
-      TrickleSource source(text, step);
+      StringSource source(text, step);
       // A buffer of a few bytes grows for the records that do not fit it.
       CsvReader reader(&source, CsvReader::kDefaultFieldLimit,
                        CsvReader::kDefaultFieldCountLimit, 4 + step);
