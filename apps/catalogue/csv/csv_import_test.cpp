@@ -33,15 +33,6 @@ class RecordingObserver final : public ImportObserver, public ExportObserver {
   int64_t stop_after = INT64_MAX;
 };
 
-class StringSink final : public ByteSink {
- public:
-  bool Write(const char* data, size_t n) override {
-    text.append(data, n);
-    return true;
-  }
-  std::string text;
-};
-
 // Every file of a directory with its bytes.
 std::map<std::string, std::vector<uint8_t>> Snapshot(const fs::path& dir) {
   std::map<std::string, std::vector<uint8_t>> files;

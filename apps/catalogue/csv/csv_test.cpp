@@ -13,15 +13,6 @@
 namespace zr::catalogue::csv {
 namespace {
 
-class StringSink final : public ByteSink {
- public:
-  bool Write(const char* data, size_t n) override {
-    text.append(data, n);
-    return true;
-  }
-  std::string text;
-};
-
 std::vector<std::vector<std::string>> ReadAll(const std::string& text, std::vector<int64_t>* lines,
                                               std::string* error = nullptr) {
   StringSource source(text);

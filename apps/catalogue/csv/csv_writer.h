@@ -18,6 +18,16 @@ class ByteSink {
   virtual bool Write(const char* data, size_t n) = 0;
 };
 
+// Bytes kept in memory (tests, small outputs), the twin of StringSource.
+class StringSink final : public ByteSink {
+ public:
+  bool Write(const char* data, size_t n) override {
+    text.append(data, n);
+    return true;
+  }
+  std::string text;
+};
+
 class CsvWriter {
  public:
   explicit CsvWriter(ByteSink* sink) : sink_(sink) {}
